@@ -1,0 +1,384 @@
+/*
+ * vanddll.h - the public interface of VandDll, the library that exchanges data
+ * with retail weighing scales.
+ *
+ * Calling convention: every function uses VANDDLL_API (__stdcall on Windows,
+ * the plain C convention elsewhere); every argument and result is 32 bits.
+ * The Windows DLL exports the names undecorated with fixed ordinals (1-75,
+ * analin at 100).
+ *
+ * Result codes: every function returns a signed 32-bit code, 0 for success.
+ *   1      no link is open (every command); the port cannot be opened or was
+ *          not open (iniport, openport, closeport); always for settimeouts
+ *   2      serial port not open (ifack, Clau); label file cannot be opened
+ *   3      no reply: time-outs exceeded the retries; port purge failed on open
+ *   4      serial settings refused; gateway exchange ended
+ *   6      too many checksum errors in the replies
+ *   7      the scale refused the request three times (serial)
+ *   8      the scale refused the request four times (Ethernet, gateway); a
+ *          frame without answer could not be written
+ *   9      the port could not be purged during an exchange
+ *   10     bitmap file cannot be opened or is not a bitmap
+ *   17     five replies from another scale
+ *   18     two replies that answer another request; 18-24 label file errors
+ *   25     a write line is longer than the library's line buffer (124 bytes
+ *          or more, line end included); the command stops at that line
+ *   32     the label file reported a read or write error
+ *   100    label length in the reply is 0 or above 1024
+ *   11111  the socket link is already open
+ *   11112  the other link is open
+ *   11113  a gateway device addressed while the socket link is open
+ *   11114  a serial-only operation while the socket link is open
+ *   11120  the operation is not available in this build
+ *   -1     the socket could not be connected, or the address is not dotted
+ *          IPv4 text
+ *   other  a socket or system error code (opensocket, closesockets)
+ *
+ * Common arguments: mode is 'S' or 'T' ('s'/'t' are taken as upper case, any
+ * other value as 'S'); scale is the scale number; first and last bound the
+ * record range in either order. A read buffer receives one text line per
+ * record, each ending in CR LF, followed by a NUL; the caller provides the room
+ * (no size is passed). A write buffer is a zero-terminated text of such lines;
+ * lines for another mode, scale or record range are skipped, and a line of
+ * fewer than 5 characters ends the command.
+ *
+ * Threads: the library keeps one command context; never call two functions at
+ * the same time. The library's only thread writes the trace log while it is
+ * switched on (setdebug).
+ *
+ * Trace log: DezavOdod.log in the current directory, rotated into
+ * DezavOdod.old past 1001 KiB.
+ *
+ * POSIX: port COM<n> opens the device named by the environment variable
+ * VANDDLL_COM<n> (read at each open), or /dev/ttyS<n-1> when it is unset.
+ * Warning boxes become one line on stderr; debugger output goes to stderr only
+ * when VANDDLL_DEBUG is set; text fields are converted between code pages 850
+ * (scale) and 1252 (PC).
+ */
+#ifndef VANDDLL_H
+#define VANDDLL_H
+
+#ifdef _WIN32
+#define VANDDLL_API __stdcall
+#else
+#define VANDDLL_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+
+
+/* [1] Opens serial port COM<port+1> with the stored line settings. 0 opened;
+ * 1 cannot be opened or prepared; 3 purge failed; 4 settings refused; 11112
+ * the socket link is open. */
+int VANDDLL_API iniport(int port);
+
+/* [2] Closes the serial port. 0 closed; 1 it was not open. */
+int VANDDLL_API closeport(void);
+
+
+/* [3] Reads the configuration record that type selects (1: file 24, 2: 25,
+ * 3: 26, 4: 3, 5: 42, other: 11) as one text line. */
+int VANDDLL_API cfg(int mode, int scale, int type, char* buffer);
+
+/* [4] Reads records first..last of file 0, one text line per record. */
+int VANDDLL_API car(int mode, int scale, int first, int last, char* buffer);
+
+
+/* [5] Writes file 0, one record per text line of buffer (records first..last
+ * only). */
+int VANDDLL_API caw(int mode, int scale, int first, int last, const char* buffer);
+
+/* [6] Reads records first..last of file 2, one text line per record. */
+int VANDDLL_API famr(int mode, int scale, int first, int last, char* buffer);
+
+
+/* [7] Writes file 2, one record per text line of buffer (records first..last
+ * only). */
+int VANDDLL_API famw(int mode, int scale, int first, int last, const char* buffer);
+
+/* [8] Reads records first..last of file 4, one text line per record. */
+int VANDDLL_API pldr(int mode, int scale, int first, int last, char* buffer);
+
+
+/* [9] Writes file 4, one record per text line of buffer (records first..last
+ * only). */
+int VANDDLL_API pldw(int mode, int scale, int first, int last, const char* buffer);
+
+/* [10] Reads records first..last of file 7, one text line per record. */
+int VANDDLL_API acvnr(int mode, int scale, int first, int last, char* buffer);
+
+/* [11] Reads records first..last of file 8, one text line per record. */
+int VANDDLL_API acplr(int mode, int scale, int first, int last, char* buffer);
+
+/* [12] Reads records first..last of file 9, one text line per record. */
+int VANDDLL_API cdir(int mode, int scale, int first, int last, char* buffer);
+
+/* [13] Reads records first..last of file 10, one text line per record. */
+int VANDDLL_API chor(int mode, int scale, int first, int last, char* buffer);
+
+/* [14] Reads record 0 of file 20. */
+int VANDDLL_API relr(int mode, int scale, char* buffer);
+
+/* [15] Writes file 20 from the first line of buffer only. */
+int VANDDLL_API relw(int mode, int scale, const char* buffer);
+
+
+
+/* [16] Reads PLU records first..last of file 1. A selector below 90 travels
+ * in every request; 90 or more reads sub-records 0..selector-90 of each
+ * record, one line each. */
+int VANDDLL_API plr(int mode, int scale, int first, int last, char* buffer, int selector);
+
+
+/* [17] Writes file 1, one record per text line of buffer (records
+ * first..last only). */
+int VANDDLL_API plw(int mode, int scale, int first, int last, const char* buffer);
+
+/* [18] Reads records first..last of file 28, one text line per record. */
+int VANDDLL_API cbr(int mode, int scale, int first, int last, char* buffer);
+
+
+/* [19] Writes file 28, one record per text line of buffer (records
+ * first..last only). */
+int VANDDLL_API cbw(int mode, int scale, int first, int last, const char* buffer);
+
+/* [20] Reads records first..last of file 30, one text line per record. */
+int VANDDLL_API totvnxr(int mode, int scale, int first, int last, char* buffer);
+
+/* [21] Reads records first..last of file 31, one text line per record. */
+int VANDDLL_API opvnxr(int mode, int scale, int first, int last, char* buffer);
+
+/* [22] Reads records first..last of file 34, one text line per record. */
+int VANDDLL_API fimr(int mode, int scale, int first, int last, char* buffer);
+
+
+/* [23] Writes file 34, one record per text line of buffer (records
+ * first..last only). */
+int VANDDLL_API fimw(int mode, int scale, int first, int last, const char* buffer);
+
+/* [24] Reads records first..last of file 35, one text line per record. */
+int VANDDLL_API vnr(int mode, int scale, int first, int last, char* buffer);
+
+
+/* [25] Writes file 35, one record per text line of buffer (records
+ * first..last only). */
+int VANDDLL_API vnw(int mode, int scale, int first, int last, const char* buffer);
+
+/* [26] Reads records 0..first of file 40 (last is not used). */
+int VANDDLL_API lotr(int mode, int scale, int first, int last, char* buffer);
+
+
+/* [27] Writes file 40, one record per text line of buffer (records
+ * first..last only). */
+int VANDDLL_API lotw(int mode, int scale, int first, int last, const char* buffer);
+
+/* [28] Reads records first..last of file 50, one text line per record. */
+int VANDDLL_API prplr(int mode, int scale, int first, int last, char* buffer);
+
+
+/* [29] Writes file 50, one record per text line of buffer (records
+ * first..last only). */
+int VANDDLL_API prplw(int mode, int scale, int first, int last, const char* buffer);
+
+/* [30] Reads records first..last of file 48, one text line per record. */
+int VANDDLL_API mermr(int mode, int scale, int first, int last, char* buffer);
+
+/* [31] Clears file 48 from a built-in record. */
+int VANDDLL_API clrmerm(int mode, int scale, int flag);
+
+/* [32] Reads records first..last of file 46, one text line per record. */
+int VANDDLL_API cmdr(int mode, int scale, int first, int last, char* buffer);
+
+/* [33] Clears file 46 from a built-in record. */
+int VANDDLL_API clrcmd(int mode, int scale, int flag);
+
+
+/* [34] Reads the file-99 configuration record that type selects (0: file 27,
+ * 1: 26, 2: 37, other: 27). */
+int VANDDLL_API cfgmr(int mode, int scale, int type, char* buffer);
+
+/* [35] Writes it (records 0..1). */
+int VANDDLL_API cfgmw(int mode, int scale, int type, const char* buffer);
+
+/* [36] Reads file 33; a last above 3 is taken as 3. */
+int VANDDLL_API ivar(int mode, int scale, int first, int last, char* buffer);
+
+
+/* [37] Writes file 33, one record per text line of buffer (records
+ * first..last only). */
+int VANDDLL_API ivaw(int mode, int scale, int first, int last, const char* buffer);
+
+/* [38] Clears file 30 (totals) from a built-in record. */
+int VANDDLL_API clrvnx(int mode, int scale);
+
+/* [39] Reads records first..last of file 36, one text line per record. */
+int VANDDLL_API tcadr(int mode, int scale, int first, int last, char* buffer);
+
+
+/* [40] Writes file 36, one record per text line of buffer (records
+ * first..last only). */
+int VANDDLL_API tcadw(int mode, int scale, int first, int last, const char* buffer);
+
+/* [41] Reads records first..last of file 51, one text line per record. */
+int VANDDLL_API tlotr(int mode, int scale, int first, int last, char* buffer);
+
+
+/* [42] Writes file 51, one record per text line of buffer (records
+ * first..last only). */
+int VANDDLL_API tlotw(int mode, int scale, int first, int last, const char* buffer);
+
+/* [43] Reads records first..last of file 52, one text line per record. */
+int VANDDLL_API cor(int mode, int scale, int first, int last, char* buffer);
+
+
+/* [44] Writes file 52, one record per text line of buffer (records
+ * first..last only). */
+int VANDDLL_API cow(int mode, int scale, int first, int last, const char* buffer);
+
+/* [45] Reads file 53 (type 1), 55 (type 2), 56 (type 3) or 54 (other types). */
+int VANDDLL_API bobr(int mode, int scale, int first, int last, char* buffer, int type);
+
+/* [46] Writes the file that type selects, as bobr. */
+int VANDDLL_API bobw(int mode, int scale, int first, int last, const char* buffer, int type);
+
+/* [47] Special command: blocks the scale. */
+int VANDDLL_API bloq(int mode, int scale);
+
+
+/* [48] Special command: clears totals as value selects, followed by a
+ * confirming frame. 8 when the confirming frame cannot be written. */
+int VANDDLL_API clrgt(int mode, int scale, int value);
+
+
+
+
+
+/* [49] Stores port, baud index (0-14), parity index (0 none, 1 even, 2 odd,
+ * 3 mark, 4 space), data bits less four, stop bits index (0 one, 1 one and a
+ * half, 2 two), option and device type (0 gateway, 1 Direct, 2 Direct Scale-
+ * Converter), then opens the port as iniport. The values are kept even when
+ * opening fails. Indexes outside their tables are refused with 4. */
+int VANDDLL_API openport(int port, int baud, int parity, int dataBits, int stopBits, int option, int deviceType);
+
+/* [50] Line test: one character per scale address. */
+int VANDDLL_API ltest(char* buffer);
+
+/* [51] Deletes PLU records first..last by writing built-in empty records. */
+int VANDDLL_API delplu(int mode, int scale, int first, int last, int selector);
+
+
+/* [52] Trace log switches: trace starts or stops the log writer; info, data
+ * and errors choose the kinds of lines. Returns 0. */
+int VANDDLL_API setdebug(int trace, int info, int data, int errors);
+
+/* [53] Reads the EPROM record (file 63, sent as 200) in mode T from scale 0. */
+int VANDDLL_API epromr(char* buffer);
+
+/* [54] Writes it, in mode T to scale 0. */
+int VANDDLL_API epromw(const char* buffer);
+
+/* [55] Reads records first..last of file 49, one text line per record. */
+int VANDDLL_API epldr(int mode, int scale, int first, int last, char* buffer);
+
+
+/* [56] Writes file 49, one record per text line of buffer (records
+ * first..last only). */
+int VANDDLL_API epldw(int mode, int scale, int first, int last, const char* buffer);
+
+
+/* [57] Gateway line control. 2 when the serial port is not open; 11114 on
+ * the socket link. */
+int VANDDLL_API ifack(void);
+
+/* [58] Reads records first..last of file 54, one text line per record. */
+int VANDDLL_API racr(int mode, int scale, int first, int last, char* buffer);
+
+
+/* [59] Writes file 54, one record per text line of buffer (records
+ * first..last only). */
+int VANDDLL_API racw(int mode, int scale, int first, int last, const char* buffer);
+
+
+/* [60] Reads the logo into a bitmap file (default logor.bmp). 10 when the
+ * file cannot be opened. */
+int VANDDLL_API logor(int mode, int scale, const char* path);
+
+
+/* [61] Writes the logo from a bitmap file. 10 when it cannot be opened or is
+ * not a bitmap. */
+int VANDDLL_API logow(int mode, int scale, const char* path);
+
+/* [62] Reads the format bitmap into a file (default formr.bmp). */
+int VANDDLL_API formr(int mode, int scale, const char* path);
+
+/* [63] Writes the format bitmap from a file. */
+int VANDDLL_API formw(int mode, int scale, const char* path);
+
+
+/* [64] Sets the scale password from the six digit characters in buffer. The
+ * password never appears in clear in the trace log. */
+int VANDDLL_API pass(int mode, int scale, const char* buffer);
+
+/* [65] Writes label number label from a file. */
+int VANDDLL_API labelw(int mode, int scale, int label, const char* path);
+
+/* [66] Erases label number label. */
+int VANDDLL_API label_er(int mode, int scale, int label);
+
+/* [67] Reads label number label into a file. */
+int VANDDLL_API labelr(int mode, int scale, int label, const char* path);
+
+
+
+
+/* [68] Sets the device type to Direct, then opens a UDP link to the scale at
+ * address (dotted IPv4 text only) and remotePort; localPort is only traced.
+ * 0 open; 11111 already open; 11112 the serial port is open; -1 bad address
+ * or connect failed; other: a socket error code. */
+int VANDDLL_API opensocket(const char* address, int localPort, int remotePort);
+
+
+/* [69] Closes the UDP link. 0 closed or nothing open; other: a socket error
+ * code. */
+int VANDDLL_API closesockets(void);
+
+/* [70] Reads record 0 of file 45 (the scale version). */
+int VANDDLL_API versiobal(int mode, int scale, char* buffer);
+
+
+/* [71] Each argument above -1 replaces the reply time-out (ms), the time-
+ * outs tolerated and the number of scales polled. Returns 1. */
+int VANDDLL_API settimeouts(int timeout, int retries, int numM);
+
+
+/* [72] values points to four values: time-out, retries, scales polled, a
+ * fourth kept value; -1 keeps a setting. Returns 0, or 1 when values is
+ * null. */
+int VANDDLL_API setparams(const int* values);
+
+
+/* [73] Reads record 0 of file 57; the third and fourth arguments are not
+ * used. The line carries the reply header and data as hexadecimal pairs. */
+int VANDDLL_API FDebug(int mode, int scale, int unused1, int unused2, char* buffer);
+
+/* [74] Reads record 0 of file 21 (the display). */
+int VANDDLL_API Displayr(int mode, int scale, char* buffer);
+
+
+/* [75] Pulse sequence on the serial port control lines. 0 sent; 2 port not
+ * open; 11114 on the socket link. */
+int VANDDLL_API Clau(int unused);
+
+
+/* [100] Line analysis: ten S-entry lines, the scale-kind string and one
+ * information line per scale, into the three buffers. */
+int VANDDLL_API analin(char* sEntries, char* scaleKinds, char* scaleInfo);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VANDDLL_H */

@@ -1,0 +1,48 @@
+// The one command context: what the command under way is, and the buffers and
+// counters its flow works with. Plain data; the flows read and write it.
+#pragma once
+
+#include <cstdint>
+
+struct RecordLayout;
+
+// The serial collector admits frames of up to 1026 characters and a
+// terminating zero, so the receive side holds that much.
+constexpr int kRxBufferSize = 1040;
+constexpr int kTxBufferSize = 256;
+constexpr int kLineBufferSize = 256;
+constexpr int kOrderBufferSize = 256;
+constexpr int kTraceTextSize = 256;
+
+struct CommandContext {
+    uint8_t bufResp[kRxBufferSize] = {};   // reply freed of escapes
+    uint8_t bufRx[kRxBufferSize] = {};     // raw reply
+    uint8_t bufTx[kTxBufferSize] = {};     // stuffed request as sent
+    char bufLine[kLineBufferSize] = {};    // text line a write is sending
+    uint8_t bufOrd[kOrderBufferSize] = {}; // request: header, data, checksum
+    int32_t quants = 0;
+    int32_t nRxIn = 0;
+    int32_t nRxOut = 0;
+    int32_t cMode = 'S';
+    int32_t nScale = 0;
+    int32_t nFirst = 0;
+    int32_t nLast = 0;
+    int32_t nExtra = 0;
+    int32_t cCmd = 0;
+    int32_t nFile = 0;
+    int32_t nRecord = 0;
+    int32_t nSelector = 0;
+    int32_t nRecLen = 0;
+    uint32_t nSpecByte3 = 193;
+    uint32_t nSpecByte4 = 4;
+    char szFile[12] = {};
+    const RecordLayout* pLayout = nullptr;
+    char* pBuffer = nullptr;
+    char szTrace[kTraceTextSize] = {};
+    int32_t nPos = 0;
+    uint32_t nTimeouts = 0;
+    uint32_t nBadChecksums = 0;
+    uint32_t nNacks = 0;
+    uint32_t nBadReplies = 0;
+    int32_t bVandSpecial = 0;
+};

@@ -1,0 +1,169 @@
+// The one narrow interface between the library and the operating system.
+// Everything above this header is portable; the backends live in posix/ and
+// win32/. Handles are opaque; results are plain booleans and counts, with the
+// system error number available from lastError() right after a failure.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace plat {
+
+// ---------------------------------------------------------------- clocks
+// Milliseconds from an arbitrary origin that never jumps; every elapsed-time
+// measure uses it.
+uint64_t monotonicMs();
+// Seconds of the calendar clock (the C runtime's time()).
+int64_t calendarSeconds();
+struct LocalTime {
+    int hour, minute, second, millisecond;
+};
+LocalTime localTime();
+void sleepMs(unsigned ms);
+
+// ---------------------------------------------------------------- errors
+uint32_t lastError();
+void setLastError(uint32_t code);
+// System text for an error code, as the system gives it (a Windows text ends
+// in CR LF). Always zero-terminated within cap; returns the length written.
+size_t errorText(uint32_t code, char* out, size_t cap);
+
+// ---------------------------------------------------------------- locks, events, threads
+class Lock {
+public:
+    Lock();
+    ~Lock();
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+    void enter();
+    void leave();
+    bool tryEnter();
+
+private:
+    alignas(8) unsigned char storage_[64];
+};
+
+class LockGuard {
+public:
+    explicit LockGuard(Lock& l) : lock_(l) { lock_.enter(); }
+    ~LockGuard() { lock_.leave(); }
+    LockGuard(const LockGuard&) = delete;
+    LockGuard& operator=(const LockGuard&) = delete;
+
+private:
+    Lock& lock_;
+};
+
+struct Event;  // opaque
+enum class WaitResult { Signaled, Timeout, Failed };
+const unsigned kWaitForever = 0xFFFFFFFFu;
+
+Event* eventCreate(bool manualReset, bool initiallySet);
+void eventClose(Event* e);
+bool eventSet(Event* e);
+bool eventReset(Event* e);
+// True when the event is set; an auto-reset event is not consumed.
+bool eventIsSet(Event* e);
+WaitResult eventWait(Event* e, unsigned timeoutMs);
+// Waits for the first of two events. Returns 0 or 1 for the event that ended
+// the wait (0 wins when both are set), -1 on time-out, -2 on failure.
+int eventWaitTwo(Event* first, Event* second, unsigned timeoutMs);
+
+struct Thread;  // opaque
+typedef unsigned (*ThreadProc)(void* arg);
+// Creates a thread that does not run until threadResume().
+Thread* threadCreateSuspended(ThreadProc proc, void* arg);
+bool threadResume(Thread* t);
+bool threadSetNormalPriority(Thread* t);
+// Waits for the end of the thread; Signaled when it ended.
+WaitResult threadJoin(Thread* t, unsigned timeoutMs);
+// Releases the handle; the thread itself is not affected.
+void threadClose(Thread* t);
+
+// ---------------------------------------------------------------- user interface, diagnostics
+// Modal stop box on Windows; one line on stderr elsewhere (never blocks).
+void warningBox(const char* text, const char* caption);
+// Debugger output on Windows; stderr elsewhere, only when VANDDLL_DEBUG is set.
+void debugOutput(const char* text);
+
+// ---------------------------------------------------------------- text
+// Code-page conversion of n bytes (in place allowed). OEM is code page 850 and
+// ANSI 1252 on POSIX; the system's pages on Windows.
+void oemToAnsi(const char* src, char* dst, size_t n);
+void ansiToOem(const char* src, char* dst, size_t n);
+
+// ---------------------------------------------------------------- files
+bool fileExists(const char* path);
+// Size in bytes, or -1 when the file cannot be opened for reading.
+int64_t fileSize(const char* path);
+bool fileRemove(const char* path);
+bool fileRename(const char* from, const char* to);
+
+struct File;  // opaque
+// Opens for appending, creating when missing; nullptr on failure.
+File* fileOpenAppend(const char* path);
+bool fileWrite(File* f, const void* data, size_t n);
+bool fileClose(File* f);
+
+// ---------------------------------------------------------------- serial port
+struct SerialPort;  // opaque
+
+// Line settings in the Windows encodings: parity 0 none, 1 odd, 2 even,
+// 3 mark, 4 space; stopBits 0 one, 1 one and a half, 2 two.
+struct SerialSettings {
+    uint32_t baudRate;
+    uint8_t byteSize;
+    uint8_t parity;
+    uint8_t stopBits;
+    bool softwareFlowControl;
+};
+
+// Opens port "COM<number>": the real port on Windows; on POSIX the device named
+// by VANDDLL_COM<number>, or /dev/ttyS<number-1>. nullptr on failure.
+SerialPort* serialOpen(unsigned number);
+void serialClose(SerialPort* p);
+bool serialSetupQueues(SerialPort* p, unsigned inBytes, unsigned outBytes);
+// Reads return at once with whatever has arrived; writes have no time-out.
+bool serialSetImmediateTimeouts(SerialPort* p);
+bool serialSetEventMask(SerialPort* p, uint32_t mask);
+// Abandons and discards pending input and output.
+bool serialPurge(SerialPort* p);
+bool serialGetSettings(SerialPort* p, SerialSettings* s);
+bool serialSetSettings(SerialPort* p, const SerialSettings& s);
+bool serialEscape(SerialPort* p, unsigned function);
+// Bytes waiting in the driver, -1 when the status query failed. errors
+// receives the communication error flags (Windows CE_* values).
+int serialWaiting(SerialPort* p, uint32_t* errors);
+// Reads at most n bytes that have already arrived; -1 on failure.
+int serialRead(SerialPort* p, void* buf, int n);
+// Writes all n bytes; false on failure.
+bool serialWrite(SerialPort* p, const void* buf, int n);
+// Sleeps until a byte is waiting or timeoutMs has passed; true when a byte is
+// waiting. Costs no processor time while it waits.
+bool serialWaitReadable(SerialPort* p, unsigned timeoutMs);
+
+// ---------------------------------------------------------------- UDP socket
+struct UdpSocket;  // opaque
+
+// Socket library start-up; 0 when version 1.1 (or later) is granted, otherwise
+// the code the start-up returned. socketCleanup() undoes one start-up.
+int socketStartup();
+bool socketCleanup();
+UdpSocket* udpCreate();
+// ipv4 in host byte order (127.0.0.1 is 0x7F000001).
+bool udpConnect(UdpSocket* s, uint32_t ipv4, uint16_t port);
+bool udpSetNonBlocking(UdpSocket* s);
+// Returns the bytes sent, -1 on failure.
+int udpSend(UdpSocket* s, const void* buf, int n);
+// Takes one datagram if one is waiting: returns its size (the real size,
+// larger than cap when it did not fit, with *truncated set), 0 for an empty
+// datagram, -1 when none is waiting or on failure.
+int udpReceive(UdpSocket* s, void* buf, int cap, bool* truncated);
+bool udpWaitReadable(UdpSocket* s, unsigned timeoutMs);
+bool udpShutdown(UdpSocket* s);
+bool udpClose(UdpSocket* s);
+// Dotted address of this computer's first address; false when the host name
+// does not resolve.
+bool localHostAddress(char* out, size_t cap);
+
+}  // namespace plat
