@@ -29,7 +29,10 @@
  *   11112  the other link is open
  *   11113  a gateway device addressed while the socket link is open
  *   11114  a serial-only operation while the socket link is open
+ *   11115  a required buffer or pointer was not given (a read buffer, the
+ *          password, the setparams values)
  *   11120  the operation is not available in this build
+ *   -2     an internal failure inside the library (out of memory)
  *   -1     the socket could not be connected, or the address is not dotted
  *          IPv4 text
  *   other  a socket or system error code (opensocket, closesockets)

@@ -1,8 +1,9 @@
 #include "core/link_settings.h"
 
-CLinkSettings::CLinkSettings() = default;
+CLinkSettings LinkSettings;
 
 plat::Lock& rxLock() {
-    static plat::Lock lock;
-    return lock;
+    // Never destroyed: the link object's destructor may still need it at unload.
+    static plat::Lock* lock = new plat::Lock;
+    return *lock;
 }

@@ -10,7 +10,9 @@
 struct StatusNode;  // a queued trace line (trace/status_queue.h)
 
 struct CLinkSettings {
-    CLinkSettings();
+    // Constant-initialised, so the settings hold their defaults before any
+    // other library object is constructed, whatever the order of construction.
+    constexpr CLinkSettings() = default;
 
     uint32_t portIndex = 1;       // COM number less one
     uint32_t baudIndex = 12;      // into the baud table (115200)

@@ -1,0 +1,130 @@
+// The operation catalogue: the command each exported transfer sets up.
+#include <cstring>
+
+#include "core/globals.h"
+#include "core/link_settings.h"
+#include "interface/result_codes.h"
+#include "interface/scale_link_app.h"
+#include "trace/trace.h"
+
+int32_t CScaleLinkApp::Transfer(int32_t file, int32_t letter, int32_t recLen, int layout,
+                                int32_t mode, int32_t scale, int32_t first, int32_t last,
+                                char* buffer, int32_t extra) {
+    SetCommand(recLen, layout, letter, file);
+    return ExeCmd(mode, scale, first, last, buffer, extra);
+}
+
+int32_t CScaleLinkApp::plr(int32_t mode, int32_t scale, int32_t first, int32_t last, char* buffer,
+                           int32_t selector) {
+    SetCommand(39, 1, 'P', 1);
+    if (selector < 90) return ExeCmd(mode, scale, first, last, buffer, selector);
+    if (first > last) return 0;
+    if (buffer == nullptr) return ExeCmd(mode, scale, first, first, buffer, 0);
+
+    int32_t result = 0;
+    char* p = buffer;
+    for (int32_t r = first; r <= last && result == 0; ++r) {
+        if (LinkSettings.deviceType != 0) {
+            for (int32_t s = 0; s <= selector - 90 && result == 0; ++s) {
+                SetCommand(39, 1, 'P', 1);
+                result = ExeCmd(mode, scale, r, r, p, s);
+                if (result == 0) p += std::strlen(p);
+            }
+        } else {
+            SetCommand(39, 1, 'P', 1);
+            result = ExeCmd(mode, scale, r, r, p, selector);
+            if (result == 0) p += std::strlen(p);
+        }
+        if (r == INT32_MAX) break;
+    }
+    return result;
+}
+
+int32_t CScaleLinkApp::ivar(int32_t mode, int32_t scale, int32_t first, int32_t last,
+                            char* buffer) {
+    return Transfer(33, 'P', 9, 33, mode, scale, first, last > 3 ? 3 : last, buffer);
+}
+
+int32_t CScaleLinkApp::lotr(int32_t mode, int32_t scale, int32_t first, char* buffer) {
+    return Transfer(40, 'P', 43, 40, mode, scale, first, 0, buffer);
+}
+
+int32_t CScaleLinkApp::bob(int32_t letter, int32_t mode, int32_t scale, int32_t first,
+                           int32_t last, char* buffer, int32_t type) {
+    int32_t file = type == 1 ? 53 : type == 2 ? 55 : type == 3 ? 56 : 54;
+    return Transfer(file, letter, 31, file, mode, scale, first, last, buffer);
+}
+
+int32_t CScaleLinkApp::cfg(int32_t mode, int32_t scale, int32_t type, char* buffer) {
+    int layout;
+    switch (type) {
+        case 1: layout = 24; break;
+        case 2: layout = 25; break;
+        case 3: layout = 26; break;
+        case 4: layout = 3; break;
+        case 5: layout = 42; break;
+        default: layout = 11; break;
+    }
+    return Transfer(100, 'P', 43, layout, mode, scale, 0, 0, buffer, type);
+}
+
+namespace {
+struct ConfigurationShape {
+    int32_t recLen;
+    int layout;
+};
+ConfigurationShape ConfigurationMemoryShape(int32_t type, bool write) {
+    switch (type) {
+        case 0: return {write ? 42 : 26, 27};
+        case 1: return {12, 26};
+        case 2: return {17, 37};
+        default: return {26, 27};
+    }
+}
+}  // namespace
+
+int32_t CScaleLinkApp::cfgmr(int32_t mode, int32_t scale, int32_t type, char* buffer) {
+    ConfigurationShape shape = ConfigurationMemoryShape(type, false);
+    return Transfer(99, 'P', shape.recLen, shape.layout, mode, scale, 0, 0, buffer, type);
+}
+
+int32_t CScaleLinkApp::cfgmw(int32_t mode, int32_t scale, int32_t type, char* buffer) {
+    ConfigurationShape shape = ConfigurationMemoryShape(type, true);
+    return Transfer(99, 'Q', shape.recLen, shape.layout, mode, scale, 0, 1, buffer, type);
+}
+
+int32_t CScaleLinkApp::eprom(int32_t letter, char* buffer) {
+    return Transfer(63, letter, 43, 63, 'T', 0, 0, 0, buffer);
+}
+
+int32_t CScaleLinkApp::bloq(int32_t mode, int32_t scale) {
+    return Transfer('H', 'J', 9, kNoLayout, mode, scale, 0, 0, nullptr, 255);
+}
+
+int32_t CScaleLinkApp::clrgt(int32_t mode, int32_t scale, int32_t value) {
+    return Transfer('J', 'J', 9, kNoLayout, mode, scale, 0, 0, nullptr, value);
+}
+
+int32_t CScaleLinkApp::pass(int32_t mode, int32_t scale, char* buffer) {
+    return Transfer('O', 'J', 32, kNoLayout, mode, scale, 0, 0, buffer, 0);
+}
+
+int32_t CScaleLinkApp::label_er(int32_t mode, int32_t scale, int32_t label) {
+    g_bLabelErase = 1;
+    std::memset(labelEraseRecord_, 0, sizeof labelEraseRecord_);
+    labelEraseRecord_[2] = static_cast<uint8_t>(label & 0xFF);
+    return Transfer(47, 'X', 32, 38, mode, scale, 0, 0, reinterpret_cast<char*>(labelEraseRecord_),
+                    label);
+}
+
+int32_t CScaleLinkApp::NotBuilt(const char* operation) {
+    if (ethernetInUse == 0 && LinkSettings.portOpen == 0) return kResultNoLink;
+    TraceLine(6, 4, operation, "Operation not available in this build");
+    return kResultNotBuilt;
+}
+
+int32_t CScaleLinkApp::ifack() {
+    if (ethernetInUse) return kResultSerialOnly;
+    if (LinkSettings.portOpen == 0) return 2;
+    return NotBuilt("ifack");
+}

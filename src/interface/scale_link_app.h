@@ -1,0 +1,52 @@
+// The application object: the command engine with one method per exported
+// operation. Exactly one exists while the library is loaded.
+#pragma once
+
+#include <cstdint>
+
+#include "interface/scale_comm.h"
+
+class CScaleLinkApp : public CScaleComm {
+public:
+    CScaleLinkApp();
+    ~CScaleLinkApp() override;
+
+    // Record transfers: file, letter, record length and layout per operation.
+    int32_t Transfer(int32_t file, int32_t letter, int32_t recLen, int layout, int32_t mode,
+                     int32_t scale, int32_t first, int32_t last, char* buffer, int32_t extra = 0);
+
+    int32_t plr(int32_t mode, int32_t scale, int32_t first, int32_t last, char* buffer,
+                int32_t selector);
+    int32_t ivar(int32_t mode, int32_t scale, int32_t first, int32_t last, char* buffer);
+    int32_t lotr(int32_t mode, int32_t scale, int32_t first, char* buffer);
+    int32_t bob(int32_t letter, int32_t mode, int32_t scale, int32_t first, int32_t last,
+                char* buffer, int32_t type);
+    int32_t cfg(int32_t mode, int32_t scale, int32_t type, char* buffer);
+    int32_t cfgmr(int32_t mode, int32_t scale, int32_t type, char* buffer);
+    int32_t cfgmw(int32_t mode, int32_t scale, int32_t type, char* buffer);
+    int32_t eprom(int32_t letter, char* buffer);
+    int32_t bloq(int32_t mode, int32_t scale);
+    int32_t clrgt(int32_t mode, int32_t scale, int32_t value);
+    int32_t pass(int32_t mode, int32_t scale, char* buffer);
+    int32_t label_er(int32_t mode, int32_t scale, int32_t label);
+
+    // Settings and links.
+    int32_t iniport(int32_t port);
+    int32_t openport(int32_t port, int32_t baud, int32_t parity, int32_t dataBits,
+                     int32_t stopBits, int32_t option, int32_t deviceType);
+    int32_t closeport();
+    int32_t opensocket(const char* address, int32_t localPort, int32_t remotePort);
+    int32_t closesockets();
+    int32_t settimeouts(int32_t timeout, int32_t retries, int32_t numM);
+    int32_t setparams(const int32_t* values);
+
+    // Operations this build does not carry yet answer as a command would with
+    // no link, and with kResultNotBuilt otherwise.
+    int32_t NotBuilt(const char* operation);
+    int32_t ifack();
+
+private:
+    uint8_t labelEraseRecord_[32] = {};
+};
+
+CScaleLinkApp& theApp();

@@ -1,0 +1,55 @@
+// The exported operations that change settings or open and close a link.
+#include <cstdio>
+
+#include "core/globals.h"
+#include "core/link_settings.h"
+#include "interface/result_codes.h"
+#include "interface/scale_link_app.h"
+#include "trace/trace.h"
+
+int32_t CScaleLinkApp::iniport(int32_t port) {
+    LinkSettings.portIndex = static_cast<uint32_t>(port);
+    return EstablecerConexion();
+}
+
+int32_t CScaleLinkApp::openport(int32_t port, int32_t baud, int32_t parity, int32_t dataBits,
+                                int32_t stopBits, int32_t option, int32_t deviceType) {
+    // Stored first, so they stay in force when opening fails.
+    LinkSettings.portIndex = static_cast<uint32_t>(port);
+    LinkSettings.baudIndex = static_cast<uint32_t>(baud);
+    LinkSettings.parityIndex = static_cast<uint32_t>(parity);
+    LinkSettings.dataBitsIndex = static_cast<uint32_t>(dataBits);
+    LinkSettings.stopBitsIndex = static_cast<uint32_t>(stopBits);
+    LinkSettings.portOption = static_cast<uint32_t>(option);
+    LinkSettings.deviceType = deviceType;
+    return EstablecerConexion();
+}
+
+int32_t CScaleLinkApp::closeport() { return CortarConexion(); }
+
+int32_t CScaleLinkApp::opensocket(const char* address, int32_t localPort, int32_t remotePort) {
+    LinkSettings.deviceType = 1;
+    return OpenSocket(address, localPort, remotePort);
+}
+
+int32_t CScaleLinkApp::closesockets() { return CloseSockets(); }
+
+int32_t CScaleLinkApp::settimeouts(int32_t timeout, int32_t retries, int32_t numM) {
+    if (timeout > -1) LinkSettings.timeoutMs = timeout;
+    if (retries > -1) LinkSettings.retries = retries;
+    if (numM > -1) LinkSettings.numM = numM;
+    char line[96];
+    std::snprintf(line, sizeof line, "Timeout: %d Rein: %d NumM: %d", LinkSettings.timeoutMs,
+                  LinkSettings.retries, LinkSettings.numM);
+    TraceLine(2, 2, "settimeouts", line);
+    return 1;
+}
+
+int32_t CScaleLinkApp::setparams(const int32_t* values) {
+    if (values == nullptr) return kResultNullArgument;
+    if (values[0] != -1) LinkSettings.timeoutMs = values[0];
+    if (values[1] != -1) LinkSettings.retries = values[1];
+    if (values[2] != -1) LinkSettings.numM = values[2];
+    if (values[3] != -1) LinkSettings.param4 = values[3];
+    return 0;
+}
