@@ -8,7 +8,12 @@
 #include "interface/scale_link_app.h"
 #include "trace/monitor_thread.h"
 
+#ifdef _WIN32
+// The .def file names the exports and their ordinals.
+#define VANDDLL_EXPORTED extern "C"
+#else
 #define VANDDLL_EXPORTED extern "C" __attribute__((visibility("default")))
+#endif
 
 namespace {
 
