@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/command_context.h"
+#include "link/clock.h"
 #include "link/serial_link.h"
 
 class CCommPort {
@@ -33,9 +34,25 @@ public:
     static const uint8_t kParityCodes[5];
     static const uint8_t kStopBitCodes[3];
 
+    // The raw reads and writes, the packet reader and the pulse sequence go
+    // through this link and clock: the open port and the system clock unless
+    // a test scripts them. Opening and closing always use the real port.
+    void SetSerialLink(SerialLink* link, Clock* clock);
+    SerialLink& serialLink() { return *serial_; }
+
     // Where port writes, reads and socket sends are rendered for the trace.
     char traceText[8192] = {};
+
+private:
+    void RenderTrace(const uint8_t* bytes, int count);
+
+    SerialLink* serial_;
+    Clock* clock_;
 };
+
+// Room for the longest description line DescribirPuerto can make, the "N/A"
+// texts and the largest numbers included.
+constexpr size_t kPortDescriptionSize = 128;
 
 // Accepts only well-formed dotted IPv4 text (four decimal parts 0-255).
 bool ParseDottedIpv4(const char* text, uint32_t* address);

@@ -1,0 +1,266 @@
+// The serial side of the link object: opening, configuring and closing the
+// port, the raw reads and writes of the gateway exchanges, and the pulse
+// sequence on the control lines.
+#include "link/comm_port.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "core/globals.h"
+#include "core/link_settings.h"
+#include "platform/platform.h"
+#include "trace/trace.h"
+
+const uint32_t CCommPort::kBaudTable[15] = {110,   300,   600,   1200,  2400,   4800,   9600,  14400,
+                                            19200, 38400, 56000, 57600, 115200, 128000, 256000};
+// Indexed by parityIndex (none, even, odd, mark, space); the values are the
+// platform's parity codes.
+const uint8_t CCommPort::kParityCodes[5] = {0, 2, 1, 3, 4};
+const uint8_t CCommPort::kStopBitCodes[3] = {0, 1, 2};
+
+namespace {
+
+constexpr int32_t kOtherLinkOpen = 11112;
+constexpr int32_t kSerialOnly = 11114;
+constexpr unsigned kQueueBytes = 4096;
+constexpr uint32_t kGatewayEventMask = 0xC1;  // EV_RXCHAR | EV_BREAK | EV_ERR
+constexpr unsigned kClearDtr = 6;
+constexpr int kRingSize = 255;
+constexpr size_t kRingClearBytes = 256;
+
+// A failed open leaves the port in the state the system calls an invalid
+// handle: no port is usable, yet it is not "no handle" either, and a close
+// that follows succeeds. The port itself is released at once; only this
+// mark of the failed open is kept.
+bool invalidHandleHeld = false;
+
+bool PortHandleHeld() { return LinkSettings.portHandle != nullptr || invalidHandleHeld; }
+
+void ReleasePort() {
+    plat::serialClose(LinkSettings.portHandle);
+    LinkSettings.portHandle = nullptr;
+}
+
+void FailedOpen() {
+    ReleasePort();
+    invalidHandleHeld = true;
+}
+
+}  // namespace
+
+CCommPort::CCommPort() : serial_(&PortSerialLink()), clock_(&SystemClock()) {
+    LinkSettings.portHandle = nullptr;
+    LinkSettings.portOpen = 0;
+    invalidHandleHeld = false;
+    ethernetInUse = 0;
+}
+
+CCommPort::~CCommPort() {
+    // A port kept after a failed purge is released too, or it would stay
+    // locked for the rest of the process.
+    if (LinkSettings.portOpen != 0 || LinkSettings.portHandle != nullptr) CortarConexion();
+    if (ethernetInUse != 0) CloseSockets();
+}
+
+void CCommPort::RenderTrace(const uint8_t* bytes, int count) {
+    if (bytes == nullptr || count <= 0) {
+        traceText[0] = '\0';
+        return;
+    }
+    RenderBytes(bytes, traceText, count, sizeof traceText);
+}
+
+void CCommPort::SetSerialLink(SerialLink* link, Clock* clock) {
+    serial_ = link != nullptr ? link : &PortSerialLink();
+    clock_ = clock != nullptr ? clock : &SystemClock();
+}
+
+int32_t CCommPort::EstablecerConexion() {
+    if (ethernetInUse != 0) return kOtherLinkOpen;
+
+    unsigned number = LinkSettings.portIndex + 1;
+    if (PortHandleHeld()) {
+        ReleasePort();
+        invalidHandleHeld = false;
+        LinkSettings.portOpen = 0;
+    }
+
+    plat::SerialPort* port = plat::serialOpen(number);
+    LinkSettings.portHandle = port;
+    // The port handle is released on each failure: a leaked one would keep
+    // the port locked against every later open.
+    if (!plat::serialSetupQueues(port, kQueueBytes, kQueueBytes)) {
+        FailedOpen();
+        return 1;
+    }
+    if (!plat::serialSetImmediateTimeouts(port)) {
+        FailedOpen();
+        return 1;
+    }
+    if (LinkSettings.deviceType == 0) (void)plat::serialSetEventMask(port, kGatewayEventMask);
+    if (!plat::serialPurge(port)) return 3;
+    if (ConfigurarPuerto() == 0) {
+        FailedOpen();
+        return 4;
+    }
+
+    LinkSettings.portOpen = 1;
+    char line[kPortDescriptionSize];
+    DescribirPuerto(line, sizeof line);
+    TraceLine(0, 3, "EstablecerConexion", line);
+    return 0;
+}
+
+int32_t CCommPort::ConfigurarPuerto() {
+    const CLinkSettings& s = LinkSettings;
+    // The indexes come straight from the caller; one outside its table is a
+    // setting the port cannot take.
+    if (s.baudIndex >= 15 || s.parityIndex >= 5 || s.stopBitsIndex >= 3) return 0;
+    if (s.dataBitsIndex < 1 || s.dataBitsIndex > 4) return 0;
+
+    plat::SerialSettings dcb{};
+    if (!plat::serialGetSettings(s.portHandle, &dcb)) return 0;
+    dcb.baudRate = kBaudTable[s.baudIndex];
+    dcb.byteSize = static_cast<uint8_t>(s.dataBitsIndex + 4);
+    dcb.parity = kParityCodes[s.parityIndex];
+    dcb.stopBits = kStopBitCodes[s.stopBitsIndex];
+    dcb.softwareFlowControl = false;
+    return plat::serialSetSettings(s.portHandle, dcb) ? 1 : 0;
+}
+
+int32_t CCommPort::CortarConexion() {
+    if (!PortHandleHeld()) {
+        TraceLine(0, 3, "CortarConexion", "Port Already Closed. Function close port failed.");
+        return 1;
+    }
+    plat::SerialPort* port = LinkSettings.portHandle;
+    if (port != nullptr) {
+        (void)plat::serialSetEventMask(port, 0);
+        (void)plat::serialEscape(port, kClearDtr);
+        (void)plat::serialPurge(port);
+    }
+    ReleasePort();
+    invalidHandleHeld = false;
+    LinkSettings.portOpen = 0;
+    TraceLine(0, 3, "CortarConexion", "Port Closed");
+    return 0;
+}
+
+void CCommPort::DescribirPuerto(char* dest, size_t cap) {
+    if (dest == nullptr || cap == 0) return;
+    static const char* const kParity[5] = {" N,", " E,", " O,", " M,", " S,"};
+    static const char* const kStop[3] = {",1", ",1'5", ",2"};
+    static const char* const kDevice[3] = {" - ScaleVand", " - Direct",
+                                           " - Direct Scale-Converter"};
+    const CLinkSettings& s = LinkSettings;
+
+    char baud[16];
+    if (s.baudIndex < 15) {
+        std::snprintf(baud, sizeof baud, "%u", static_cast<unsigned>(kBaudTable[s.baudIndex]));
+    } else {
+        std::snprintf(baud, sizeof baud, "Bauds N/A");
+    }
+    const char* parity = s.parityIndex < 5 ? kParity[s.parityIndex] : " parity N/A,";
+    const char* stop = s.stopBitsIndex < 3 ? kStop[s.stopBitsIndex] : ",StopBit N/A";
+    const char* device =
+        s.deviceType >= 0 && s.deviceType <= 2 ? kDevice[s.deviceType] : " - Device N/A";
+
+    std::snprintf(dest, cap, "Open Device at COM%d (%s%s%d%s)%s",
+                  static_cast<int32_t>(s.portIndex + 1), baud, parity,
+                  static_cast<int32_t>(s.dataBitsIndex + 4), stop, device);
+}
+
+int32_t CCommPort::EscribirCarsPuerto(const uint8_t* bytes, int length) {
+    if (!serial_->purge()) return 3;
+    if (length < 0 || (bytes == nullptr && length > 0)) return 0;
+    if (serial_->write(bytes, length)) {
+        RenderTrace(bytes, length);
+        TraceLine(1, 6, "EscribirCarsPuerto", traceText);
+        return 1;
+    }
+    uint32_t error = plat::lastError();
+    if (error != 0) TraceError(1, 4, "EscribirCarsPuerto", "WriteFile Fails", error);
+    uint32_t flags = 0;
+    (void)serial_->waiting(&flags);
+    if (flags != 0) TraceCommErrors(flags);
+    return 0;
+}
+
+int32_t CCommPort::LeerCarsPuerto(uint8_t* dest, int maximum) {
+    uint32_t flags = 0;
+    int waiting = serial_->waiting(&flags);
+    if (flags != 0) TraceCommErrors(flags);
+    int count = waiting < maximum ? waiting : maximum;
+    if (count <= 0 || dest == nullptr) return 0;
+
+    int got = serial_->read(dest, count);
+    if (got < 0) {
+        got = 0;
+        flags = 0;
+        (void)serial_->waiting(&flags);
+        if (flags != 0) TraceCommErrors(flags);
+    }
+    if (got > count) got = count;
+    dest[got] = 0;
+    RenderTrace(dest, got);
+    TraceLine(1, 5, "LeerCarsPuerto", traceText);
+    return got;
+}
+
+int32_t CCommPort::RequestPacket(CommandContext& cx) {
+    uint32_t flags = 0;
+    int waiting = serial_->waiting(&flags);
+    if (waiting < 0) {
+        TraceLastError(2, 4, "RequestPacket", "ClearCommError Fails.");
+        return 0;
+    }
+    if (waiting == 0) {
+        TraceLine(2, 4, "RequestPacket", "0 Chars to read");
+        return 1;
+    }
+    std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[static_cast<size_t>(waiting) + 1]);
+    if (!scratch) {
+        TraceLine(2, 4, "ReadFromDevice", "Alloc memory Fails");
+        return 0;
+    }
+    int got = LeerCarsPuerto(scratch.get(), waiting);
+    if (got < waiting) {
+        char line[96];
+        std::snprintf(line, sizeof line, "Get %d characters, left to read %d", got, waiting - got);
+        TraceLine(2, 4, "ReadFromDevice", line);
+    }
+
+    plat::LockGuard guard(rxLock());
+    std::memset(cx.bufRx, 0, kRingClearBytes);
+    // The ring position belongs to the gateway exchange; one outside the
+    // ring starts it again rather than writing past it.
+    if (cx.nRxIn < 0 || cx.nRxIn >= kRingSize) cx.nRxIn = 0;
+    for (int i = 0; i < got; ++i) {
+        cx.bufRx[cx.nRxIn] = scratch[i];
+        ++cx.nRxIn;
+        ++cx.quants;
+        if (cx.nRxIn >= kRingSize) break;  // the rest of this read is dropped
+    }
+    if (cx.nRxIn >= kRingSize) cx.nRxIn = 0;
+    return 1;
+}
+
+int32_t CCommPort::Clau(int32_t) {
+    if (ethernetInUse != 0) return kSerialOnly;
+    if (LinkSettings.portOpen == 0) return 2;
+    // Codes 14 and 12 mean what the port's driver makes of them; the order and
+    // the waits are what the device at the other end counts on.
+    auto pulse = [this](unsigned highMs, unsigned lowMs) {
+        (void)serial_->escape(14);
+        clock_->sleepMs(highMs);
+        (void)serial_->escape(12);
+        clock_->sleepMs(lowMs);
+    };
+    for (int i = 0; i < 66; ++i) {
+        pulse(4, 4);
+        if (i == 1) pulse(1, 2);
+    }
+    return 0;
+}
