@@ -1,0 +1,44 @@
+# Installation: the library, its header, a CMake package (find_package(VandDll),
+# target VandDll::VandDll) and a pkg-config file (vanddll).
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(VANDDLL_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/VandDll)
+
+install(TARGETS VandDll EXPORT VandDllTargets
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/include/vanddll.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+install(EXPORT VandDllTargets NAMESPACE VandDll:: DESTINATION ${VANDDLL_CMAKE_DIR})
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/VandDllConfig.cmake.in
+                              ${CMAKE_BINARY_DIR}/VandDllConfig.cmake
+                              INSTALL_DESTINATION ${VANDDLL_CMAKE_DIR})
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/VandDllConfigVersion.cmake
+                                 VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_BINARY_DIR}/VandDllConfig.cmake ${CMAKE_BINARY_DIR}/VandDllConfigVersion.cmake
+        DESTINATION ${VANDDLL_CMAKE_DIR})
+
+# The .pc file finds the prefix from its own place, so the tree may be
+# installed with any --prefix.
+file(RELATIVE_PATH VANDDLL_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
+string(REGEX REPLACE "/$" "" VANDDLL_PC_TO_PREFIX "${VANDDLL_PC_TO_PREFIX}")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/vanddll.pc.in ${CMAKE_BINARY_DIR}/vanddll.pc @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/vanddll.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# A caller's view of the installed tree: install into a scratch prefix, then
+# build and run a small program with find_package and with pkg-config.
+# Not in a sanitizer build: a plain program cannot load a sanitized library.
+if(VANDDLL_TESTS AND NOT WIN32 AND NOT CMAKE_CROSSCOMPILING AND NOT VANDDLL_SANITIZE)
+  add_test(NAME install_consumer
+           COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR}
+                   -DWORK_DIR=${CMAKE_BINARY_DIR}/install-check
+                   -DCONSUMER_DIR=${CMAKE_CURRENT_LIST_DIR}/consumer
+                   -DLIBDIR=${CMAKE_INSTALL_LIBDIR}
+                   -DC_COMPILER=${CMAKE_C_COMPILER}
+                   -DGENERATOR=${CMAKE_GENERATOR}
+                   -P ${CMAKE_CURRENT_LIST_DIR}/check_install.cmake)
+  set_tests_properties(install_consumer PROPERTIES LABELS install TIMEOUT 300)
+endif()
