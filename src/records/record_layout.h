@@ -39,6 +39,15 @@ struct RecordLayout {
 
 constexpr int kLayoutSlots = 64;
 
+// Bytes of an outgoing record that the built-in layouts reach (offset - 2 +
+// length of every entry, the PLU delete layout being the widest). The PC-to-
+// scale translation clears at least this much of the record area.
+constexpr int kRecordAreaBytes = 47;
+
+// The built-in table: one layout per slot, nullptr for an empty slot. Several
+// slots share one layout.
+extern const RecordLayout* const RecordLayouts[kLayoutSlots];
+
 // The layout in slot number, or nullptr for an empty slot or a number outside
 // the table.
 const RecordLayout* FindRecordLayout(int number);
