@@ -8,8 +8,8 @@
 //   unload             FreeLibrary while the log thread runs, then load again
 //   exit               starts "exit-child" and checks the log it left behind
 //   exit-child         queues lines and leaves the process with the thread running
-//   serial COMNUMBER   plw/plr over a COM port served by vand-sim
-//   udp PORT           plw/plr over UDP to vand-sim on 127.0.0.1
+//   serial COM [SCALE] plr/plw over port COM<COM>, served by vand-sim
+//   udp PORT [SCALE]   plr/plw over UDP to vand-sim on 127.0.0.1:PORT
 //
 // Runs in the current directory, which must hold VandDll.dll beside this
 // program; exits 0 when every check held, 1 otherwise, printing each failure.
@@ -572,12 +572,122 @@ int modeExit(const char* self) {
     return 0;
 }
 
+// ------------------------------------------------------------------ modes: serial, udp
+// A real transfer against vand-sim: read PLU records 10 and 11, write record
+// 11's fields as record 10, read record 10 back.
+
+std::vector<std::string> splitLines(const char* text) {
+    std::vector<std::string> lines;
+    const char* p = text;
+    while (*p) {
+        const char* end = std::strstr(p, "\r\n");
+        if (!end) {
+            lines.emplace_back(p);
+            break;
+        }
+        lines.emplace_back(p, end);
+        p = end + 2;
+    }
+    return lines;
+}
+
+// The line with its record number (the digits from position 5, kept at their
+// width) replaced by record.
+std::string withRecordNumber(const std::string& line, int record) {
+    size_t width = 0;
+    while (5 + width < line.size() && line[5 + width] >= '0' && line[5 + width] <= '9') ++width;
+    std::string digits = std::to_string(record);
+    if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
+    return line.substr(0, 5) + digits + line.substr(5 + width);
+}
+
+void transferRoundTrip(HMODULE lib, int scale) {
+    auto plrFn = ENTRY(lib, plr);
+    auto plwFn = ENTRY(lib, plw);
+    if (!plrFn || !plwFn) return;
+    static char buffer[65536];
+
+    std::memset(buffer, 0x55, sizeof buffer);
+    CHECK_EQ_INT(plrFn('S', scale, 10, 11, buffer, 0), 0);
+    buffer[sizeof buffer - 1] = 0;
+    const std::vector<std::string> read = splitLines(buffer);
+    CHECK_EQ_INT(read.size(), 2);
+    if (read.size() != 2) return;
+    char prefix[8];
+    std::snprintf(prefix, sizeof prefix, "S %02d ", scale);
+    for (const auto& line : read) CHECK_MSG(line.compare(0, 5, prefix) == 0, "unexpected line \"%s\"", line.c_str());
+
+    const std::string written = withRecordNumber(read[1], 10);
+    const std::string text = written + "\r\n";
+    CHECK_EQ_INT(plwFn('S', scale, 10, 10, text.c_str()), 0);
+
+    std::memset(buffer, 0x55, sizeof buffer);
+    CHECK_EQ_INT(plrFn('S', scale, 10, 10, buffer, 0), 0);
+    buffer[sizeof buffer - 1] = 0;
+    const std::vector<std::string> back = splitLines(buffer);
+    CHECK_EQ_INT(back.size(), 1);
+    if (back.size() == 1)
+        CHECK_MSG(back[0] == written, "record 10 reads back as \"%s\", written \"%s\"", back[0].c_str(),
+                  written.c_str());
+}
+
+int modeSerial(int com, int scale) {
+    removeLogs();
+    HMODULE lib = loadLibrary();
+    if (!lib) return 1;
+    auto setdebugFn = ENTRY(lib, setdebug);
+    auto settimeoutsFn = ENTRY(lib, settimeouts);
+    auto openportFn = ENTRY(lib, openport);
+    auto closeportFn = ENTRY(lib, closeport);
+    if (!setdebugFn || !settimeoutsFn || !openportFn || !closeportFn) return 1;
+    setdebugFn(1, 1, 1, 1);
+    settimeoutsFn(3000, -1, -1);
+    // 115200 baud, no parity, 8 data bits, one stop bit, Direct.
+    const int opened = openportFn(com - 1, 12, 0, 4, 0, 0, 1);
+    CHECK_EQ_INT(opened, 0);
+    if (opened == 0) {
+        transferRoundTrip(lib, scale);
+        CHECK_EQ_INT(closeportFn(), 0);
+    }
+    char opening[64];
+    std::snprintf(opening, sizeof opening, "Open Device at COM%d (", com);
+    setdebugFn(0, 0, 0, 0);
+    CHECK_MSG(FreeLibrary(lib), "FreeLibrary failed, error %lu", GetLastError());
+    CHECK_MSG(readFile("DezavOdod.log").find(opening) != std::string::npos, "no \"%s\" line in the log", opening);
+    CHECK_EQ_INT(g_boxes, 0);
+    return 0;
+}
+
+int modeUdp(int port, int scale) {
+    removeLogs();
+    HMODULE lib = loadLibrary();
+    if (!lib) return 1;
+    auto setdebugFn = ENTRY(lib, setdebug);
+    auto settimeoutsFn = ENTRY(lib, settimeouts);
+    auto opensocketFn = ENTRY(lib, opensocket);
+    auto closesocketsFn = ENTRY(lib, closesockets);
+    if (!setdebugFn || !settimeoutsFn || !opensocketFn || !closesocketsFn) return 1;
+    setdebugFn(1, 1, 1, 1);
+    settimeoutsFn(3000, -1, -1);
+    const int opened = opensocketFn("127.0.0.1", 0, port);
+    CHECK_EQ_INT(opened, 0);
+    if (opened == 0) {
+        CHECK_EQ_INT(opensocketFn("127.0.0.1", 0, port), 11111);
+        transferRoundTrip(lib, scale);
+        CHECK_EQ_INT(closesocketsFn(), 0);
+    }
+    setdebugFn(0, 0, 0, 0);
+    CHECK_MSG(FreeLibrary(lib), "FreeLibrary failed, error %lu", GetLastError());
+    CHECK_EQ_INT(g_boxes, 0);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     setvbuf(stdout, nullptr, _IONBF, 0);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: wine_loader_test exports|log|unload|exit|serial COMNUMBER|udp PORT\n");
+        std::fprintf(stderr, "usage: wine_loader_test exports|log|unload|exit|serial COM [SCALE]|udp PORT [SCALE]\n");
         return 2;
     }
     const std::string mode = argv[1];
@@ -587,6 +697,8 @@ int main(int argc, char** argv) {
     else if (mode == "unload") rc = modeUnload();
     else if (mode == "exit") rc = modeExit(argv[0]);
     else if (mode == "exit-child") rc = modeExitChild();
+    else if (mode == "serial" && argc >= 3) rc = modeSerial(std::atoi(argv[2]), argc >= 4 ? std::atoi(argv[3]) : 1);
+    else if (mode == "udp" && argc >= 3) rc = modeUdp(std::atoi(argv[2]), argc >= 4 ? std::atoi(argv[3]) : 1);
     else {
         std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
         return 2;
