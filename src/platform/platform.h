@@ -79,6 +79,20 @@ bool threadSetNormalPriority(Thread* t);
 WaitResult threadJoin(Thread* t, unsigned timeoutMs);
 // Releases the handle; the thread itself is not affected.
 void threadClose(Thread* t);
+// Unload path only, for a thread that has finished its work and holds no
+// lock: makes sure it is gone before the library's code goes away. On Windows
+// a thread's normal exit needs the loader lock that an unloading library
+// holds, so the thread is terminated there and then awaited; POSIX joins.
+WaitResult threadEndForUnload(Thread* t, unsigned timeoutMs);
+
+// ---------------------------------------------------------------- unload hook
+// The Windows DLL entry runs the handler at process detach, before any static
+// destructor, with processExit true when the whole process is ending (its
+// other threads are gone by then). POSIX has no such entry: static
+// destructors do the work there, and the handler is only kept.
+typedef void (*UnloadHandler)(bool processExit);
+void setUnloadHandler(UnloadHandler handler);
+void runUnloadHandler(bool processExit);
 
 // ---------------------------------------------------------------- user interface, diagnostics
 // Modal stop box on Windows; one line on stderr elsewhere (never blocks).

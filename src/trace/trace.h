@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/platform.h"
+
 // Kinds: 1 "|IR|", 2 "|IS|", 3 "| I|", 4 "| E|", 5 "|DR|", 6 "|DS|", 7 "| D|".
 void TraceLine(int level, int kind, const char* functionName, const char* text);
 // As TraceLine, followed by ". " and the system text of the last error.
@@ -27,11 +29,25 @@ size_t RenderBytesRoom(int count);
 void WarnFailed(const char* what);
 void WarnFailedLastError(const char* what);
 
+// Room for every piece of a trace line besides its text: time, marker, level,
+// name field, indentation, line end and terminator.
+constexpr size_t kTraceLineOverhead = 64;
+
 // Builds the line of TraceLine (without the status message number) into out;
-// returns its length, or 0 when the filter drops it. Exposed for tests.
+// returns its length, or 0 when the filter drops it. A line longer than cap
+// allows has its text cut and still ends in CR LF. Exposed for tests.
 size_t FormatTraceLine(char* out, size_t cap, int level, int kind, const char* functionName,
                        const char* text);
+
+// As FormatTraceLine without the filter (any kind 1 to 7): the lines that the
+// log writer adds of its own.
+size_t FormatUnfilteredTraceLine(char* out, size_t cap, int level, int kind, const char* functionName,
+                                 const char* text);
 
 // Tests observe every queued status message (number included) through this hook.
 typedef void (*TraceObserver)(const char* statusMessage, void* context);
 void SetTraceObserver(TraceObserver observer, void* context);
+
+// Tests give the lines a time of day of their own; nullptr restores the clock.
+typedef plat::LocalTime (*TraceClock)();
+void SetTraceClock(TraceClock clock);

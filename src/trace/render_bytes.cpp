@@ -1,0 +1,76 @@
+// Readable text of the bytes of a frame, for the data lines of the trace.
+#include <cstring>
+
+#include "core/link_settings.h"
+#include "trace/trace.h"
+
+namespace {
+
+// The longest text of one byte: "[STXL] " in the Direct modes, "[STX]" for
+// the gateway.
+const size_t kMaxByteText = 7;
+const char kCut[] = "...";
+const size_t kCutLength = 3;
+
+size_t ByteText(uint8_t b, bool gateway, char* out) {
+    static const char kHex[] = "0123456789abcdef";
+    if (gateway) {
+        const char* name = nullptr;
+        switch (b) {
+            case 0x02: name = "[STX]"; break;
+            case 0x03: name = "[ETX]"; break;
+            case 0x06: name = "[ACK]"; break;
+            case 0x0A: name = "[LF]"; break;
+            case 0x0D: name = "[CR]"; break;
+            case 0x00: return 0;
+            default:
+                out[0] = static_cast<char>(b);
+                return 1;
+        }
+        size_t n = strlen(name);
+        memcpy(out, name, n);
+        return n;
+    }
+    const char* name = b == 0x7C ? "[STXL] " : b == 0x7D ? "[ETXL] " : b == 0x7E ? "[XDLE] " : nullptr;
+    if (name != nullptr) {
+        memcpy(out, name, 7);
+        return 7;
+    }
+    out[0] = kHex[b >> 4];
+    out[1] = kHex[b & 0x0F];
+    out[2] = ' ';
+    return 3;
+}
+
+}  // namespace
+
+size_t RenderBytesRoom(int count) {
+    if (count < 1) return 1;
+    unsigned long long room = static_cast<unsigned long long>(count) * kMaxByteText + 1;
+    return room > static_cast<size_t>(-1) ? static_cast<size_t>(-1) : static_cast<size_t>(room);
+}
+
+void RenderBytes(const uint8_t* bytes, char* out, int count, size_t outCap) {
+    if (out == nullptr || outCap == 0) return;
+    out[0] = '\0';
+    if (bytes == nullptr || count < 1) return;
+    const bool gateway = LinkSettings.deviceType == 0;
+    const size_t limit = outCap - 1;
+    size_t used = 0;
+    char piece[kMaxByteText];
+    for (int i = 0; i < count; ++i) {
+        size_t n = ByteText(bytes[i], gateway, piece);
+        // Every byte but the last keeps room behind it for the cut mark, so a
+        // text that stops short always says so.
+        size_t keep = i + 1 < count ? kCutLength : 0;
+        if (used + n + keep > limit) {
+            size_t mark = limit - used < kCutLength ? limit - used : kCutLength;
+            memcpy(out + used, kCut, mark);
+            used += mark;
+            break;
+        }
+        memcpy(out + used, piece, n);
+        used += n;
+    }
+    out[used] = '\0';
+}
