@@ -10,7 +10,9 @@ struct SocketInfo {
     int32_t localPort;   // as given to opensocket; only traced
     int32_t destPort;    // the scale's UDP port
     char destIp[16];     // the scale's address as the caller gave it
-    char localIp[64];    // this computer's first address
+    // This computer's first address, dotted; "127.0.0.1" when its own host
+    // name does not resolve (the address is only traced).
+    char localIp[64];
 };
 
 extern SocketInfo g_SocketInfo;
