@@ -104,8 +104,12 @@ TEST_P(CatalogueTest, SetsUpAndDescribesTheCommand) {
     EXPECT_EQ(app().nFirst, c.first);
     EXPECT_EQ(app().nLast, c.last);
     EXPECT_EQ(app().nExtra, c.extra);
-    if (c.szFile) EXPECT_STREQ(app().szFile, c.szFile);
-    if (c.file == 47) EXPECT_EQ(app().nSelector, c.selector);
+    if (c.szFile) {
+        EXPECT_STREQ(app().szFile, c.szFile);
+    }
+    if (c.file == 47) {
+        EXPECT_EQ(app().nSelector, c.selector);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, CatalogueTest, ::testing::ValuesIn(kCases),
