@@ -28,7 +28,10 @@ public:
     void DescribeCommand(char* text);
 
     // Tests run the flows over scripted links.
-    void SetLinks(const DirectLinks& links) { links_ = links; }
+    void SetLinks(const DirectLinks& links) {
+        links_ = links;
+        SetSerialLink(links.serial, links.clock);
+    }
     DirectLinks& Links() { return links_; }
 
 private:
