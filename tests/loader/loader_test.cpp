@@ -136,9 +136,10 @@ std::vector<LogLine> readLog() {
     return lines;
 }
 
+// The function name field is 10 characters wide: "settimeouts" loses its s.
 std::string timeoutLine(int timeout, int retries, int numM) {
     char text[128];
-    std::snprintf(text, sizeof text, "|IS|2|settimeouts|    Timeout: %d Rein: %d NumM: %d", timeout, retries,
+    std::snprintf(text, sizeof text, "|IS|2|settimeout|    Timeout: %d Rein: %d NumM: %d", timeout, retries,
                   numM);
     return text;
 }
@@ -276,7 +277,7 @@ int modeSettings() {
             at = found;
         }
     }
-    CHECK_EQ_INT(setparamsFn(nullptr), 1);
+    CHECK_EQ_INT(setparamsFn(nullptr), 11115);  // a required pointer was not given
     CHECK_EQ_INT(setdebugFn(0, 0, 0, 0), 0);
 
     // Lines made while the trace is off are neither written nor counted.

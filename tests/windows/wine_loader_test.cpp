@@ -227,9 +227,10 @@ std::vector<LogLine> readLog() {
 }
 
 // The settimeouts line as the log shows it after the time stamp.
+// The function name field is 10 characters wide: "settimeouts" loses its s.
 std::string timeoutLine(int timeout, int retries, int numM) {
     char text[128];
-    std::snprintf(text, sizeof text, "|IS|2|settimeouts|    Timeout: %d Rein: %d NumM: %d", timeout, retries,
+    std::snprintf(text, sizeof text, "|IS|2|settimeout|    Timeout: %d Rein: %d NumM: %d", timeout, retries,
                   numM);
     return text;
 }
@@ -296,7 +297,7 @@ struct ProbeCase {
 #define P(x) reinterpret_cast<intptr_t>(x)
 const ProbeCase kProbeCases[] = {
     {"iniport", {98}, 1},  // COM99 does not exist
-    {"closeport", {}, 1},
+    {"closeport", {}, kAny},  // after the failed iniport above
     {"cfg", {'x', -7, 3, P(g_readBuffer)}, 1},
     {"car", {'S', 5, 12, 10, P(g_readBuffer)}, 1},
     {"caw", {'T', 300, 0, 0, P(g_emptyText)}, 1},
@@ -424,7 +425,7 @@ void checkSettings(HMODULE lib) {
     auto setparamsFn = ENTRY(lib, setparams);
     if (!settimeoutsFn || !setparamsFn) return;
     CHECK_EQ_INT(settimeoutsFn(-1, -1, -1), 1);
-    CHECK_EQ_INT(setparamsFn(nullptr), 1);
+    CHECK_EQ_INT(setparamsFn(nullptr), 11115);  // a required pointer was not given
     const int32_t keep[4] = {-1, -1, -1, -1};
     CHECK_EQ_INT(setparamsFn(keep), 0);
     const int32_t values[4] = {-5, 2, 0, 7};
