@@ -240,6 +240,14 @@ void CMonitorThread::writeBatch(bool lockless) {
         return true;
     };
     bool writing = enter(writerLock_);
+    bool locked = enter(queueLock_);
+    bool idle = queueHead_->next == nullptr && dropped_ == 0;
+    if (locked) queueLock_.leave();
+    if (idle) {
+        // Nothing to write: the file is not even touched.
+        if (writing) writerLock_.leave();
+        return;
+    }
 
     RotateLogFile();
     plat::File* file = plat::fileOpenAppend(kLogFile);
@@ -251,7 +259,7 @@ void CMonitorThread::writeBatch(bool lockless) {
                 uint32_t now = static_cast<uint32_t>(plat::monotonicMs());
                 if (static_cast<int32_t>(now - stopDeadlineMs_.load()) >= 0) break;
             }
-            bool locked = enter(queueLock_);
+            locked = enter(queueLock_);
             StatusNode* node = queueHead_->next;
             if (node == nullptr && queueDropReport()) node = queueHead_->next;
             if (locked) queueLock_.leave();
