@@ -78,6 +78,12 @@ if [ -n "$workdir" ]; then
   cd "$workdir" || exit 1
 fi
 
+# The server of the prefix is started here, so that what it prints (a pty
+# that hangs up makes it dump its state) goes to a file rather than into the
+# output of whichever test happened to start it. It fails harmlessly when one
+# is running already.
+wineserver -p10 </dev/null >>"$prefix.server.log" 2>&1
+
 # SIGKILL shortly after the TERM, so that a program hanging in its unload path
 # cannot hold the test beyond its limit.
 timeout -k 5 "$limit" wine "$@"
