@@ -164,7 +164,10 @@ void CMonitorThread::InsertMessage(const char* line) {
 void CMonitorThread::InsertMessage(const char* line, size_t length) {
     if (line == nullptr || g_queueGone.load()) return;
     queueLock_.enter();
-    if (queuedCount_ >= kQueueMaxMessages || length > kQueueMaxBytes - queuedBytes_) {
+    // The number in front takes at most a dozen bytes more than the line.
+    size_t need = length + 16;
+    if (need < length || queuedCount_ >= kQueueMaxMessages || queuedBytes_ >= kQueueMaxBytes ||
+        need > kQueueMaxBytes - queuedBytes_) {
         // Full: the caller must not wait for the writer, so the line goes.
         if (dropped_ != UINT32_MAX) ++dropped_;
         queueLock_.leave();
