@@ -423,6 +423,7 @@ void CMonitorThread::StopForUnload(bool processExit) {
         LinkSettings.monitorThread = nullptr;
         LinkSettings.monitorStopEvent = nullptr;
         running = 0;
+        stopAsked_.store(false);  // this write is the last one: no deadline
         if (!abandoned_) writeBatch(true);
         return;
     }
