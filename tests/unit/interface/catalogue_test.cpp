@@ -14,7 +14,9 @@ struct CatalogueCase {
     int letter;     // cCmd after the command
     int recLen;
     int layout;     // -1: none
-    int first, last, extra, selector;
+    int first, last;
+    int extra;  // after the command: a read clears it for every file but PLUs
+    int selector;
     const char* szFile;  // nullptr: not checked
 };
 
@@ -62,19 +64,19 @@ const CatalogueCase kCases[] = {
     {"epromw", [](CScaleLinkApp& a, char*) { return a.eprom('Q', kEmpty); },
      "EPROMR", 200, 'Q', 43, 63, 0, 0, 0, 0, "200"},
     {"cfg type 4", [](CScaleLinkApp& a, char* b) { return a.cfg('S', 5, 4, b); },
-     "CFG S 5 4", 3, 'P', 43, 3, 0, 0, 4, 0, "03"},
+     "CFG S 5 4", 3, 'P', 43, 3, 0, 0, 0, 0, "03"},
     {"cfg type 9", [](CScaleLinkApp& a, char* b) { return a.cfg('S', 5, 9, b); },
-     "CFG S 5 9", 11, 'P', 43, 11, 0, 0, 9, 0, "11"},
+     "CFG S 5 9", 11, 'P', 43, 11, 0, 0, 0, 0, "11"},
     {"cfg type 0", [](CScaleLinkApp& a, char* b) { return a.cfg('S', 5, 0, b); },
      "CFG S 5 0", 11, 'P', 43, 11, 0, 0, 0, 0, nullptr},
     {"cfg type 1", [](CScaleLinkApp& a, char* b) { return a.cfg('S', 5, 1, b); },
-     "CFG S 5 1", 24, 'P', 43, 24, 0, 0, 1, 0, nullptr},
+     "CFG S 5 1", 24, 'P', 43, 24, 0, 0, 0, 0, nullptr},
     {"cfg type 5", [](CScaleLinkApp& a, char* b) { return a.cfg('S', 5, 5, b); },
-     "CFG S 5 5", 42, 'P', 43, 42, 0, 0, 5, 0, nullptr},
+     "CFG S 5 5", 42, 'P', 43, 42, 0, 0, 0, 0, nullptr},
     {"cfgmr type 0", [](CScaleLinkApp& a, char* b) { return a.cfgmr('S', 5, 0, b); },
      "CFGMR S 5 0", 27, 'P', 26, 27, 0, 0, 0, 0, nullptr},
     {"cfgmr type 2", [](CScaleLinkApp& a, char* b) { return a.cfgmr('S', 5, 2, b); },
-     "CFGMR S 5 2", 37, 'P', 17, 37, 0, 0, 2, 0, nullptr},
+     "CFGMR S 5 2", 37, 'P', 17, 37, 0, 0, 0, 0, nullptr},
     {"cfgmw type 0", [](CScaleLinkApp& a, char*) { return a.cfgmw('S', 5, 0, kEmpty); },
      "CFGMW S 5 0", 27, 'Q', 42, 27, 0, 1, 0, 0, nullptr},
     {"cfgmw type 1", [](CScaleLinkApp& a, char*) { return a.cfgmw('S', 5, 1, kEmpty); },
@@ -88,6 +90,8 @@ const CatalogueCase kCases[] = {
     {"label_er", [](CScaleLinkApp& a, char*) { return a.label_er('S', 5, 7); },
      "LABEL_ER S 5 7 ", 47, 'X', 32, 38, 0, 0, 0, 7, nullptr},
 };
+
+void PrintTo(const CatalogueCase& c, std::ostream* os) { *os << c.name; }
 
 class CatalogueTest : public InterfaceTest, public ::testing::WithParamInterface<CatalogueCase> {};
 
