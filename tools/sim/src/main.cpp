@@ -1,0 +1,247 @@
+// vand-sim: one or more simulated scales answering the Direct protocol on a
+// pty, a serial device and/or UDP. See tools/sim/README.md.
+#include <fcntl.h>
+#include <getopt.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "vandsim/engine.h"
+#include "vandsim/seed.h"
+#include "vandsim/server.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: vand-sim [options]\n"
+    "  --scale N          a scale that answers (0-255; repeatable; default 1)\n"
+    "  --pty              serve on a new pty (the default without --device and --udp)\n"
+    "  --device PATH      serve on a serial device\n"
+    "  --baud N           line speed for --device (default: leave it as it is)\n"
+    "  --udp ADDR:PORT    serve UDP on an IPv4 address; port 0 picks a free one\n"
+    "  --data DIR         seed the files from DIR/<file>.txt text lines\n"
+    "  --fault SPEC       spoil replies: KIND[=VALUE][@N|@N-M|@*|:p=P] (repeatable)\n"
+    "                     kinds: silence checksum nack other-scale other-record garbage\n"
+    "                            truncated delay=MS duplicate other-port\n"
+    "  --seed N           seed of the probabilistic faults (default 1)\n"
+    "  --frame-log FILE   write every frame received as a line of hex\n"
+    "  --pid-file FILE    write the process id to FILE (removed at exit)\n"
+    "  --quiet            no messages on stderr besides errors\n"
+    "  --help             this text\n";
+
+bool parseUnsigned(const char* text, unsigned long max, unsigned long& value) {
+    if (text == nullptr || *text == '\0') return false;
+    for (const char* p = text; *p; ++p)
+        if (*p < '0' || *p > '9') return false;
+    errno = 0;
+    value = std::strtoul(text, nullptr, 10);
+    return errno == 0 && value <= max;
+}
+
+speed_t baudConstant(unsigned long baud) {
+    switch (baud) {
+    case 1200: return B1200;
+    case 2400: return B2400;
+    case 4800: return B4800;
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    default: return 0;
+    }
+}
+
+int openDevice(const std::string& path, unsigned long baud) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        std::fprintf(stderr, "vand-sim: %s: %s\n", path.c_str(), std::strerror(errno));
+        return -1;
+    }
+    termios tio{};
+    if (tcgetattr(fd, &tio) == 0) {
+        cfmakeraw(&tio);
+        tio.c_cflag |= CLOCAL | CREAD;
+        if (baud != 0) {
+            cfsetispeed(&tio, baudConstant(baud));
+            cfsetospeed(&tio, baudConstant(baud));
+        }
+        if (tcsetattr(fd, TCSANOW, &tio) != 0) {
+            std::fprintf(stderr, "vand-sim: %s: %s\n", path.c_str(), std::strerror(errno));
+            ::close(fd);
+            return -1;
+        }
+    }
+    return fd;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    enum { OptScale = 1, OptPty, OptDevice, OptBaud, OptUdp, OptData, OptFault, OptSeed, OptLog, OptPid, OptQuiet };
+    static const option options[] = {
+        {"scale", required_argument, nullptr, OptScale},   {"pty", no_argument, nullptr, OptPty},
+        {"device", required_argument, nullptr, OptDevice}, {"baud", required_argument, nullptr, OptBaud},
+        {"udp", required_argument, nullptr, OptUdp},       {"data", required_argument, nullptr, OptData},
+        {"fault", required_argument, nullptr, OptFault},   {"seed", required_argument, nullptr, OptSeed},
+        {"frame-log", required_argument, nullptr, OptLog}, {"pid-file", required_argument, nullptr, OptPid},
+        {"quiet", no_argument, nullptr, OptQuiet},         {"help", no_argument, nullptr, 'h'},
+        {nullptr, 0, nullptr, 0},
+    };
+
+    std::vector<unsigned> scales;
+    std::vector<vandsim::FaultRule> faults;
+    std::string device, udp, dataDir, frameLog, pidFile;
+    bool pty = false, quiet = false;
+    unsigned long baud = 0, seed = 1, value = 0;
+
+    int opt;
+    while ((opt = getopt_long(argc, argv, "h", options, nullptr)) != -1) {
+        switch (opt) {
+        case OptScale:
+            if (!parseUnsigned(optarg, 255, value)) {
+                std::fprintf(stderr, "vand-sim: bad scale number \"%s\" (0 to 255)\n", optarg);
+                return 2;
+            }
+            scales.push_back(static_cast<unsigned>(value));
+            break;
+        case OptPty: pty = true; break;
+        case OptDevice: device = optarg; break;
+        case OptBaud:
+            if (!parseUnsigned(optarg, 115200, baud) || baudConstant(baud) == 0) {
+                std::fprintf(stderr, "vand-sim: unsupported baud rate \"%s\"\n", optarg);
+                return 2;
+            }
+            break;
+        case OptUdp: udp = optarg; break;
+        case OptData: dataDir = optarg; break;
+        case OptFault: {
+            vandsim::FaultRule rule;
+            std::string error;
+            if (!vandsim::parseFaultRule(optarg, rule, error)) {
+                std::fprintf(stderr, "vand-sim: %s\n", error.c_str());
+                return 2;
+            }
+            faults.push_back(rule);
+            break;
+        }
+        case OptSeed:
+            if (!parseUnsigned(optarg, 0xFFFFFFFFul, seed)) {
+                std::fprintf(stderr, "vand-sim: bad seed \"%s\"\n", optarg);
+                return 2;
+            }
+            break;
+        case OptLog: frameLog = optarg; break;
+        case OptPid: pidFile = optarg; break;
+        case OptQuiet: quiet = true; break;
+        case 'h': std::fputs(kUsage, stdout); return 0;
+        default: std::fputs(kUsage, stderr); return 2;
+        }
+    }
+    if (optind < argc) {
+        std::fprintf(stderr, "vand-sim: unexpected argument \"%s\"\n%s", argv[optind], kUsage);
+        return 2;
+    }
+    std::string udpAddress;
+    unsigned long udpPort = 0;
+    if (!udp.empty()) {
+        const size_t colon = udp.rfind(':');
+        if (colon == std::string::npos || !parseUnsigned(udp.c_str() + colon + 1, 65535, udpPort)) {
+            std::fprintf(stderr, "vand-sim: --udp wants ADDR:PORT, not \"%s\"\n", udp.c_str());
+            return 2;
+        }
+        udpAddress = udp.substr(0, colon);
+    }
+    if (device.empty() && udp.empty()) pty = true;
+    if (scales.empty()) scales.push_back(1);
+
+    vandsim::Engine engine(scales);
+    engine.seedFaults(static_cast<uint32_t>(seed));
+    for (const vandsim::FaultRule& rule : faults) engine.addFault(rule);
+    std::string error;
+    if (!frameLog.empty() && !engine.openFrameLog(frameLog, error)) {
+        std::fprintf(stderr, "vand-sim: %s\n", error.c_str());
+        return 1;
+    }
+    if (!dataDir.empty()) {
+        unsigned loaded = 0;
+        if (!vandsim::loadSeedDirectory(engine, dataDir, error, &loaded)) {
+            std::fprintf(stderr, "vand-sim: %s\n", error.c_str());
+            return 1;
+        }
+        if (!quiet) std::fprintf(stderr, "vand-sim: %u records from %s\n", loaded, dataDir.c_str());
+    }
+
+    // The servers' threads inherit this mask, so the signals reach sigwait
+    // below and nothing else; a server that fails raises SIGUSR1.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    auto onFailure = [](const std::string& why) {
+        std::fprintf(stderr, "vand-sim: %s\n", why.c_str());
+        kill(getpid(), SIGUSR1);
+    };
+
+    std::vector<std::unique_ptr<vandsim::SimServer>> servers;
+    int deviceFd = -1;
+    try {
+        if (pty) {
+            servers.push_back(std::make_unique<vandsim::SimServer>(engine));
+            servers.back()->setOnFailure(onFailure);
+            if (!quiet) servers.back()->setEcho(stderr);
+            const std::string path = servers.back()->startPty();
+            std::printf("pty: %s\n", path.c_str());
+            std::fflush(stdout);
+        }
+        if (!device.empty()) {
+            deviceFd = openDevice(device, baud);
+            if (deviceFd < 0) return 1;
+            servers.push_back(std::make_unique<vandsim::SimServer>(engine));
+            servers.back()->setOnFailure(onFailure);
+            if (!quiet) servers.back()->setEcho(stderr);
+            servers.back()->startFd(deviceFd);
+            std::printf("device: %s\n", device.c_str());
+            std::fflush(stdout);
+        }
+        if (!udp.empty()) {
+            servers.push_back(std::make_unique<vandsim::SimServer>(engine));
+            servers.back()->setOnFailure(onFailure);
+            if (!quiet) servers.back()->setEcho(stderr);
+            const uint16_t port = servers.back()->startUdp(udpAddress, static_cast<uint16_t>(udpPort));
+            std::printf("udp: %s:%u\n", udpAddress.c_str(), port);
+            std::fflush(stdout);
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vand-sim: %s\n", e.what());
+        servers.clear();
+        if (deviceFd >= 0) ::close(deviceFd);
+        return 1;
+    }
+
+    if (!pidFile.empty()) {
+        if (std::FILE* f = std::fopen(pidFile.c_str(), "w")) {
+            std::fprintf(f, "%ld\n", static_cast<long>(getpid()));
+            std::fclose(f);
+        } else {
+            std::fprintf(stderr, "vand-sim: %s: %s\n", pidFile.c_str(), std::strerror(errno));
+        }
+    }
+
+    int received = 0;
+    sigwait(&signals, &received);
+    servers.clear();
+    if (deviceFd >= 0) ::close(deviceFd);
+    if (!pidFile.empty()) std::remove(pidFile.c_str());
+    return received == SIGUSR1 ? 1 : 0;
+}
