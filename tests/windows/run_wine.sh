@@ -86,8 +86,15 @@ wineserver -p10 </dev/null >>"$prefix.server.log" 2>&1
 
 # SIGKILL shortly after the TERM, so that a program hanging in its unload path
 # cannot hold the test beyond its limit.
-timeout -k 5 "$limit" wine "$@"
+# The program's output goes through files: the Wine services that the first
+# program of a session starts inherit its standard handles and live on for a
+# while, and a pipe they hold would keep the caller waiting for its end.
+out_dir=$(mktemp -d "${TMPDIR:-/tmp}/run_wine.XXXXXX")
+timeout -k 5 "$limit" wine "$@" </dev/null >"$out_dir/out" 2>"$out_dir/err"
 rc=$?
+cat "$out_dir/out"
+cat "$out_dir/err" >&2
+rm -rf "$out_dir"
 if [ "$rc" -eq 124 ] || [ "$rc" -eq 137 ]; then
   echo "run_wine.sh: $1 did not finish within ${limit}s" >&2
   exit 124
