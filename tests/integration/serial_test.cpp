@@ -39,7 +39,7 @@ TEST_F(Session, WrittenPluReadsBackTheSame) {
     ASSERT_EQ(plr('S', 5, 20, 20, buffer.data(), 0), 0);
     EXPECT_EQ(std::string(buffer.data()), line);
     vandsim::Bytes stored = engine.record(5, 1, 20);
-    EXPECT_EQ(stored, ApplesRecord());
+    EXPECT_EQ(stored, ApplesWrittenRecord());
 }
 
 TEST_F(Session, WriteSendsOnlyTheLinesThatBelongToTheCommand) {
@@ -51,7 +51,7 @@ TEST_F(Session, WriteSendsOnlyTheLinesThatBelongToTheCommand) {
     std::vector<std::string> frames = server.frameLog();
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0].substr(0, 32), "7c 7c 85 00 51 01 17 00 00 41 50");  // record 23, "AP..."
-    EXPECT_EQ(engine.record(5, 1, 23), ApplesRecord());
+    EXPECT_EQ(engine.record(5, 1, 23), ApplesWrittenRecord());
 }
 
 TEST_F(Session, SpecialCommands) {
@@ -61,7 +61,7 @@ TEST_F(Session, SpecialCommands) {
     EXPECT_TRUE(engine.status(5).blocked);
 
     ASSERT_EQ(clrgt('S', 5, 2), 0);
-    std::vector<std::string> frames = server.frameLog();
+    std::vector<std::string> frames = FramesOnceThereAre(3);
     ASSERT_EQ(frames.size(), 3u);
     EXPECT_EQ(frames[1], "7c 7c 85 00 4a c1 04 00 02 6a 7d");  // the special frame, value 2
     EXPECT_EQ(frames[2], "7c 7c 85 00 6a 02 0f 7d");          // its confirmation, no answer

@@ -70,6 +70,12 @@ protected:
         return out;
     }
 
+    // Frames that await no answer may still be on their way when the call returns.
+    std::vector<std::string> FramesOnceThereAre(size_t n) {
+        for (int i = 0; i < 200 && server.frameLog().size() < n; ++i) usleep(10000);
+        return server.frameLog();
+    }
+
     vandsim::Engine engine{{5}};
     vandsim::SimServer server{engine};
     std::vector<char> buffer = std::vector<char>(64 * 1024, '\0');
@@ -85,6 +91,14 @@ inline vandsim::Bytes ApplesRecord() {
     for (int i = 0; name[i]; ++i) data[i] = static_cast<uint8_t>(name[i]);
     const uint8_t tail[] = {0x00, 0x12, 0x50, 0x85, 0x00, 0x01, 0x99, 0x9B};
     for (int i = 0; i < 8; ++i) data[24 + i] = tail[i];
+    return data;
+}
+
+// The same record after a write: the line carries blanks where the scale had
+// padded the name with NUL bytes.
+inline vandsim::Bytes ApplesWrittenRecord() {
+    vandsim::Bytes data = ApplesRecord();
+    for (int i = 6; i < 24; ++i) data[i] = ' ';
     return data;
 }
 

@@ -49,7 +49,9 @@ TEST_F(Session, PluRoundTripAndSpecialCommandOverUdp) {
     ASSERT_EQ(plr('S', 5, 30, 30, buffer.data(), 0), 0);
     EXPECT_EQ(std::string(buffer.data()), line);
 
+    size_t before = server.frameLog().size();
     ASSERT_EQ(clrgt('S', 5, 3), 0);
+    FramesOnceThereAre(before + 2);
     EXPECT_EQ(engine.status(5).lastClearValue, 3);
     EXPECT_EQ(engine.status(5).lastConfirmValue, 3);
 }
@@ -81,6 +83,8 @@ class UdpFault : public Session, public ::testing::WithParamInterface<UdpFaultCa
 
 TEST_P(UdpFault, GivesItsCodeAndLeavesTheLinkUsable) {
     const UdpFaultCase& c = GetParam();
+    // Records 1 and 2 differ, so a stale reply taken for the next request shows.
+    ASSERT_TRUE(engine.putRecord(5, 1, 2, ApplesRecord()));
     OpenUdp();
     settimeouts(c.timeoutMs, c.retries, -1);
     FaultRule rule;
@@ -92,8 +96,10 @@ TEST_P(UdpFault, GivesItsCodeAndLeavesTheLinkUsable) {
     engine.addFault(rule);
 
     EXPECT_EQ(plr('S', 5, 1, 2, buffer.data(), 0), c.expected);
-    if (c.expected == 0)
-        EXPECT_EQ(Lines(buffer.data()), (std::vector<std::string>{EmptyPluLine(1), EmptyPluLine(2)}));
+    if (c.expected == 0) {
+        EXPECT_EQ(Lines(buffer.data()), (std::vector<std::string>{
+                                            EmptyPluLine(1), std::string(kApplesLine).replace(5, 6, "000002")}));
+    }
 
     engine.clearFaults();
     settimeouts(6000, 3, -1);
