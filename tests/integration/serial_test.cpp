@@ -107,6 +107,8 @@ const FaultCase kSerialFaults[] = {
     {"delay", FaultKind::Delay, 1, 1, 300, 'S', 6000, 3, 0},
 };
 
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
 class SerialFault : public Session, public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(SerialFault, GivesItsCodeAndLeavesTheLinkUsable) {

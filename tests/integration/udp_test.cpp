@@ -79,6 +79,8 @@ const UdpFaultCase kUdpFaults[] = {
     {"truncated", FaultKind::Truncated, 1, 1, 6000, 3, 0},
 };
 
+void PrintTo(const UdpFaultCase& c, std::ostream* os) { *os << c.name; }
+
 class UdpFault : public Session, public ::testing::WithParamInterface<UdpFaultCase> {};
 
 TEST_P(UdpFault, GivesItsCodeAndLeavesTheLinkUsable) {
