@@ -7,13 +7,22 @@
 
 uint8_t Checksum(const uint8_t* bytes, int n);
 // Frame of the n request bytes and the checksum at request[n]; returns its length.
+// out must hold StuffedLength(request, n) bytes (StuffedRoom(n) always does).
 int StuffFrame(uint8_t* out, const uint8_t* request, int n);
 // Largest frame StuffFrame can make of n request bytes.
 constexpr int StuffedRoom(int n) { return 2 + 2 * (n + 1) + 1; }
+// Exact length of the frame StuffFrame makes of these n bytes and checksum.
+int StuffedLength(const uint8_t* request, int n);
 
 // Each writes its header into out and returns its length. deviceType selects
 // the Scale-Converter variant of the special header.
+//
+// The record header and both label headers set g_RecLo/g_RecHi from the two
+// record bytes they send (offsets 4 and 5), so that every reply is checked
+// against the record of its own request.
 int BuildRecordHeader(CommandContext& cx, uint8_t* out);
+// The password header reads at most six characters of pBuffer and stops at
+// its terminator: missing characters (or a null pBuffer) count as zero.
 int BuildSpecialHeader(const CommandContext& cx, int deviceType, uint8_t* out);
 int BuildLabelHeader(CommandContext& cx, uint8_t* out);
 int BuildLabelWriteHeader(CommandContext& cx, uint8_t* out);
@@ -21,3 +30,11 @@ int BuildNoAnswerFrame(const CommandContext& cx, uint8_t* out);
 
 // The address byte: scale + 0x80 in mode 'S'.
 uint8_t AddressByte(const CommandContext& cx);
+
+// Frame bytes that need an escape on the line.
+inline bool NeedsEscape(uint8_t b) { return b >= 0x7C && b <= 0x7F; }
+
+constexpr uint8_t kFrameStart = 0x7C;  // '|'
+constexpr uint8_t kFrameEnd = 0x7D;    // '}'
+constexpr uint8_t kEscape = 0x7E;      // '~'
+constexpr int kPasswordCode = 'O';

@@ -8,11 +8,29 @@
 
 // Result code for a write line too long for the line buffer.
 constexpr int32_t kLineTooLong = 25;
+// Result code for a request whose frame would not fit the send buffer; the
+// record lengths of the operations never come near it.
+constexpr int32_t kRequestTooLong = 26;
 
+// A write line of this many characters or more (line end included) ends the
+// write command with kLineTooLong.
+constexpr int kMaxWriteLine = 124;
+
+// Stuffs request (n bytes, checksum at request[n]) into bufTx and runs one
+// exchange: over the socket while ethernetInUse is set, else the serial port.
 int32_t DoCmd(CommandContext& cx, DirectLinks& links, uint8_t* request, int n);
+// Records nFirst to nLast, one text line each appended at pBuffer.
 int32_t ExeReadDirectCommand(CommandContext& cx, DirectLinks& links);
+// One record per text line of pBuffer (a null pBuffer sends nothing).
+//
+// A line ends after its first LF. When the rest of the text holds no LF, a CR
+// ends the line instead (the CR belongs to it and the text after it is the
+// next line); without either the line is the rest of the text. Nothing is read
+// past the terminating zero nor copied past bufLine.
 int32_t ExeWriteDirectCommand(CommandContext& cx, DirectLinks& links);
 int32_t ExeBDirectCommand(CommandContext& cx, DirectLinks& links);
 int32_t ExeBDirectNoAnswer(CommandContext& cx, DirectLinks& links);
 int32_t ExeLDirectLabelrCommand(CommandContext& cx, DirectLinks& links);
+// Label (32 data bytes) or logo/format (24) from pBuffer; a null pBuffer
+// sends zeros.
 int32_t ExeLDirectWriteCommand(CommandContext& cx, DirectLinks& links);

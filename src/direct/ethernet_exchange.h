@@ -6,11 +6,28 @@
 #include "core/command_context.h"
 #include "direct/direct_links.h"
 
+// Sends the stuffed frame as one datagram and waits for the reply datagram.
+// Returns 0 (valid reply in bufResp), 3 (time-outs reached retries), 6
+// (fourth checksum error) or 8 (fourth NACK). Before each send every datagram
+// already waiting is drained, so that a late reply to an earlier request is
+// never taken for this one. Elapsed time is whole seconds of the monotonic
+// clock (nowMs()/1000); while nothing arrives the exchange sleeps on the
+// socket until the time-out is due.
 int32_t wridirethernet(CommandContext& cx, DirectLinks& links, const uint8_t* frame, int length);
+
+// Takes at most one datagram into bufRx (quants its length). Returns 1 when a
+// datagram of 1 to kDatagramMax bytes came; 0 when none waited, on an error,
+// and for an empty or oversized datagram, which is traced and dropped.
 int ReceiveSocket(CommandContext& cx, DirectLinks& links);
 // Verdict: 0 no complete frame, 2 other destination, 3 other request,
 // 4 checksum, 5 NACK, 6 valid.
 int VerifyDirectPacketEthernet(CommandContext& cx);
 
+// Largest reply datagram taken.
+constexpr int kDatagramMax = 200;
+// Datagrams drained at most before one send.
+constexpr int kMaxDrained = 64;
+
 // The last datagram sent; the reply header is compared with it.
-extern uint8_t g_SentFrame[300];
+constexpr int kSentFrameSize = 300;
+extern uint8_t g_SentFrame[kSentFrameSize];

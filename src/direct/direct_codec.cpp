@@ -1,0 +1,122 @@
+#include "direct/direct_codec.h"
+
+#include "core/globals.h"
+
+uint8_t Checksum(const uint8_t* bytes, int n) {
+    if (bytes == nullptr || n <= 0) return 0;
+    uint32_t sum = 0;
+    for (int i = 0; i < n; ++i) sum += bytes[i];
+    return static_cast<uint8_t>(0u - sum);
+}
+
+int StuffedLength(const uint8_t* request, int n) {
+    if (request == nullptr || n < 0) return 3;
+    int length = 3;
+    for (int i = 0; i <= n; ++i) length += NeedsEscape(request[i]) ? 2 : 1;
+    return length;
+}
+
+int StuffFrame(uint8_t* out, const uint8_t* request, int n) {
+    int m = 0;
+    out[m++] = kFrameStart;
+    out[m++] = kFrameStart;
+    if (request != nullptr && n >= 0) {
+        for (int i = 0; i <= n; ++i) {
+            uint8_t b = request[i];
+            if (NeedsEscape(b)) {
+                out[m++] = kEscape;
+                out[m++] = static_cast<uint8_t>(b & 3);
+            } else {
+                out[m++] = b;
+            }
+        }
+    }
+    out[m++] = kFrameEnd;
+    return m;
+}
+
+uint8_t AddressByte(const CommandContext& cx) {
+    uint32_t scale = static_cast<uint32_t>(cx.nScale);
+    if (cx.cMode != 'T') scale += 0x80;
+    return static_cast<uint8_t>(scale);
+}
+
+namespace {
+
+void ExpectRecord(uint8_t lo, uint8_t hi) {
+    g_RecLo = lo;
+    g_RecHi = hi;
+}
+
+uint8_t PackDigits(char high, char low) {
+    return static_cast<uint8_t>((static_cast<unsigned>(static_cast<uint8_t>(high)) << 4) |
+                                (static_cast<uint8_t>(low) & 0x0F));
+}
+
+}  // namespace
+
+int BuildRecordHeader(CommandContext& cx, uint8_t* out) {
+    out[0] = AddressByte(cx);
+    out[1] = 0;
+    out[2] = static_cast<uint8_t>(cx.cCmd);
+    out[3] = static_cast<uint8_t>(cx.nFile);
+    out[4] = static_cast<uint8_t>(cx.nRecord);
+    out[5] = static_cast<uint8_t>(cx.nRecord >> 8);
+    out[6] = static_cast<uint8_t>(cx.nSelector);
+    ExpectRecord(out[4], out[5]);
+    return 7;
+}
+
+int BuildSpecialHeader(const CommandContext& cx, int deviceType, uint8_t* out) {
+    out[0] = AddressByte(cx);
+    out[1] = 0;
+    if (cx.nFile == kPasswordCode) {
+        char c[6] = {};
+        if (cx.pBuffer != nullptr) {
+            for (int i = 0; i < 6 && cx.pBuffer[i] != '\0'; ++i) c[i] = cx.pBuffer[i];
+        }
+        out[2] = static_cast<uint8_t>(kPasswordCode);
+        out[3] = PackDigits(c[0], c[1]);
+        out[4] = PackDigits(c[2], c[3]);
+        out[5] = PackDigits(c[4], c[5]);
+        return 6;
+    }
+    const bool lockOrClear = cx.nFile == 'J' || cx.nFile == 'H';
+    const bool converter = deviceType == 2 && lockOrClear;
+    out[2] = lockOrClear ? static_cast<uint8_t>('J') : static_cast<uint8_t>(cx.nFile);
+    out[3] = converter ? static_cast<uint8_t>('_') : static_cast<uint8_t>(cx.nSpecByte3);
+    out[4] = converter ? static_cast<uint8_t>(0) : static_cast<uint8_t>(cx.nSpecByte4);
+    out[5] = 0;
+    out[6] = static_cast<uint8_t>(cx.nExtra);
+    return 7;
+}
+
+namespace {
+
+int BuildLabelOrBitmapHeader(CommandContext& cx, uint8_t letter, uint8_t* out) {
+    out[0] = AddressByte(cx);
+    out[1] = 0;
+    out[2] = letter;
+    out[3] = static_cast<uint8_t>(cx.nFile);
+    out[4] = static_cast<uint8_t>(cx.nFirst);
+    out[5] = cx.nFile == 47 ? static_cast<uint8_t>(cx.nFirst >> 8) : static_cast<uint8_t>(0);
+    out[6] = static_cast<uint8_t>(cx.nSelector);
+    ExpectRecord(out[4], out[5]);
+    return 7;
+}
+
+}  // namespace
+
+int BuildLabelHeader(CommandContext& cx, uint8_t* out) { return BuildLabelOrBitmapHeader(cx, 'P', out); }
+
+int BuildLabelWriteHeader(CommandContext& cx, uint8_t* out) {
+    return BuildLabelOrBitmapHeader(cx, 'Q', out);
+}
+
+int BuildNoAnswerFrame(const CommandContext& cx, uint8_t* out) {
+    out[0] = AddressByte(cx);
+    out[1] = 0;
+    out[2] = static_cast<uint8_t>(cx.nFile);
+    out[3] = static_cast<uint8_t>(cx.nExtra);
+    return 4;
+}

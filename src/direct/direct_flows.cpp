@@ -1,0 +1,175 @@
+#include "direct/direct_flows.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/globals.h"
+#include "core/link_settings.h"
+#include "direct/direct_codec.h"
+#include "direct/ethernet_exchange.h"
+#include "direct/serial_exchange.h"
+#include "direct/trace_render.h"
+#include "link/datagram_link.h"
+#include "link/serial_link.h"
+#include "records/translation.h"
+#include "trace/trace.h"
+
+namespace {
+
+constexpr size_t kFrameRenderRoom = static_cast<size_t>(kTxBufferSize) * 7 + 1;
+constexpr size_t kRequestRenderRoom = 16 * 7 + 1;
+
+void TraceRequest(const CommandContext& cx, int level, const char* function, const uint8_t* bytes,
+                  int n) {
+    char render[kRequestRenderRoom];
+    RenderRequestForTrace(cx, bytes, n, render, sizeof render);
+    TraceLine(level, 1, function, render);
+}
+
+// Where the line that starts at t ends: after its first LF, else after a CR
+// when the rest holds no LF, else at the end of the text.
+size_t LineLength(const char* t) {
+    size_t firstCr = static_cast<size_t>(-1);
+    size_t i = 0;
+    for (; t[i] != '\0'; ++i) {
+        if (t[i] == '\n') return i + 1;
+        if (t[i] == '\r' && firstCr == static_cast<size_t>(-1)) firstCr = i;
+    }
+    return firstCr != static_cast<size_t>(-1) ? firstCr + 1 : i;
+}
+
+}  // namespace
+
+int32_t DoCmd(CommandContext& cx, DirectLinks& links, uint8_t* request, int n) {
+    if (request == nullptr || n < 0 || n >= kOrderBufferSize ||
+        StuffedLength(request, n) > kTxBufferSize) {
+        char text[64];
+        snprintf(text, sizeof text, "Request too long: %d bytes", n);
+        TraceLine(4, 4, "DoCmd", text);
+        return kRequestTooLong;
+    }
+    const int m = StuffFrame(cx.bufTx, request, n);
+    char render[kFrameRenderRoom];
+    RenderFrameForTrace(cx, cx.bufTx, m, render, sizeof render);
+    TraceLine(4, 2, "DoCmd", render);
+    const int32_t result = ethernetInUse ? wridirethernet(cx, links, cx.bufTx, m) : wridir(cx, links, cx.bufTx, m);
+    TraceLine(4, 2, "DoCmd", "Exit Operate");
+    return result;
+}
+
+int32_t ExeReadDirectCommand(CommandContext& cx, DirectLinks& links) {
+    char* p = cx.pBuffer;
+    int32_t result = 0;
+    for (int64_t r = cx.nFirst; r <= cx.nLast && result == 0; ++r) {
+        if (cx.nFile == 1) {
+            cx.nSelector = cx.nExtra;
+        } else {
+            cx.nExtra = 0;
+        }
+        cx.nRecord = static_cast<int32_t>(r);
+        BuildRecordHeader(cx, cx.bufOrd);
+        cx.bufOrd[7] = Checksum(cx.bufOrd, 7);
+        TraceRequest(cx, 5, "ExeReadDirectCommand", cx.bufOrd, 7);
+        result = DoCmd(cx, links, cx.bufOrd, 7);
+        if (result == 0) {
+            const int32_t written = TraduccioBAL2PC(cx, cx.bufResp, cx.quants, p);
+            if (p != nullptr && written > 0) p += written;
+        }
+        TraceLine(5, 1, "ExeReadDirectCommand", "Exit Read Command");
+    }
+    return result;
+}
+
+int32_t ExeWriteDirectCommand(CommandContext& cx, DirectLinks& links) {
+    int32_t result = 0;
+    const char* t = cx.pBuffer;
+    while (t != nullptr && result == 0) {
+        memset(cx.bufLine, 0, sizeof cx.bufLine);
+        const size_t length = LineLength(t);
+        if (length >= static_cast<size_t>(kMaxWriteLine)) {
+            char text[64];
+            snprintf(text, sizeof text, "Line too long: %d characters",
+                     length > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(length));
+            TraceLine(4, 4, "ExeWriteDirectCommand", text);
+            result = kLineTooLong;
+            break;
+        }
+        if (length < 5) break;
+        memcpy(cx.bufLine, t, length);
+        cx.bufLine[length] = '\0';
+        TraceLine(4, 1, "ExeWriteDirectCommand", cx.bufLine);
+
+        int32_t n = TraduccioPC2BAL(cx, cx.bufLine, length, cx.bufOrd);
+        if (n < 0) n = 0;  // no layout: nothing to send
+        if (n > kOrderBufferSize - 1) n = kOrderBufferSize - 1;
+        BuildRecordHeader(cx, cx.bufOrd);
+        cx.bufOrd[n] = Checksum(cx.bufOrd, n);
+        if (n != 0) result = DoCmd(cx, links, cx.bufOrd, n);
+        if (cx.nFile == 20 && cx.cCmd == 'Q') break;
+        t += length;
+    }
+    TraceLine(5, 1, "ExeWriteDirectCommand", "Exit Write Command");
+    return result;
+}
+
+int32_t ExeBDirectCommand(CommandContext& cx, DirectLinks& links) {
+    const int n = BuildSpecialHeader(cx, LinkSettings.deviceType, cx.bufOrd);
+    cx.bufOrd[n] = Checksum(cx.bufOrd, n);
+    TraceRequest(cx, 5, "ExeBDirectCommand", cx.bufOrd, n);
+    int32_t result = DoCmd(cx, links, cx.bufOrd, n);
+    if (result == 0 && cx.nFile == 'J') {
+        // The scale acknowledged the clear; it expects a 'j' frame that
+        // carries the same value.
+        cx.nRecLen = 9;
+        cx.pLayout = nullptr;
+        cx.cCmd = 'j';
+        cx.nFile = 'j';
+        result = ExeBDirectNoAnswer(cx, links);
+    }
+    TraceLine(5, 1, "ExeBDirectCommand", "Exit Especial Command");
+    return result;
+}
+
+int32_t ExeBDirectNoAnswer(CommandContext& cx, DirectLinks& links) {
+    BuildNoAnswerFrame(cx, cx.bufOrd);
+    cx.bufOrd[4] = Checksum(cx.bufOrd, 4);
+    TraceRequest(cx, 5, "ExeBDirectNoAnswer", cx.bufOrd, 5);
+    const int m = StuffFrame(cx.bufTx, cx.bufOrd, 4);
+    char render[kFrameRenderRoom];
+    RenderFrameForTrace(cx, cx.bufTx, m, render, sizeof render);
+    TraceLine(4, 1, "ExeBDirectNoAnswer", render);
+
+    const bool sent = ethernetInUse ? links.datagram->send(cx.bufTx, m) == m : links.serial->write(cx.bufTx, m);
+    int32_t code;
+    if (sent) {
+        TraceLine(2, 2, "ExeBDirectNoAnswer", "Transfer Complete");
+        code = 0;
+    } else {
+        TraceLine(2, 4, "ExeBDirectNoAnswer", "Transfer Incomplete");
+        code = 8;
+    }
+    char text[64];
+    snprintf(text, sizeof text, "Exit Exe Command with No Answer with code %d", code);
+    TraceLine(5, 2, "ExeBDirectNoAnswer", text);
+    return code;
+}
+
+int32_t ExeLDirectLabelrCommand(CommandContext& cx, DirectLinks& links) {
+    BuildLabelHeader(cx, cx.bufOrd);
+    cx.bufOrd[7] = Checksum(cx.bufOrd, 7);
+    TraceRequest(cx, 5, "ExeLDirectLabelrCommand", cx.bufOrd, 7);
+    const int32_t result = DoCmd(cx, links, cx.bufOrd, 7);
+    if (result == 0) TraduccioBAL2PC(cx, cx.bufResp, cx.quants, cx.pBuffer);
+    TraceLine(5, 1, "ExeLDirectLabelrCommand", "Exit Label Read Command");
+    return result;
+}
+
+int32_t ExeLDirectWriteCommand(CommandContext& cx, DirectLinks& links) {
+    memset(cx.bufOrd, 0, 124);
+    const int header = BuildLabelWriteHeader(cx, cx.bufOrd);
+    const int data = cx.nFile == 47 ? 32 : 24;
+    if (cx.pBuffer != nullptr) memcpy(cx.bufOrd + header, cx.pBuffer, static_cast<size_t>(data));
+    const int n = header + data;
+    cx.bufOrd[n] = Checksum(cx.bufOrd, n);
+    return DoCmd(cx, links, cx.bufOrd, n);
+}

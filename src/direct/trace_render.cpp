@@ -1,0 +1,139 @@
+#include "direct/trace_render.h"
+
+#include <cstring>
+
+#include "direct/direct_codec.h"
+#include "trace/trace.h"
+
+bool IsPasswordCommand(const CommandContext& cx) { return cx.cCmd == 'J' && cx.nFile == kPasswordCode; }
+
+void SecretTracker::startFrame() {
+    offset_ = 1;
+    escape_ = false;
+    lastSecret_ = false;
+    passFrame_ = pass_;
+}
+
+bool SecretTracker::body(uint8_t c) {
+    if (c == kFrameEnd) {
+        escape_ = false;
+        return false;
+    }
+    if (escape_) {
+        // The second half of an escaped byte shows as much as the first.
+        escape_ = false;
+        return lastSecret_;
+    }
+    ++offset_;
+    if (c == kEscape) escape_ = true;
+    if (offset_ == 4 && (c == kPasswordCode || c == 'o' || c == 0xCF)) passFrame_ = true;
+    lastSecret_ = passFrame_ && offset_ >= 5 && offset_ <= 8;
+    return lastSecret_;
+}
+
+namespace {
+
+// Calls visit(index, secret) for every byte of a frame as it travels.
+template <class Visit>
+void WalkFrame(bool pass, const uint8_t* f, int n, Visit visit) {
+    SecretTracker t(pass);
+    int i = 0;
+    for (; i < n && f[i] != kFrameStart; ++i) visit(i, t.outside());
+    for (; i < n && f[i] == kFrameStart; ++i) visit(i, false);
+    t.startFrame();
+    for (; i < n; ++i) {
+        const bool end = f[i] == kFrameEnd;
+        visit(i, t.body(f[i]));
+        if (end) {
+            ++i;
+            break;
+        }
+    }
+    for (; i < n; ++i) visit(i, t.outside());
+}
+
+const char kCut[] = "...";
+const size_t kCutLength = 3;
+
+// RenderBytes with some bytes shown as "** ": the same pieces and the same
+// cut at a whole byte.
+template <class IsSecret>
+void RenderWithMask(const uint8_t* bytes, int count, char* out, size_t cap, IsSecret isSecret) {
+    out[0] = '\0';
+    const size_t limit = cap - 1;
+    size_t used = 0;
+    for (int i = 0; i < count; ++i) {
+        char piece[16];
+        if (isSecret(i)) {
+            memcpy(piece, kMaskedByte, sizeof kMaskedByte);
+        } else {
+            RenderBytes(bytes + i, piece, 1, sizeof piece);
+        }
+        size_t n = strlen(piece);
+        size_t keep = i + 1 < count ? kCutLength : 0;
+        if (used + n + keep > limit) {
+            size_t mark = limit - used < kCutLength ? limit - used : kCutLength;
+            memcpy(out + used, kCut, mark);
+            used += mark;
+            break;
+        }
+        memcpy(out + used, piece, n);
+        used += n;
+    }
+    out[used] = '\0';
+}
+
+bool AnySecret(bool pass, const uint8_t* f, int n) {
+    bool any = false;
+    WalkFrame(pass, f, n, [&](int, bool secret) { any = any || secret; });
+    return any;
+}
+
+}  // namespace
+
+void RenderFrameForTrace(const CommandContext& cx, const uint8_t* frame, int count, char* out,
+                         size_t cap) {
+    if (out == nullptr || cap == 0) return;
+    out[0] = '\0';
+    if (frame == nullptr || count < 1) return;
+    const bool pass = IsPasswordCommand(cx);
+    if (!AnySecret(pass, frame, count)) {
+        RenderBytes(frame, out, count, cap);
+        return;
+    }
+    // Walk once more to learn each byte's place; frames are short.
+    const int kMaxMasked = 2048;
+    bool mask[kMaxMasked];
+    int n = count < kMaxMasked ? count : kMaxMasked;
+    WalkFrame(pass, frame, n, [&](int i, bool secret) { mask[i] = secret; });
+    RenderWithMask(frame, n, out, cap, [&](int i) { return mask[i]; });
+}
+
+void RenderRequestForTrace(const CommandContext& cx, const uint8_t* request, int count, char* out,
+                           size_t cap) {
+    if (out == nullptr || cap == 0) return;
+    out[0] = '\0';
+    if (request == nullptr || count < 1) return;
+    if (!IsPasswordCommand(cx)) {
+        RenderBytes(request, out, count, cap);
+        return;
+    }
+    RenderWithMask(request, count, out, cap, [](int i) { return i >= 3 && i <= 6; });
+}
+
+void TextForTrace(const CommandContext& cx, const uint8_t* bytes, int count, char* out, size_t cap) {
+    if (out == nullptr || cap == 0) return;
+    out[0] = '\0';
+    if (bytes == nullptr || count < 1) return;
+    size_t used = 0;
+    bool ended = false;  // the text ends at its first zero
+    WalkFrame(IsPasswordCommand(cx), bytes, count, [&](int i, bool secret) {
+        if (ended || used + 1 >= cap) return;
+        if (bytes[i] == 0) {
+            ended = true;
+            return;
+        }
+        out[used++] = secret ? '*' : static_cast<char>(bytes[i]);
+    });
+    out[used] = '\0';
+}

@@ -1,0 +1,154 @@
+// A command context over scripted links, the settings put back afterwards,
+// and the trace lines captured when a test asks for them.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/command_context.h"
+#include "core/globals.h"
+#include "core/link_settings.h"
+#include "direct/direct_links.h"
+#include "direct_fakes.h"
+#include "trace/monitor_thread.h"
+#include "trace/trace.h"
+
+struct TracedLine {
+    int level;
+    std::string marker;    // "|IS|" and the like
+    std::string function;  // the 10-character field, trailing blanks removed
+    std::string text;      // without indentation and line end
+};
+
+class DirectTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = {LinkSettings.deviceType, LinkSettings.timeoutMs, LinkSettings.retries, ethernetInUse,
+                  g_RecLo, g_RecHi};
+        LinkSettings.deviceType = 1;
+        LinkSettings.timeoutMs = 6000;
+        LinkSettings.retries = 3;
+        ethernetInUse = 0;
+        g_RecLo = 0;
+        g_RecHi = 0;
+        cx = CommandContext{};
+        cx.cMode = 'S';
+        cx.nScale = 5;
+    }
+
+    void TearDown() override {
+        if (tracing_) {
+            LinkSettings.traceOn = 0;
+            LinkSettings.traceInfo = 0;
+            LinkSettings.traceData = 0;
+            LinkSettings.traceErrors = 0;
+            g_Monitor.WriteMessages();  // empties the queue into the private log
+            SetTraceObserver(nullptr, nullptr);
+            ASSERT_EQ(chdir(home_.c_str()), 0);
+            std::string remove = "rm -rf '" + dir_ + "'";
+            ASSERT_EQ(system(remove.c_str()), 0);
+        }
+        LinkSettings.deviceType = saved_.deviceType;
+        LinkSettings.timeoutMs = saved_.timeoutMs;
+        LinkSettings.retries = saved_.retries;
+        ethernetInUse = saved_.ethernet;
+        g_RecLo = saved_.recLo;
+        g_RecHi = saved_.recHi;
+    }
+
+    // Every trace flag on; lines are collected, the log goes to a private
+    // directory.
+    void Trace() {
+        char pattern[] = "/tmp/vand-direct-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        char here[4096];
+        ASSERT_NE(getcwd(here, sizeof here), nullptr);
+        home_ = here;
+        ASSERT_EQ(chdir(dir_.c_str()), 0);
+        tracing_ = true;
+        SetTraceObserver(&DirectTest::Observe, this);
+        LinkSettings.traceOn = 1;
+        LinkSettings.traceInfo = 1;
+        LinkSettings.traceData = 1;
+        LinkSettings.traceErrors = 1;
+    }
+
+    // Forgets the lines seen so far (and empties the queue behind them).
+    void ClearTrace() {
+        g_Monitor.WriteMessages();
+        std::lock_guard<std::mutex> g(mutex_);
+        lines_.clear();
+    }
+    bool Traced(const std::string& text) {
+        for (const TracedLine& l : Lines())
+            if (l.text == text) return true;
+        return false;
+    }
+
+    std::vector<TracedLine> Lines() {
+        std::lock_guard<std::mutex> g(mutex_);
+        return lines_;
+    }
+    std::vector<std::string> TextsOf(const std::string& function) {
+        std::vector<std::string> out;
+        for (const TracedLine& l : Lines())
+            if (l.function == function) out.push_back(l.text);
+        return out;
+    }
+
+    // The context's stuffed request of n bytes at bufOrd.
+    void StuffRequest(int n) {
+        cx.bufOrd[n] = Checksum(cx.bufOrd, n);
+        txLength = StuffFrame(cx.bufTx, cx.bufOrd, n);
+    }
+
+    CommandContext cx;
+    FakeClock clock;
+    ScriptedSerial serial{clock};
+    ScriptedDatagram datagram{clock};
+    DirectLinks links{&serial, &datagram, &clock};
+    int txLength = 0;
+
+private:
+    static void Observe(const char* message, void* self) {
+        DirectTest* t = static_cast<DirectTest*>(self);
+        std::string m = message;
+        TracedLine l{};
+        // "0001:" number, 12 characters of time, 4 of marker, "%d|" level,
+        // 10 of name, "|", indentation, text, CR LF.
+        size_t p = m.find(':');
+        if (p == std::string::npos || m.size() < p + 1 + 12 + 4) return;
+        p += 1 + 12;
+        l.marker = m.substr(p, 4);
+        p += 4;
+        size_t bar = m.find('|', p);
+        if (bar == std::string::npos) return;
+        l.level = atoi(m.substr(p, bar - p).c_str());
+        p = bar + 1;
+        l.function = m.substr(p, 10);
+        while (!l.function.empty() && l.function.back() == ' ') l.function.pop_back();
+        p += 11;
+        p += static_cast<size_t>(l.level < 6 ? 6 - l.level : 0);
+        l.text = p < m.size() ? m.substr(p) : "";
+        if (l.text.size() >= 2 && l.text.compare(l.text.size() - 2, 2, "\r\n") == 0)
+            l.text.resize(l.text.size() - 2);
+        std::lock_guard<std::mutex> g(t->mutex_);
+        t->lines_.push_back(l);
+    }
+
+    struct Saved {
+        int32_t deviceType, timeoutMs, retries, ethernet;
+        uint32_t recLo, recHi;
+    } saved_{};
+    bool tracing_ = false;
+    std::string dir_, home_;
+    std::mutex mutex_;
+    std::vector<TracedLine> lines_;
+};

@@ -1,0 +1,192 @@
+// The Ethernet exchange: verdicts, limits and the datagrams it must not take
+// for a reply, over a scripted socket and a clock that moves only while the
+// exchange sleeps.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "direct/direct_codec.h"
+#include "direct/ethernet_exchange.h"
+#include "direct_fixture.h"
+
+namespace {
+
+class EthernetExchangeTest : public DirectTest {
+protected:
+    void Request(int record = 10) {
+        cx.cMode = 'S';
+        cx.nScale = 5;
+        cx.cCmd = 'P';
+        cx.nFile = 1;
+        cx.nRecord = record;
+        BuildRecordHeader(cx, cx.bufOrd);
+        StuffRequest(7);
+    }
+    Bytes RequestFrame() const { return Bytes(cx.bufTx, cx.bufTx + txLength); }
+    int32_t Run() { return wridirethernet(cx, links, cx.bufTx, txLength); }
+};
+
+Reply Good() {
+    Reply r;
+    r.origin = 5;
+    r.code = 'p';
+    r.file = 1;
+    r.record = 10;
+    r.data = {0x12, 0x34};
+    return r;
+}
+Bytes With(void (*change)(Reply&)) {
+    Reply r = Good();
+    change(r);
+    return r.frame();
+}
+Bytes Valid() { return Good().frame(); }
+Bytes BadChecksum() { return With([](Reply& r) { r.checksumDelta = 1; }); }
+Bytes Nack() {
+    return With([](Reply& r) {
+        r.code = 0x15;
+        r.file = 0xEE;
+    });
+}
+Bytes OtherFile() { return With([](Reply& r) { r.file = 2; }); }
+Bytes LowDiffers() { return With([](Reply& r) { r.record = 11; }); }
+Bytes BothDiffer() { return With([](Reply& r) { r.record = 0x10B; }); }
+Bytes OtherSelector() { return With([](Reply& r) { r.selector = 3; }); }
+Bytes NoBrace() {
+    Bytes f = Valid();
+    f.pop_back();
+    return f;
+}
+Bytes Oversized() {
+    Bytes f = Valid();
+    f.resize(250, 0x00);
+    return f;
+}
+
+struct EthernetCase {
+    const char* name;
+    int32_t retries;
+    int failSends;
+    std::vector<Bytes> stale;                // waiting before the first send
+    std::vector<std::vector<Bytes>> replies;  // datagrams after each send
+    int32_t result;
+    size_t sends;
+    int sendCalls;
+    uint32_t timeouts;
+    const char* traced;
+};
+
+TEST_F(EthernetExchangeTest, VerdictsAndLimits) {
+    Trace();
+    const EthernetCase cases[] = {
+        {"fourth bad checksum", 3, 0, {}, {{BadChecksum()}, {BadChecksum()}, {BadChecksum()}, {BadChecksum()}},
+         6, 4, 4, 0, "CheckSum ERROR"},
+        {"valid after three bad checksums", 3, 0, {},
+         {{BadChecksum()}, {BadChecksum()}, {BadChecksum()}, {Valid()}}, 0, 4, 4, 0, nullptr},
+        {"fourth NACK", 3, 0, {}, {{Nack()}, {Nack()}, {Nack()}, {Nack()}}, 8, 4, 4, 0, "Request NACK"},
+        {"silent scale, retries 3: three sends", 3, 0, {}, {}, 3, 3, 3, 3, "Time Out"},
+        {"silent scale, retries 0: the first time-out ends", 0, 0, {}, {}, 3, 1, 1, 1, "Time Out"},
+        {"another file ignored until the time-out", 3, 0, {}, {{OtherFile()}, {Valid()}}, 0, 2, 2, 1,
+         "Fichero no Valid"},
+        {"record low differs, high matches: taken", 3, 0, {}, {{LowDiffers()}}, 0, 1, 1, 0, nullptr},
+        {"both record bytes differ: ignored", 3, 0, {}, {{BothDiffer()}, {Valid()}}, 0, 2, 2, 1,
+         "Register no Valid"},
+        {"another selector ignored", 3, 0, {}, {{OtherSelector()}, {Valid()}}, 0, 2, 2, 1, "Num.Ingred no Valid"},
+        {"datagram without a brace: sent again at once", 3, 0, {}, {{NoBrace()}, {Valid()}}, 0, 2, 2, 0,
+         nullptr},
+        {"oversized datagram ignored", 3, 0, {}, {{Oversized()}, {Valid()}}, 0, 2, 2, 1,
+         "Datagram of 250 bytes ignored: larger than 200"},
+        {"empty datagram ignored", 3, 0, {}, {{Bytes{}}, {Valid()}}, 0, 2, 2, 1, "Empty datagram ignored"},
+        {"stale replies drained before the send", 3, 0, {Valid(), Valid()}, {{}, {Valid()}}, 0, 2, 2, 1,
+         "El valor de bytes_rebuts es 13"},
+        {"a failed send is repeated at once", 3, 1, {}, {{Valid()}}, 0, 1, 2, 0, nullptr},
+        {"four failed sends: only time-outs follow", 3, 4, {}, {}, 3, 0, 4, 3, "Time Out"},
+    };
+    for (const EthernetCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearTrace();
+        datagram = ScriptedDatagram(clock);
+        LinkSettings.retries = c.retries;
+        Request();
+        datagram.failSends = c.failSends;
+        datagram.replies = c.replies;
+        for (const Bytes& d : c.stale) datagram.queue(d);
+
+        EXPECT_EQ(Run(), c.result);
+        EXPECT_EQ(datagram.sends.size(), c.sends);
+        EXPECT_EQ(datagram.sendCalls, c.sendCalls);
+        EXPECT_EQ(cx.nTimeouts, c.timeouts);
+        for (const Bytes& s : datagram.sends) EXPECT_EQ(s, RequestFrame());
+        if (c.sendCalls > 0) {
+            EXPECT_EQ(Bytes(g_SentFrame, g_SentFrame + txLength), RequestFrame());
+        }
+        if (c.traced != nullptr) {
+            EXPECT_TRUE(Traced(c.traced)) << c.traced;
+        }
+        if (c.result == 0) {
+            EXPECT_EQ(cx.bufResp[4], 'p');
+            EXPECT_EQ(cx.bufResp[cx.quants - 1], 0x7D);
+        }
+        EXPECT_LT(datagram.polls, 10000);
+    }
+}
+
+TEST_F(EthernetExchangeTest, TimeOutAfterWholeSecondsSinceTheSend) {
+    struct Row {
+        int32_t timeoutMs;
+        uint64_t totalMs;  // three sends, three time-outs
+    };
+    const Row rows[] = {{6000, 21000}, {1000, 6000}, {500, 3000}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.timeoutMs);
+        datagram = ScriptedDatagram(clock);
+        LinkSettings.timeoutMs = r.timeoutMs;
+        LinkSettings.retries = 3;
+        Request();
+        const uint64_t start = clock.ms;
+        EXPECT_EQ(Run(), 3);
+        EXPECT_EQ(clock.ms - start, r.totalMs);
+        EXPECT_LE(datagram.waits, 6);
+    }
+}
+
+TEST_F(EthernetExchangeTest, TraceOfOneExchange) {
+    Trace();
+    Request();
+    const Bytes reply = Valid();
+    datagram.replies = {{reply}};
+    ASSERT_EQ(Run(), 0);
+
+    char sent[512], got[512];
+    RenderBytes(cx.bufTx, sent, txLength, sizeof sent);
+    RenderBytes(reply.data(), got, static_cast<int>(reply.size()), sizeof got);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"bufRebut", ""},
+        {"bytes Rebu", "El valor de bytes_rebuts es -1"},
+        {"SendToSock", sent},
+        {"wridirethe", "Transfer Complete"},
+        {"Wridirethe", "Read Event Occours"},
+        {"ReceiveSoc", got},
+        {"VerifyDire", "Entrem"},
+        {"Wridirethe", "Exit Wridirethernet with code 0"},
+    };
+    std::vector<std::pair<std::string, std::string>> seen;
+    for (const TracedLine& l : Lines()) seen.emplace_back(l.function, l.text);
+    EXPECT_EQ(seen, expected);
+}
+
+TEST_F(EthernetExchangeTest, SelectorAfterAnEscapedRecordByte) {
+    Trace();
+    Request(0x7E);
+    Reply r = Good();
+    r.record = 0x7E;
+    r.selector = 3;
+    datagram.replies = {{r.frame()}};
+    LinkSettings.retries = 1;
+    EXPECT_EQ(Run(), 3);
+    EXPECT_EQ(TextsOf("localbuftr").at(0), "El valor de si XDLE localbuftrans[8][9][10]=0 3 18");
+    EXPECT_EQ(TextsOf("segmento").at(0), "El teoric si XDLE \xe9s 0");
+}
+
+}  // namespace

@@ -1,0 +1,270 @@
+// The serial exchange: repeats, limits and result codes, over a scripted port
+// and a clock that moves only while the exchange sleeps.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "direct/direct_codec.h"
+#include "direct/serial_exchange.h"
+#include "direct_fixture.h"
+
+namespace {
+
+// A read of PLU record 10 from scale 5.
+class SerialExchangeTest : public DirectTest {
+protected:
+    void Request(int32_t mode) {
+        cx.cMode = mode;
+        cx.nScale = 5;
+        cx.cCmd = 'P';
+        cx.nFile = 1;
+        cx.nRecord = 10;
+        BuildRecordHeader(cx, cx.bufOrd);
+        StuffRequest(7);
+    }
+    Bytes RequestFrame() const { return Bytes(cx.bufTx, cx.bufTx + txLength); }
+    int32_t Run() { return wridir(cx, links, cx.bufTx, txLength); }
+};
+
+Reply Good() {
+    Reply r;
+    r.origin = 5;
+    r.code = 'p';
+    r.file = 1;
+    r.record = 10;
+    r.data = {0x12, 0x34};
+    return r;
+}
+Bytes Valid() { return Good().frame(); }
+Bytes BadChecksum() {
+    Reply r = Good();
+    r.checksumDelta = 1;
+    return r.frame();
+}
+Bytes Nack() {
+    Reply r = Good();
+    r.code = 0x15;
+    r.file = 0xEE;
+    return r.frame();
+}
+Bytes OtherScale() {
+    Reply r = Good();
+    r.origin = 6;
+    return r.frame();
+}
+Bytes OtherRequest() {
+    Reply r = Good();
+    r.file = 2;
+    return r.frame();
+}
+Bytes OtherDestination() {
+    Reply r = Good();
+    r.dest = 1;
+    return r.frame();
+}
+// A valid reply whose frame is length characters long on the line.
+Bytes LongValid(size_t length) {
+    Reply r = Good();
+    r.data.assign(length - 11, 0x00);
+    Bytes f = r.frame();
+    EXPECT_EQ(f.size(), length);
+    return f;
+}
+Bytes Head(const Bytes& b, size_t n) { return Bytes(b.begin(), b.begin() + static_cast<long>(n)); }
+
+struct SerialCase {
+    const char* name;
+    int32_t mode;
+    int32_t retries;
+    int failPurgeAt;
+    int failWrites;
+    std::vector<Bytes> replies;  // per write
+    bool echoFirst;              // the request itself comes back before the first reply
+    int32_t result;
+    size_t writes;
+    const char* traced;  // a line text the exchange must have written
+};
+
+TEST_F(SerialExchangeTest, LimitsAndRecoveries) {
+    Trace();
+    const SerialCase cases[] = {
+        {"silent scale: request written retries+1 times", 'S', 3, 0, 0, {}, false, 3, 4, "Time Out"},
+        {"retries 0: the first time-out ends", 'S', 0, 0, 0, {}, false, 3, 1, "Time Out"},
+        {"third bad checksum", 'S', 3, 0, 0, {BadChecksum(), BadChecksum(), BadChecksum()}, false, 6, 3,
+         "CheckSum ERROR"},
+        {"third NACK", 'S', 3, 0, 0, {Nack(), Nack(), Nack()}, false, 7, 3, "Request NACK"},
+        {"fifth reply from another scale", 'T', 3, 0, 0,
+         {OtherScale(), OtherScale(), OtherScale(), OtherScale(), OtherScale()}, false, 17, 5, "Valor nRes: 8"},
+        {"second reply to another request", 'S', 3, 0, 0, {OtherRequest(), OtherRequest()}, false, 18, 2,
+         "Fichero no Valid"},
+        {"purge fails at the start", 'S', 3, 1, 0, {Valid()}, false, 9, 0, nullptr},
+        {"purge fails before a repeat", 'S', 3, 3, 0, {}, false, 9, 1, nullptr},
+        {"valid after a time-out", 'S', 3, 0, 0, {{}, Valid()}, false, 0, 2,
+         "Num. Timeouts:0 Estat: 0 Char: ffffffff -1 \xff Ncars: 0"},
+        {"valid after a bad checksum", 'S', 3, 0, 0, {BadChecksum(), Valid()}, false, 0, 2, "CheckSum ERROR"},
+        {"valid after two bad checksums", 'S', 3, 0, 0, {BadChecksum(), BadChecksum(), Valid()}, false, 0, 3,
+         "CheckSum ERROR"},
+        {"valid after a NACK", 'S', 3, 0, 0, {Nack(), Valid()}, false, 0, 2, "Request NACK"},
+        {"valid after another scale", 'T', 3, 0, 0, {OtherScale(), Valid()}, false, 0, 2, "Origen no Valid"},
+        {"another scale is not checked in mode S", 'S', 3, 0, 0, {OtherScale()}, false, 0, 1, nullptr},
+        {"valid after another request", 'S', 3, 0, 0, {OtherRequest(), Valid()}, false, 0, 2, "Fichero no Valid"},
+        {"echo ignored", 'S', 3, 0, 0, {Valid()}, true, 0, 1, "ECO"},
+        {"other destination ignored without repeat", 'S', 3, 0, 0, {Concat({OtherDestination(), Valid()})},
+         false, 0, 1, "Dest no Valid"},
+        {"five bars then the header", 'S', 3, 0, 0, {Concat({{0x7C, 0x7C, 0x7C}, Valid()})}, false, 0, 1, nullptr},
+        {"a single bar then anything else is ignored", 'S', 3, 0, 0, {Concat({{0x7C, 0x41, 0x7D}, Valid()})},
+         false, 0, 1, nullptr},
+        {"frame of 1026 characters kept", 'S', 3, 0, 0, {LongValid(1026)}, false, 0, 1, nullptr},
+        {"frame of 1027 characters dropped", 'S', 3, 0, 0, {LongValid(1027), Valid()}, false, 0, 2,
+         "Num. Timeouts:0 Estat: 0 Char: ffffffff -1 \xff Ncars: 1025"},
+        {"time-out mid-frame discards the partial frame", 'S', 3, 0, 0, {Head(Valid(), 6), Valid()}, false, 0,
+         2, "Num. Timeouts:0 Estat: 3 Char: ffffffff -1 \xff Ncars: 5"},
+        {"failed writes are repeated", 'S', 3, 0, 2, {Valid()}, false, 0, 1, "Transfer Incomplete"},
+    };
+    for (const SerialCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearTrace();
+        serial = ScriptedSerial(clock);
+        LinkSettings.retries = c.retries;
+        Request(c.mode);
+        serial.failPurgeAt = c.failPurgeAt;
+        serial.failWrites = c.failWrites;
+        serial.replies = c.replies;
+        if (c.echoFirst) serial.replies[0] = Concat({RequestFrame(), serial.replies[0]});
+
+        EXPECT_EQ(Run(), c.result);
+        EXPECT_EQ(serial.writes.size(), c.writes);
+        for (const Bytes& w : serial.writes) EXPECT_EQ(w, RequestFrame());
+        if (c.traced != nullptr) {
+            EXPECT_TRUE(Traced(c.traced)) << c.traced;
+        }
+        if (c.result == 0) {
+            // The reply stands freed of escapes in bufResp, its length in quants.
+            EXPECT_EQ(cx.bufResp[4], 'p');
+            EXPECT_EQ(cx.bufResp[cx.quants - 1], 0x7D);
+        }
+        // The exchange slept on the port instead of polling it.
+        EXPECT_LT(serial.polls, 10000);
+    }
+}
+
+TEST_F(SerialExchangeTest, WholeSecondsRuleForTheTimeOut) {
+    struct Row {
+        int32_t timeoutMs;
+        uint64_t repeatAfterMs;
+    };
+    const Row rows[] = {{6000, 7000}, {1000, 2000}, {999, 1000}, {500, 1000}, {0, 1000}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.timeoutMs);
+        serial = ScriptedSerial(clock);
+        LinkSettings.timeoutMs = r.timeoutMs;
+        LinkSettings.retries = 1;
+        Request('S');
+        EXPECT_EQ(Run(), 3);
+        ASSERT_EQ(serial.writes.size(), 2u);
+        EXPECT_EQ(serial.writeTimes[1] - serial.writeTimes[0], r.repeatAfterMs);
+        EXPECT_LE(serial.waits, 4);
+    }
+}
+
+TEST_F(SerialExchangeTest, TimeOutLineNamesStateAndCount) {
+    Trace();
+    LinkSettings.retries = 1;
+    Request('S');
+    serial.replies = {Head(Valid(), 5)};
+    EXPECT_EQ(Run(), 3);
+    const std::vector<std::string> lines = TextsOf("Num Timeou");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "Num. Timeouts:0 Estat: 3 Char: ffffffff -1 \xff Ncars: 4");
+    EXPECT_EQ(lines[1], "Num. Timeouts:1 Estat: 0 Char: ffffffff -1 \xff Ncars: 4");
+    EXPECT_EQ(TextsOf("wridir").back(), "Time Out");
+}
+
+// VerifyDirectPacket on its own: the frame as the collector leaves it.
+class VerifyTest : public SerialExchangeTest {
+protected:
+    int Verify(const Bytes& frame) {
+        memset(cx.bufRx, 0xA5, sizeof cx.bufRx);
+        memcpy(cx.bufRx, frame.data(), frame.size());
+        cx.bufRx[frame.size()] = 0;
+        cx.quants = static_cast<int32_t>(frame.size()) - 1;
+        return VerifyDirectPacket(cx);
+    }
+};
+
+TEST_F(VerifyTest, Verdicts) {
+    struct Row {
+        const char* name;
+        int32_t mode, cmd, file;
+        uint32_t recLo, recHi;
+        Reply reply;
+        int verdict;
+    };
+    Reply p = Good();
+    Reply q = p;
+    q.code = 'q';
+    Reply d0 = p;
+    d0.code = 0xD0;
+    Reply anything = p;
+    anything.dest = 1;
+    anything.origin = 9;
+    anything.code = 'x';
+    anything.file = 3;
+    anything.record = 99;
+    Reply anythingBad = anything;
+    anythingBad.checksumDelta = 3;
+    Reply escapedRecord = p;
+    escapedRecord.record = 0x17D;  // travels as 7E 01 01; the high byte is not compared
+    Reply label = p;
+    label.code = 0x55;
+    label.file = 47;
+    Reply otherRecord = p;
+    otherRecord.record = 11;
+    const Row rows[] = {
+        {"valid read", 'S', 'P', 1, 10, 0, p, 6},
+        {"valid write", 'S', 'Q', 1, 10, 0, q, 6},
+        {"read answered with P|0x80", 'S', 'P', 1, 10, 0, d0, 3},
+        {"read answered as a write", 'S', 'P', 1, 10, 0, q, 3},
+        {"another record", 'S', 'P', 1, 10, 0, otherRecord, 3},
+        {"special command: only the checksum counts", 'T', 'J', 'H', 10, 0, anything, 6},
+        {"special command with bad checksum", 'T', 'J', 'H', 10, 0, anythingBad, 4},
+        {"escaped record low byte", 'S', 'P', 1, 0x7D, 0x55, escapedRecord, 6},
+        {"label reply code not compared", 'S', 'W', 47, 10, 0, label, 6},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        cx.cMode = r.mode;
+        cx.nScale = 5;
+        cx.cCmd = r.cmd;
+        cx.nFile = r.file;
+        g_RecLo = r.recLo;
+        g_RecHi = r.recHi;
+        memset(cx.bufTx, 0, sizeof cx.bufTx);
+        EXPECT_EQ(Verify(r.reply.frame()), r.verdict);
+    }
+}
+
+TEST_F(VerifyTest, OrdreNoValidAndEcho) {
+    Trace();
+    Request('S');
+    Reply d0 = Good();
+    d0.code = 0xD0;
+    EXPECT_EQ(Verify(d0.frame()), 3);
+    EXPECT_EQ(TextsOf("VerifyDire").back(), "Ordre no Valid");
+    EXPECT_EQ(Verify(RequestFrame()), 1);
+    EXPECT_EQ(TextsOf("VerifyDire").back(), "ECO");
+}
+
+TEST_F(VerifyTest, ShortReplyLeavesNothingOfAnEarlierOne) {
+    Request('S');
+    g_RecLo = 10;
+    ASSERT_EQ(Verify(LongValid(600)), 6);
+    Bytes shortFrame = Valid();
+    ASSERT_EQ(Verify(shortFrame), 6);
+    const int n = cx.quants;
+    EXPECT_EQ(n, static_cast<int>(shortFrame.size()));
+    for (int i = n; i < kRxBufferSize; ++i) ASSERT_EQ(cx.bufResp[i], 0) << i;
+}
+
+}  // namespace
