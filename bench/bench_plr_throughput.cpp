@@ -1,0 +1,132 @@
+// Records per second for plr against vand-sim answering at once, beside a raw
+// stop-and-wait client that sends the same frames without the library, in the
+// same run: the ratio library/raw is the figure (goal: at least 0.9).
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "interface/scale_link_app.h"
+#include "vandsim/engine.h"
+#include "vandsim/server.h"
+#include "vandsim/wire.h"
+
+namespace {
+
+constexpr int kRecords = 1000;
+
+double Now() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+vandsim::Bytes ReadRequest(int record) {
+    vandsim::Bytes body = {0x85, 0x00, 'P', 1, static_cast<uint8_t>(record & 0xFF),
+                           static_cast<uint8_t>(record >> 8), 0};
+    body.push_back(vandsim::checksum(body));
+    return vandsim::stuffFrame(body);
+}
+
+// Waits for the end of one reply frame (serial) or one datagram (UDP).
+bool AwaitReply(int fd, bool datagram) {
+    uint8_t buf[2048];
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 2000) <= 0) return false;
+        ssize_t n = datagram ? recv(fd, buf, sizeof buf, 0) : read(fd, buf, sizeof buf);
+        if (n <= 0) return false;
+        if (datagram || buf[n - 1] == 0x7D) return true;
+    }
+}
+
+double RawRate(int fd, bool datagram) {
+    double t0 = Now();
+    for (int r = 1; r <= kRecords; ++r) {
+        vandsim::Bytes frame = ReadRequest(r);
+        ssize_t sent = datagram ? send(fd, frame.data(), frame.size(), 0) : write(fd, frame.data(), frame.size());
+        if (sent != static_cast<ssize_t>(frame.size()) || !AwaitReply(fd, datagram)) return 0;
+    }
+    return kRecords / (Now() - t0);
+}
+
+double LibraryRate(CScaleLinkApp& app, std::vector<char>& buffer) {
+    double t0 = Now();
+    int result = app.plr('S', 5, 1, kRecords, buffer.data(), 0);
+    double t = Now() - t0;
+    return result == 0 ? kRecords / t : 0;
+}
+
+void Report(benchmark::State& state, double raw, double lib) {
+    state.counters["raw_records_per_s"] = raw;
+    state.counters["lib_records_per_s"] = lib;
+    state.counters["ratio"] = raw > 0 ? lib / raw : 0;
+}
+
+void BM_PlrOverPty(benchmark::State& state) {
+    vandsim::Engine engine({5});
+    vandsim::SimServer server(engine);
+    std::string slave = server.startPty();
+    setenv("VANDDLL_COM8", slave.c_str(), 1);
+    CScaleLinkApp& app = theApp();
+    std::vector<char> buffer(kRecords * 128 + 4096);
+    double raw = 0, lib = 0;
+    for (auto _ : state) {
+        int fd = open(slave.c_str(), O_RDWR | O_NOCTTY);
+        termios tio{};
+        tcgetattr(fd, &tio);
+        cfmakeraw(&tio);
+        tcsetattr(fd, TCSANOW, &tio);
+        raw = RawRate(fd, false);
+        close(fd);
+        if (app.iniport(7) != 0) {
+            state.SkipWithError("iniport failed");
+            return;
+        }
+        lib = LibraryRate(app, buffer);
+        app.closeport();
+    }
+    Report(state, raw, lib);
+    server.stop();
+}
+BENCHMARK(BM_PlrOverPty)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_PlrOverUdp(benchmark::State& state) {
+    vandsim::Engine engine({5});
+    vandsim::SimServer server(engine);
+    uint16_t port = server.startUdp("127.0.0.1", 0);
+    CScaleLinkApp& app = theApp();
+    std::vector<char> buffer(kRecords * 128 + 4096);
+    double raw = 0, lib = 0;
+    for (auto _ : state) {
+        int fd = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(0x7F000001);
+        connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        raw = RawRate(fd, true);
+        close(fd);
+        if (app.opensocket("127.0.0.1", 0, port) != 0) {
+            state.SkipWithError("opensocket failed");
+            return;
+        }
+        lib = LibraryRate(app, buffer);
+        app.closesockets();
+    }
+    Report(state, raw, lib);
+    server.stop();
+}
+BENCHMARK(BM_PlrOverUdp)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
