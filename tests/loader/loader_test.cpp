@@ -162,15 +162,6 @@ void sleepMs(long ms) {
     }
 }
 
-// The monitor thread writes on its own schedule; wait (bounded) for a line.
-bool waitForLine(const std::string& want) {
-    for (int i = 0; i < 400; ++i) {
-        if (findLine(readLog(), want) >= 0) return true;
-        sleepMs(25);
-    }
-    return false;
-}
-
 // The burst's lines are all in the log, once each and in order; the first
 // carries number 1 when firstIsOne.
 void checkBurst(const std::vector<LogLine>& lines, int base, int count, bool firstIsOne) {
@@ -263,9 +254,10 @@ int modeSettings() {
             CHECK_EQ_INT(settimeoutsFn(s.timeouts[0], s.timeouts[1], s.timeouts[2]), 1);
         }
     }
-    const auto& lastStep = steps[sizeof steps / sizeof steps[0] - 1];
-    CHECK_MSG(waitForLine(timeoutLine(lastStep.expect[0], lastStep.expect[1], lastStep.expect[2])),
-              "the monitor thread did not write the settimeouts lines");
+    CHECK_EQ_INT(setparamsFn(nullptr), 11115);  // a required pointer was not given
+    // The log is read only while no monitor thread runs; the stop writes what
+    // was queued before it.
+    CHECK_EQ_INT(setdebugFn(0, 0, 0, 0), 0);
     {
         const std::vector<LogLine> lines = readLog();
         int at = -1;
@@ -277,18 +269,17 @@ int modeSettings() {
             at = found;
         }
     }
-    CHECK_EQ_INT(setparamsFn(nullptr), 11115);  // a required pointer was not given
-    CHECK_EQ_INT(setdebugFn(0, 0, 0, 0), 0);
 
     // Lines made while the trace is off are neither written nor counted.
     CHECK_EQ_INT(settimeoutsFn(31337, -1, -1), 1);
     CHECK_EQ_INT(setdebugFn(1, 1, 1, 1), 0);
     CHECK_EQ_INT(settimeoutsFn(31338, -1, -1), 1);
-    CHECK_MSG(waitForLine(timeoutLine(31338, 7, -2)), "no line after the trace was switched on again");
+    CHECK_EQ_INT(setdebugFn(0, 0, 0, 0), 0);
     const std::vector<LogLine> lines = readLog();
     CHECK_EQ_INT(countLines(lines, timeoutLine(31337, 7, -2)), 0);
     const int first = findLine(lines, timeoutLine(6000, 3, 12));
     const int last = findLine(lines, timeoutLine(31338, 7, -2));
+    CHECK_MSG(first >= 0 && last >= 0, "lines missing from before and after the restart");
     if (first >= 0 && last >= 0) {
         CHECK_EQ_INT(lines[first].number, 1);
         CHECK_MSG(lines[last].number > lines[first].number, "numbering went backwards");

@@ -258,16 +258,8 @@ void checkAscending(const std::vector<LogLine>& lines) {
     }
 }
 
-// The monitor thread appends on its own schedule; wait (bounded) until the
-// log holds want, so that what follows does not depend on that schedule.
-bool waitForLine(const std::string& want) {
-    for (int i = 0; i < 400; ++i) {
-        if (findLine(readLog(), want) >= 0) return true;
-        Sleep(25);
-    }
-    return false;
-}
-
+// The log is read only while no monitor thread runs: the writer opens the
+// file without sharing, so a reader at the wrong moment would cost it a batch.
 void removeLogs() {
     DeleteFileA("DezavOdod.log");
     DeleteFileA("DezavOdod.old");
@@ -461,7 +453,7 @@ int modeLog() {
     CHECK_EQ_INT(settimeoutsFn(-1, -1, -1), 1);
     CHECK_EQ_INT(plrFn('S', 5, 10, 12, g_readBuffer, 0), 1);
     CHECK_EQ_INT(settimeoutsFn(4500, 2, -3), 1);
-    CHECK_MSG(waitForLine(timeoutLine(4500, 2, 12)), "the monitor thread did not write the settimeouts lines");
+    // The stop writes what was queued before it.
     CHECK_EQ_INT(setdebugFn(0, 0, 0, 0), 0);
 
     std::vector<LogLine> lines = readLog();
@@ -478,7 +470,6 @@ int modeLog() {
     CHECK_EQ_INT(settimeoutsFn(7001, -1, -1), 1);  // kind 2 needs the info flag
     CHECK_EQ_INT(setdebugFn(1, 1, 0, 0), 0);
     CHECK_EQ_INT(settimeoutsFn(-1, -1, -1), 1);
-    CHECK_MSG(waitForLine(timeoutLine(7001, 2, 12)), "no line after the trace was switched on again");
     CHECK_EQ_INT(setdebugFn(0, 0, 0, 0), 0);
     lines = readLog();
     CHECK_EQ_INT(countLines(lines, timeoutLine(7000, 2, 12)), 0);
