@@ -125,10 +125,18 @@ int VerifyDirectPacketEthernet(CommandContext& cx) {
     if (u[sel] != g_SentFrame[sel] && cmd != 'J') {
         char text[96];
         TraceVerify("Num.Ingred no Valid");
+        char value[3][8];
+        for (int k = 0; k < 3; ++k) {
+            if (SecretAt(cx, u, end + 1, 8 + k)) {
+                snprintf(value[k], sizeof value[k], "**");
+            } else {
+                snprintf(value[k], sizeof value[k], "%d", u[8 + k]);
+            }
+        }
         snprintf(text, sizeof text,
-                 shifted ? "El valor de si XDLE localbuftrans[8][9][10]=%d %d %d"
-                         : "El valor de localbuftrans[8][9][10]=%d %d %d",
-                 u[8], u[9], u[10]);
+                 shifted ? "El valor de si XDLE localbuftrans[8][9][10]=%s %s %s"
+                         : "El valor de localbuftrans[8][9][10]=%s %s %s",
+                 value[0], value[1], value[2]);
         TraceLine(1, 4, "localbuftrans [8]", text);
         snprintf(text, sizeof text, shifted ? "El teoric si XDLE \xe9s %d" : "El teoric \xe9s %d",
                  cx.nSelector);

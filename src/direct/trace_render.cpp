@@ -121,6 +121,15 @@ void RenderRequestForTrace(const CommandContext& cx, const uint8_t* request, int
     RenderWithMask(request, count, out, cap, [](int i) { return i >= 3 && i <= 6; });
 }
 
+bool SecretAt(const CommandContext& cx, const uint8_t* frame, int count, int index) {
+    if (frame == nullptr || index < 0 || index >= count) return false;
+    bool secret = false;
+    WalkFrame(IsPasswordCommand(cx), frame, index + 1, [&](int i, bool s) {
+        if (i == index) secret = s;
+    });
+    return secret;
+}
+
 void TextForTrace(const CommandContext& cx, const uint8_t* bytes, int count, char* out, size_t cap) {
     if (out == nullptr || cap == 0) return;
     out[0] = '\0';

@@ -45,6 +45,8 @@ void RenderFrameForTrace(const CommandContext& cx, const uint8_t* frame, int cou
 // checksum at 6) masked.
 void RenderRequestForTrace(const CommandContext& cx, const uint8_t* request, int count, char* out,
                            size_t cap);
+// Whether the byte at index of a frame as it travels is one not to show.
+bool SecretAt(const CommandContext& cx, const uint8_t* frame, int count, int index);
 // The received bytes as text, up to the first zero, secrets as '*'.
 void TextForTrace(const CommandContext& cx, const uint8_t* bytes, int count, char* out, size_t cap);
 

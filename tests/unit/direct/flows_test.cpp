@@ -375,6 +375,29 @@ TEST_F(PasswordTest, LateEchoSeenByAnotherCommandIsMasked) {
     ExpectNothingSecret();
 }
 
+TEST_F(PasswordTest, LateEchoOverEthernetIsMasked) {
+    Trace();
+    ethernetInUse = 1;
+    // A read of file 18, record 0x34: a late answer to pass matches its file
+    // and record bytes and fails only on the selector, whose line quotes the
+    // frame.
+    Reply late;
+    late.code = 'o';
+    late.file = 0x12;
+    late.record = 0x5634;
+    late.selector = 0x77;
+    const Bytes lateFrame = late.frame();
+    datagram.respond = [&](const Bytes& frame, int) { return std::vector<Bytes>{lateFrame, Answer(frame)}; };
+    char buffer[256] = {};
+    Read(18, 0x34, 0x34, buffer);
+    ASSERT_EQ(ExeReadDirectCommand(cx, links), 0);
+    char expected[96];
+    snprintf(expected, sizeof expected, "El valor de localbuftrans[8][9][10]=** %d 125", lateFrame[9]);
+    EXPECT_EQ(TextsOf("localbuftr").at(0), expected);
+    snprintf(expected, sizeof expected, "[STXL] [STXL] 00 05 6f ** ** ** ** %02x [ETXL] ", lateFrame[9]);
+    EXPECT_EQ(TextsOf("ReceiveSoc").at(0), expected);
+}
+
 TEST_F(PasswordTest, EthernetTraceMasksThePassword) {
     Trace();
     ethernetInUse = 1;
