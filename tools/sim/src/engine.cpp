@@ -24,7 +24,6 @@ constexpr size_t kRecordHeader = 7;
 // The reply header: destination, origin, reply code, then the request's bytes
 // from the file number on.
 constexpr size_t kReplyOrigin = 1;
-constexpr size_t kReplyCode = 2;
 constexpr size_t kReplyRecordLo = 4;
 constexpr size_t kReplyRecordHi = 5;
 
@@ -70,42 +69,48 @@ std::vector<Reply> Engine::feed(const uint8_t* data, size_t n) {
     for (size_t i = 0; i < n; ++i) {
         if (!collector_.push(data[i])) continue;
         const Bytes& frame = collector_.frame();
-        const uint32_t number = receive(frame.data(), frame.size());
-        std::vector<Reply> more = answerFrame(frame, number);
+        std::vector<Reply> more = answerFrame(frame, receive(frame.data(), frame.size()));
         replies.insert(replies.end(), more.begin(), more.end());
     }
     return replies;
+}
+
+std::vector<Reply> Engine::handleFrame(const Bytes& frame) {
+    std::lock_guard<std::mutex> guard(lock_);
+    return answerFrame(frame, receive(frame.data(), frame.size()));
 }
 
 std::vector<Reply> Engine::handleDatagram(const uint8_t* data, size_t n) {
     std::lock_guard<std::mutex> guard(lock_);
-    const uint32_t number = receive(data, n);
+    const std::vector<FaultRule> faults = receive(data, n);
     std::vector<Reply> replies;
     FrameCollector collector;
     for (size_t i = 0; i < n; ++i) {
         if (!collector.push(data[i])) continue;
-        std::vector<Reply> more = answerFrame(collector.frame(), number);
+        std::vector<Reply> more = answerFrame(collector.frame(), faults);
         replies.insert(replies.end(), more.begin(), more.end());
     }
     return replies;
 }
 
-uint32_t Engine::receive(const uint8_t* data, size_t n) {
+// Logs and counts one request and picks its faults, all before the request
+// is looked at, so that the faults of a seed depend only on the count.
+std::vector<FaultRule> Engine::receive(const uint8_t* data, size_t n) {
     frameLog_.push_back(hexLine(data, n));
     if (logFile_ != nullptr) {
         std::fprintf(logFile_, "%s\n", frameLog_.back().c_str());
         std::fflush(logFile_);
     }
-    return ++counters_.requests;
+    return faults_.select(++counters_.requests);
 }
 
-std::vector<Reply> Engine::answerFrame(const Bytes& frame, uint32_t n) {
+std::vector<Reply> Engine::answerFrame(const Bytes& frame, const std::vector<FaultRule>& faults) {
     Bytes request;
     if (frame.size() < 3 || !unstuffBody(frame.data() + 2, frame.size() - 3, request)) {
         ++counters_.malformed;
         return {};
     }
-    return answer(request, n);
+    return answer(request, faults);
 }
 
 bool Engine::findTarget(uint8_t address, Target& target) const {
@@ -124,11 +129,7 @@ bool Engine::findTarget(uint8_t address, Target& target) const {
     return false;
 }
 
-std::vector<Reply> Engine::answer(const Bytes& request, uint32_t n) {
-    // Drawn before anything else, so that the faults of a seed depend only on
-    // the count of requests.
-    std::vector<FaultRule> faults = faults_.select(n);
-
+std::vector<Reply> Engine::answer(const Bytes& request, std::vector<FaultRule> faults) {
     if (request.size() < 4) {
         ++counters_.malformed;
         return {};

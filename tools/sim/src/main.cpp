@@ -182,6 +182,9 @@ int main(int argc, char** argv) {
 
     // The servers' threads inherit this mask, so the signals reach sigwait
     // below and nothing else; a server that fails raises SIGUSR1.
+    // An inherited "ignore" would discard SIGTERM before sigwait could see it.
+    signal(SIGTERM, SIG_DFL);
+    signal(SIGUSR1, SIG_DFL);
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);

@@ -168,6 +168,7 @@ void SimServer::run() {
     // Replies by the time they are due; equal times keep their order.
     std::multimap<Clock::time_point, Pending> pending;
     Bytes out;  // serial bytes not yet taken by the device
+    FrameCollector collector;
     std::vector<uint8_t> buffer(65536);
     const bool serial = serial_ >= 0;
 
@@ -221,7 +222,8 @@ void SimServer::run() {
                 const ssize_t n = ::read(serial_, buffer.data(), buffer.size());
                 if (n > 0) {
                     if (echo_ != nullptr) std::fprintf(echo_, "<- %s\n", hexLine(buffer.data(), size_t(n)).c_str());
-                    schedule(engine_.feed(buffer.data(), size_t(n)), sockaddr_in{});
+                    for (ssize_t i = 0; i < n; ++i)
+                        if (collector.push(buffer[size_t(i)])) schedule(engine_.handleFrame(collector.frame()), {});
                 } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
                     fail(n == 0 ? std::string("the device reported its end")
                                 : std::string("read: ") + std::strerror(errno));

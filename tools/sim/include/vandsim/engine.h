@@ -58,9 +58,12 @@ public:
     bool serves(unsigned scale) const;
 
     // Serial input: bytes as they arrive, in any pieces. Every complete frame
-    // is logged, counted as one request and answered.
+    // is logged, counted as one request and answered. The engine collects one
+    // stream; a transport of its own collects frames itself (handleFrame).
     std::vector<Reply> feed(const uint8_t* data, size_t n);
     std::vector<Reply> feed(const Bytes& data) { return feed(data.data(), data.size()); }
+    // One complete serial frame, from "||" to "}": logged, counted, answered.
+    std::vector<Reply> handleFrame(const Bytes& frame);
     // UDP input: one datagram, logged whole and counted as one request; every
     // frame found in it is answered.
     std::vector<Reply> handleDatagram(const uint8_t* data, size_t n);
@@ -97,9 +100,9 @@ private:
     };
     using Key = std::tuple<unsigned, unsigned, unsigned, unsigned>;  // scale, file, selector, record
 
-    uint32_t receive(const uint8_t* data, size_t n);
-    std::vector<Reply> answerFrame(const Bytes& frame, uint32_t n);
-    std::vector<Reply> answer(const Bytes& request, uint32_t n);
+    std::vector<FaultRule> receive(const uint8_t* data, size_t n);
+    std::vector<Reply> answerFrame(const Bytes& frame, const std::vector<FaultRule>& faults);
+    std::vector<Reply> answer(const Bytes& request, std::vector<FaultRule> faults);
     bool findTarget(uint8_t address, Target& target) const;
     Bytes execute(const Bytes& request, const Target& target, bool magic);
     Bytes refusal(const Bytes& request, uint8_t origin);
