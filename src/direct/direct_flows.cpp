@@ -21,6 +21,7 @@ constexpr size_t kRequestRenderRoom = 16 * 7 + 1;
 
 void TraceRequest(const CommandContext& cx, int level, const char* function, const uint8_t* bytes,
                   int n) {
+    if (!TraceWants(1)) return;
     char render[kRequestRenderRoom];
     RenderRequestForTrace(cx, bytes, n, render, sizeof render);
     TraceLine(level, 1, function, render);
@@ -49,9 +50,11 @@ int32_t DoCmd(CommandContext& cx, DirectLinks& links, uint8_t* request, int n) {
         return kRequestTooLong;
     }
     const int m = StuffFrame(cx.bufTx, request, n);
-    char render[kFrameRenderRoom];
-    RenderFrameForTrace(cx, cx.bufTx, m, render, sizeof render);
-    TraceLine(4, 2, "DoCmd", render);
+    if (TraceWants(2)) {
+        char render[kFrameRenderRoom];
+        RenderFrameForTrace(cx, cx.bufTx, m, render, sizeof render);
+        TraceLine(4, 2, "DoCmd", render);
+    }
     const int32_t result = ethernetInUse ? wridirethernet(cx, links, cx.bufTx, m) : wridir(cx, links, cx.bufTx, m);
     TraceLine(4, 2, "DoCmd", "Exit Operate");
     return result;
@@ -135,9 +138,11 @@ int32_t ExeBDirectNoAnswer(CommandContext& cx, DirectLinks& links) {
     cx.bufOrd[4] = Checksum(cx.bufOrd, 4);
     TraceRequest(cx, 5, "ExeBDirectNoAnswer", cx.bufOrd, 5);
     const int m = StuffFrame(cx.bufTx, cx.bufOrd, 4);
-    char render[kFrameRenderRoom];
-    RenderFrameForTrace(cx, cx.bufTx, m, render, sizeof render);
-    TraceLine(4, 1, "ExeBDirectNoAnswer", render);
+    if (TraceWants(1)) {
+        char render[kFrameRenderRoom];
+        RenderFrameForTrace(cx, cx.bufTx, m, render, sizeof render);
+        TraceLine(4, 1, "ExeBDirectNoAnswer", render);
+    }
 
     const bool sent = ethernetInUse ? links.datagram->send(cx.bufTx, m) == m : links.serial->write(cx.bufTx, m);
     int32_t code;

@@ -36,10 +36,12 @@ void DrainStale(CommandContext& cx, DatagramLink& socket) {
         bool truncated = false;
         const int r = socket.receive(cx.bufRx, kDatagramMax, &truncated);
         const int kept = r < 0 ? 0 : (r > kDatagramMax ? kDatagramMax : r);
-        TextForTrace(cx, cx.bufRx, kept, text, sizeof text);
-        TraceLine(1, 6, "bufRebut", text);
-        snprintf(count, sizeof count, "El valor de bytes_rebuts es %d", r);
-        TraceLine(1, 6, "bytes Rebuts", count);
+        if (TraceWants(6)) {
+            TextForTrace(cx, cx.bufRx, kept, text, sizeof text);
+            TraceLine(1, 6, "bufRebut", text);
+            snprintf(count, sizeof count, "El valor de bytes_rebuts es %d", r);
+            TraceLine(1, 6, "bytes Rebuts", count);
+        }
         memset(cx.bufRx, 0, sizeof cx.bufRx);
         if (r < 0) break;
     }
@@ -71,9 +73,11 @@ int ReceiveSocket(CommandContext& cx, DirectLinks& links) {
     }
     cx.quants = r;
     TraceLine(2, 1, "Wridirethernet", "Read Event Occours");
-    char render[kDatagramRenderRoom];
-    RenderFrameForTrace(cx, cx.bufRx, r, render, sizeof render);
-    TraceLine(1, 5, "ReceiveSocket", render);
+    if (TraceWants(5)) {
+        char render[kDatagramRenderRoom];
+        RenderFrameForTrace(cx, cx.bufRx, r, render, sizeof render);
+        TraceLine(1, 5, "ReceiveSocket", render);
+    }
     return 1;
 }
 
@@ -199,8 +203,10 @@ int32_t wridirethernet(CommandContext& cx, DirectLinks& links, const uint8_t* fr
             memset(g_SentFrame, 0, sizeof g_SentFrame);
             const int copied = length < 0 ? 0 : (length > kSentFrameSize ? kSentFrameSize : length);
             memcpy(g_SentFrame, frame, static_cast<size_t>(copied));
-            RenderFrameForTrace(cx, frame, length, render, sizeof render);
-            TraceLine(1, 6, "SendToSocket", render);
+            if (TraceWants(6)) {
+                RenderFrameForTrace(cx, frame, length, render, sizeof render);
+                TraceLine(1, 6, "SendToSocket", render);
+            }
             if (r != length) {
                 ++sendFailures;
                 continue;

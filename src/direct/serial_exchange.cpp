@@ -147,8 +147,10 @@ int32_t wridir(CommandContext& cx, DirectLinks& links, const uint8_t* frame, int
             if (!port.purge()) return 9;
             memset(cx.bufRx, 0, sizeof cx.bufRx);
             const bool written = port.write(frame, length);
-            RenderFrameForTrace(cx, frame, length, render, sizeof render);
-            TraceLine(2, 4, "wridir", render);
+            if (TraceWants(4)) {
+                RenderFrameForTrace(cx, frame, length, render, sizeof render);
+                TraceLine(2, 4, "wridir", render);
+            }
             if (written) {
                 TraceLine(2, 2, "wridir", "Transfer Complete");
                 sent = true;
@@ -183,12 +185,14 @@ int32_t wridir(CommandContext& cx, DirectLinks& links, const uint8_t* frame, int
                 } else {
                     secret = secrets.body(c);
                 }
-                if (secret) {
-                    snprintf(text, sizeof text, "Caracter Rebut %s", "**");
-                } else {
-                    snprintf(text, sizeof text, "Caracter Rebut %2.2x", c);
+                if (TraceWants(2)) {
+                    if (secret) {
+                        snprintf(text, sizeof text, "Caracter Rebut %s", "**");
+                    } else {
+                        snprintf(text, sizeof text, "Caracter Rebut %2.2x", c);
+                    }
+                    TraceLine(2, 2, "Read caracter", text);
                 }
-                TraceLine(2, 2, "Read caracter", text);
             }
         }
 

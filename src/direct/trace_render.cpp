@@ -2,10 +2,27 @@
 
 #include <cstring>
 
+#include "core/link_settings.h"
 #include "direct/direct_codec.h"
 #include "trace/trace.h"
 
 bool IsPasswordCommand(const CommandContext& cx) { return cx.cCmd == 'J' && cx.nFile == kPasswordCode; }
+
+bool TraceWants(int kind) {
+    if (LinkSettings.traceOn.load(std::memory_order_relaxed) == 0) return false;
+    switch (kind) {
+        case 1:
+        case 2:
+            return LinkSettings.traceInfo.load(std::memory_order_relaxed) != 0;
+        case 4:
+            return LinkSettings.traceErrors.load(std::memory_order_relaxed) != 0;
+        case 5:
+        case 6:
+            return LinkSettings.traceData.load(std::memory_order_relaxed) != 0;
+        default:
+            return kind == 3 || kind == 7;
+    }
+}
 
 void SecretTracker::startFrame() {
     offset_ = 1;

@@ -18,6 +18,11 @@
 
 bool IsPasswordCommand(const CommandContext& cx);
 
+// Whether the trace filter lets lines of this kind through: rendering a frame
+// or a received character costs more than the filter, and the per-character
+// lines of the collector must cost nothing while their kind is off.
+bool TraceWants(int kind);
+
 // Follows one frame character by character, as the serial collector sees it.
 class SecretTracker {
 public:
