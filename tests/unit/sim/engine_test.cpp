@@ -35,9 +35,9 @@ const char kApplesReply[] =
     "41 50 50 4c 45 53 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
     "00 12 50 85 00 7e 01 99 9b 23 7d";
 
-class SimEngine : public ::testing::Test {
+class VandsimEngine : public ::testing::Test {
 protected:
-    SimEngine() : engine({5}) { EXPECT_TRUE(engine.putRecord(5, 1, 10, bytesOf(kApples))); }
+    VandsimEngine() : engine({5}) { EXPECT_TRUE(engine.putRecord(5, 1, 10, bytesOf(kApples))); }
 
     std::vector<Reply> send(const Bytes& wire) { return engine.feed(wire); }
     std::vector<Reply> request(const Bytes& request) { return engine.feed(wireRequest(request)); }
@@ -49,7 +49,7 @@ protected:
     Engine engine;
 };
 
-TEST_F(SimEngine, AnswersARecordReadWithTheStoredRecord) {
+TEST_F(VandsimEngine, AnswersARecordReadWithTheStoredRecord) {
     EXPECT_EQ(only(send(bytesOf(kReadApples))), bytesOf(kApplesReply));
 
     // Byte by byte, the serial collector gives the same answer.
@@ -61,7 +61,7 @@ TEST_F(SimEngine, AnswersARecordReadWithTheStoredRecord) {
     EXPECT_EQ(only(replies), bytesOf(kApplesReply));
 }
 
-TEST_F(SimEngine, StoresAWriteAndReadsItBack) {
+TEST_F(VandsimEngine, StoresAWriteAndReadsItBack) {
     // Write of PLU 3, 32 data bytes: 0x7C..0x7F included, to cross the escapes.
     Bytes data;
     for (int i = 0; i < 32; ++i) data.push_back(static_cast<uint8_t>(0x70 + i));
@@ -85,13 +85,13 @@ TEST_F(SimEngine, StoresAWriteAndReadsItBack) {
     EXPECT_EQ(engine.record(5, 26, 0), expected);
 }
 
-TEST_F(SimEngine, RecordsDifferBySelector) {
+TEST_F(VandsimEngine, RecordsDifferBySelector) {
     request(bytesOf("85 00 51 2f 00 00 03 11 22"));  // label 3, record 0
     EXPECT_EQ(engine.record(5, 47, 0, 3)[0], 0x11);
     EXPECT_EQ(engine.record(5, 47, 0, 0), Bytes(32, 0));
 }
 
-TEST_F(SimEngine, SpecialCommandsGetAReplyAndChangeTheScale) {
+TEST_F(VandsimEngine, SpecialCommandsGetAReplyAndChangeTheScale) {
     // bloq: 'J' with value 255; reply 'j' and the request's bytes 3 to 6.
     // Checksum of 05 6a c1 04 00 ff: sum 0x233, checksum 0xcd.
     EXPECT_EQ(only(request(bytesOf("85 00 4a c1 04 00 ff"))), bytesOf("7c 7c 00 05 6a c1 04 00 ff cd 7d"));
@@ -116,7 +116,7 @@ TEST_F(SimEngine, SpecialCommandsGetAReplyAndChangeTheScale) {
     EXPECT_EQ(engine.status(5).password, "123456");
 }
 
-TEST_F(SimEngine, RefusesWhatTheScaleDoesNotHave) {
+TEST_F(VandsimEngine, RefusesWhatTheScaleDoesNotHave) {
     struct Case {
         const char* name;
         const char* request;
@@ -136,7 +136,7 @@ TEST_F(SimEngine, RefusesWhatTheScaleDoesNotHave) {
     EXPECT_EQ(engine.record(5, 33, 0), Bytes(2, 0));
 }
 
-TEST_F(SimEngine, IgnoresWhatItCannotTrust) {
+TEST_F(VandsimEngine, IgnoresWhatItCannotTrust) {
     struct Case {
         const char* name;
         Bytes wire;
@@ -155,7 +155,7 @@ TEST_F(SimEngine, IgnoresWhatItCannotTrust) {
     EXPECT_EQ(n.malformed, 2u);
 }
 
-TEST(SimEngineAddress, ModeTAndScaleZeroAreAnswered) {
+TEST(VandsimEngineAddress, ModeTAndScaleZeroAreAnswered) {
     Engine engine({124, 7});
     // Scale 124 in mode 'T': address 0x7C, escaped on the wire; origin 0x7C.
     const std::vector<Reply> t = engine.feed(bytesOf("7c 7c 7e 00 00 50 01 01 00 00 32 7d"));
@@ -249,7 +249,7 @@ const std::vector<FaultCase>& faultCases() {
     return cases;
 }
 
-TEST_F(SimEngine, EachFaultSpoilsTheReplyItsWay) {
+TEST_F(VandsimEngine, EachFaultSpoilsTheReplyItsWay) {
     const Bytes normal = bytesOf(kApplesReply);
     for (const FaultCase& c : faultCases()) {
         SCOPED_TRACE(c.spec);
@@ -271,7 +271,7 @@ TEST_F(SimEngine, EachFaultSpoilsTheReplyItsWay) {
     }
 }
 
-TEST_F(SimEngine, MagicRecordNumbersAskForTheirFault) {
+TEST_F(VandsimEngine, MagicRecordNumbersAskForTheirFault) {
     engine.clearFaults();
     for (size_t k = 0; k < faultCases().size(); ++k) {
         const FaultCase& c = faultCases()[k];
@@ -294,7 +294,7 @@ TEST_F(SimEngine, MagicRecordNumbersAskForTheirFault) {
     }
 }
 
-TEST(SimFaults, ParsesTheCommandLineSyntax) {
+TEST(VandsimFaults, ParsesTheCommandLineSyntax) {
     using Trigger = vandsim::FaultRule::Trigger;
     struct Case {
         const char* text;
@@ -351,7 +351,7 @@ std::string chanceHits(double chance, uint32_t seed, int n) {
     return hits;
 }
 
-TEST(SimFaults, ChanceFollowsTheSeed) {
+TEST(VandsimFaults, ChanceFollowsTheSeed) {
     EXPECT_EQ(chanceHits(1.0, 7, 64), std::string(64, 'x'));
     EXPECT_EQ(chanceHits(0.0, 7, 64), std::string(64, '.'));
     const std::string half = chanceHits(0.5, 7, 64);
@@ -361,7 +361,7 @@ TEST(SimFaults, ChanceFollowsTheSeed) {
     EXPECT_NE(half.find('.'), std::string::npos);
 }
 
-TEST(SimFrameLog, OneLineOfHexPerFrameAsReceived) {
+TEST(VandsimFrameLog, OneLineOfHexPerFrameAsReceived) {
     const std::string path = ::testing::TempDir() + "sim_frame_log.txt";
     Engine engine({124});
     std::string error;

@@ -28,7 +28,7 @@ Bytes applesRecord(uint8_t flags) {
     return data;
 }
 
-TEST(SimSeed, ParsesAPluLine) {
+TEST(VandsimSeed, ParsesAPluLine) {
     SeedRecord rec;
     std::string error;
     ASSERT_TRUE(vandsim::parseSeedLine(1, kPluLine, rec, error)) << error;
@@ -45,7 +45,7 @@ TEST(SimSeed, ParsesAPluLine) {
     EXPECT_EQ(rec.data, applesRecord(0x03));
 }
 
-TEST(SimSeed, ParsesHexLayouts) {
+TEST(VandsimSeed, ParsesHexLayouts) {
     SeedRecord rec;
     std::string error;
     // 36 bytes of configuration, in upper- and lower-case digits alike.
@@ -67,7 +67,7 @@ TEST(SimSeed, ParsesHexLayouts) {
     EXPECT_EQ(rec.data, bytesOf("a5 3c"));
 }
 
-TEST(SimSeed, PadsATextFieldThatEndsTheLine) {
+TEST(VandsimSeed, PadsATextFieldThatEndsTheLine) {
     SeedRecord rec;
     std::string error;
     ASSERT_TRUE(vandsim::parseSeedLine(45, "S 01 00 SIM 1.0", rec, error)) << error;
@@ -77,7 +77,7 @@ TEST(SimSeed, PadsATextFieldThatEndsTheLine) {
     EXPECT_EQ(rec.data, expected);
 }
 
-TEST(SimSeed, RefusesLinesThatDoNotFitTheLayout) {
+TEST(VandsimSeed, RefusesLinesThatDoNotFitTheLayout) {
     struct Case {
         unsigned file;
         const char* line;
@@ -103,7 +103,7 @@ TEST(SimSeed, RefusesLinesThatDoNotFitTheLayout) {
     }
 }
 
-class SimSeedFolder : public ::testing::Test {
+class VandsimSeedFolder : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = ::testing::TempDir() + "sim_seed_" + std::to_string(getpid());
@@ -119,7 +119,7 @@ protected:
     std::string dir;
 };
 
-TEST_F(SimSeedFolder, SeedsTheScaleALineNamesOrEveryScale) {
+TEST_F(VandsimSeedFolder, SeedsTheScaleALineNamesOrEveryScale) {
     write("1.txt", std::string("# PLUs\r\n") + kPluLine + "\r\n" +
                        "S 06 000007 1 1 APPLES                   001250 05 00000199 2 1 1 1\r\n");
     write("45.txt", "S 01 00 SIM 1.00\n");
@@ -136,7 +136,7 @@ TEST_F(SimSeedFolder, SeedsTheScaleALineNamesOrEveryScale) {
     EXPECT_EQ(engine.record(4, 45, 0)[0], 'S');
 }
 
-TEST_F(SimSeedFolder, NamesTheFileAndLineOfAnError) {
+TEST_F(VandsimSeedFolder, NamesTheFileAndLineOfAnError) {
     write("1.txt", std::string(kPluLine) + "S 03 000002 1 1 PEARS\r\n");
     vandsim::Engine engine({3});
     std::string error;

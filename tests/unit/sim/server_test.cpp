@@ -40,7 +40,7 @@ Bytes readFrame(int fd) {
     return got;
 }
 
-TEST(SimServer, AnswersOnAPty) {
+TEST(VandsimServer, AnswersOnAPty) {
     vandsim::Engine engine({1});
     ASSERT_TRUE(engine.putRecord(1, 33, 2, bytesOf("7d 05")));
     vandsim::SimServer server(engine);
@@ -67,7 +67,7 @@ TEST(SimServer, AnswersOnAPty) {
     EXPECT_TRUE(server.failure().empty());
 }
 
-class SimServerUdp : public ::testing::Test {
+class VandsimServerUdp : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(engine.putRecord(1, 33, 2, bytesOf("7d 05")));
@@ -109,14 +109,14 @@ protected:
     sockaddr_in target{};
 };
 
-TEST_F(SimServerUdp, AnswersADatagramFromTheServerPort) {
+TEST_F(VandsimServerUdp, AnswersADatagramFromTheServerPort) {
     send(bytesOf(kRequest));
     uint16_t from = 0;
     EXPECT_EQ(receive(from), bytesOf(kReply));
     EXPECT_EQ(from, port);
 }
 
-TEST_F(SimServerUdp, FaultsOfTheNetwork) {
+TEST_F(VandsimServerUdp, FaultsOfTheNetwork) {
     engine.scheduleFault(vandsim::FaultKind::OtherPort, 1);
     engine.scheduleFault(vandsim::FaultKind::Duplicate, 2);
     uint16_t from = 0;

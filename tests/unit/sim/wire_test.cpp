@@ -9,7 +9,7 @@ namespace {
 using simtest::bytesOf;
 using vandsim::Bytes;
 
-TEST(SimWire, ChecksumMakesTheSumAMultipleOf256) {
+TEST(VandsimWire, ChecksumMakesTheSumAMultipleOf256) {
     struct Case {
         const char* bytes;
         uint8_t checksum;
@@ -24,7 +24,7 @@ TEST(SimWire, ChecksumMakesTheSumAMultipleOf256) {
     for (const Case& c : cases) EXPECT_EQ(vandsim::checksum(bytesOf(c.bytes)), c.checksum) << c.bytes;
 }
 
-TEST(SimWire, StuffingEscapesTheFramingBytesAndUnstuffingRestoresThem) {
+TEST(VandsimWire, StuffingEscapesTheFramingBytesAndUnstuffingRestoresThem) {
     struct Case {
         const char* body;
         const char* wire;
@@ -45,7 +45,7 @@ TEST(SimWire, StuffingEscapesTheFramingBytesAndUnstuffingRestoresThem) {
     }
 }
 
-TEST(SimWire, UnstuffingRefusesBrokenEscapes) {
+TEST(VandsimWire, UnstuffingRefusesBrokenEscapes) {
     for (const char* body : {"7e", "01 7e", "7e 04", "7e 7c"}) {
         const Bytes b = bytesOf(body);
         Bytes out;
@@ -53,12 +53,12 @@ TEST(SimWire, UnstuffingRefusesBrokenEscapes) {
     }
 }
 
-TEST(SimWire, HexLineIsLowercasePairsSeparatedByBlanks) {
+TEST(VandsimWire, HexLineIsLowercasePairsSeparatedByBlanks) {
     EXPECT_EQ(vandsim::hexLine(bytesOf("7C 0a FF 00")), "7c 0a ff 00");
     EXPECT_EQ(vandsim::hexLine(Bytes{}), "");
 }
 
-TEST(SimWire, CollectorFindsFramesInAByteStream) {
+TEST(VandsimWire, CollectorFindsFramesInAByteStream) {
     struct Case {
         const char* name;
         std::string stream;
