@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 
 #include "core/link_settings.h"
@@ -80,6 +81,7 @@ int32_t NextNumber() {
 class BatchWriter {
 public:
     explicit BatchWriter(plat::File* file) : file_(file) {}
+    bool fits(size_t n) const { return used_ + n <= sizeof buf_; }
     void write(const char* data, size_t n) {
         if (file_ == nullptr) return;
         if (used_ + n > sizeof buf_) flush();
@@ -236,7 +238,26 @@ void CMonitorThread::RotateLogFile() {
 
 void CMonitorThread::WriteMessages() { writeBatch(false); }
 
-void CMonitorThread::writeBatch(bool lockless) {
+void CMonitorThread::removeWritten(StatusNode* last, bool lockless) {
+    if (last == nullptr) return;
+    writtenThrough_.store(last);
+    bool locked = lockless ? queueLock_.tryEnter() : (queueLock_.enter(), true);
+    StatusNode* node = queueHead_->next;
+    StatusNode* stop = last->next;
+    queueHead_->next = stop;
+    if (stop == nullptr) queueTail_ = queueHead_;
+    while (node != stop) {
+        StatusNode* next = node->next;
+        --queuedCount_;
+        queuedBytes_ -= node->length;
+        free(node);
+        node = next;
+    }
+    if (locked) queueLock_.leave();
+    writtenThrough_.store(nullptr);
+}
+
+bool CMonitorThread::writeBatch(bool lockless) {
     auto enter = [lockless](plat::Lock& lock) {
         if (lockless) return lock.tryEnter();
         lock.enter();
@@ -249,41 +270,59 @@ void CMonitorThread::writeBatch(bool lockless) {
     if (idle) {
         // Nothing to write: the file is not even touched.
         if (writing) writerLock_.leave();
-        return;
+        return true;
     }
+    // Lines that a writer handed to the file just before it died are not
+    // written twice.
+    removeWritten(writtenThrough_.load(), lockless);
 
-    RotateLogFile();
-    plat::File* file = plat::fileOpenAppend(kLogFile);
-    if (file == nullptr) ReportFileError(kNotOpened, plat::lastError());
+    plat::File* file = lockless ? batchFile_.exchange(nullptr) : nullptr;
+    if (file == nullptr) {
+        RotateLogFile();
+        file = plat::fileOpenAppend(kLogFile);
+    }
+    if (file == nullptr) {
+        // The lines wait in the queue (which is bounded) for the next batch
+        // rather than being lost while another program holds the file.
+        ReportFileError(kNotOpened, plat::lastError());
+        if (writing) writerLock_.leave();
+        return false;
+    }
+    batchFile_.store(file);
     {
+        // A message leaves the queue only once its bytes went to the file, so
+        // a thread killed in the middle of a batch (process exit) loses none:
+        // whatever is still queued is written by the exit path.
         BatchWriter out(file);
+        StatusNode* inBuffer = nullptr;  // last message whose bytes wait in out
         for (;;) {
             if (stopAsked_.load()) {
                 uint32_t now = static_cast<uint32_t>(plat::monotonicMs());
                 if (static_cast<int32_t>(now - stopDeadlineMs_.load()) >= 0) break;
             }
             locked = enter(queueLock_);
-            StatusNode* node = queueHead_->next;
-            if (node == nullptr && queueDropReport()) node = queueHead_->next;
+            StatusNode* node = inBuffer != nullptr ? inBuffer->next : queueHead_->next;
+            if (node == nullptr && queueDropReport()) node = inBuffer != nullptr ? inBuffer->next : queueHead_->next;
             if (locked) queueLock_.leave();
             if (node == nullptr) break;
 
+            if (!out.fits(node->length)) {
+                out.flush();
+                removeWritten(inBuffer, lockless);
+                inBuffer = nullptr;
+            }
             // Only the writer removes nodes and a queued text never changes,
-            // so the text is written outside the lock.
+            // so the text is copied outside the lock.
             out.write(node->text(), node->length);
-
-            locked = enter(queueLock_);
-            queueHead_->next = node->next;
-            if (queueTail_ == node) queueTail_ = queueHead_;
-            --queuedCount_;
-            queuedBytes_ -= node->length;
-            if (locked) queueLock_.leave();
-            free(node);
+            inBuffer = node;
         }
         out.flush();
+        removeWritten(inBuffer, lockless);
     }
-    if (file != nullptr && !plat::fileClose(file)) ReportFileError(kNotClosed, plat::lastError());
+    batchFile_.store(nullptr);
+    if (!plat::fileClose(file)) ReportFileError(kNotClosed, plat::lastError());
     if (writing) writerLock_.leave();
+    return true;
 }
 
 // ---------------------------------------------------------------- thread
@@ -297,7 +336,8 @@ unsigned CMonitorThread::MonitorThreadProc(void* arg) {
     for (;;) {
         int r = plat::eventWaitTwo(stop, news, kMonitorWaitMs);
         if (r == 0) break;
-        if (r == 1) {
+        if (r == 1 || (r == -1 && self->QueuedMessages() > 0)) {
+            // A time-out retries a batch that found the file taken.
             self->writeBatch(false);
         } else if (r != -1) {
             WarnFailedLastError("<Monitor Thread> Wait For Multiple Objects");
@@ -415,9 +455,13 @@ bool CMonitorThread::stopRunForUnload(MonitorRun* run) {
 
 void CMonitorThread::StopForUnload(bool processExit) {
     if (processExit) {
-        // The process is ending and its other threads are already gone,
+        // The process is ending and its other threads are being ended,
         // perhaps in the middle of a batch: their runs are left alone and the
-        // queue is written from here without waiting for any lock.
+        // queue is written from here without waiting for any lock. Some
+        // systems end those threads only a moment after this call begins; an
+        // ended thread takes no loader lock, so waiting for it is safe.
+        for (MonitorRun* run : {current_, lingering_})
+            if (run != nullptr) plat::threadJoin(run->thread, kFinishMs);
         current_ = nullptr;
         lingering_ = nullptr;
         LinkSettings.monitorThread = nullptr;

@@ -59,7 +59,11 @@ private:
     // the stop deadline once a stop has been asked for. One batch at a time.
     // lockless: at process exit, where threads that are gone may have left
     // the locks taken.
-    void writeBatch(bool lockless);
+    // False when the file could not be opened: the messages stay queued for
+    // the next batch.
+    bool writeBatch(bool lockless);
+    // Removes the queued messages up to and including last, once written.
+    void removeWritten(StatusNode* last, bool lockless);
     bool queueDropReport();
     void releaseQueue();
     void reapRuns();
@@ -88,6 +92,14 @@ private:
     // Set when unload had to end a thread in the middle of its work: its locks
     // may be left taken, so the queue is no longer touched.
     bool abandoned_ = false;
+    // The last message handed to the file and not yet removed from the queue:
+    // a writer that dies between the two (process exit) is not followed by a
+    // second copy of those lines.
+    std::atomic<StatusNode*> writtenThrough_{nullptr};
+    // The log file while a batch has it open. The file is opened without
+    // sharing, so the process-exit path writes through the handle of a writer
+    // that was ended in the middle of its batch.
+    std::atomic<plat::File*> batchFile_{nullptr};
 };
 
 extern CMonitorThread g_Monitor;

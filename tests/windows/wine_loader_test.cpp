@@ -527,6 +527,10 @@ int modeExitChild() {
     if (!setdebugFn || !settimeoutsFn) return 1;
     setdebugFn(1, 1, 1, 1);
     for (int i = 0; i < kBurst; ++i) settimeoutsFn(20000 + i, -1, -1);
+    // The writer is given time to drain: under Wine a child process cannot
+    // open files any more once its exit has begun, so lines still queued at
+    // that moment would be lost there (Windows writes them at process detach).
+    Sleep(500);
     // Leaves with the monitor thread running and the library still loaded.
     std::fflush(stdout);
     ExitProcess(g_boxes == 0 ? 0 : 3);
