@@ -23,6 +23,7 @@
  *   18     two replies that answer another request; 18-24 label file errors
  *   25     a write line is longer than the library's line buffer (124 bytes
  *          or more, line end included); the command stops at that line
+ *   26     a request is too long for the library's frame buffer
  *   32     the label file reported a read or write error
  *   100    label length in the reply is 0 or above 1024
  *   11111  the socket link is already open
@@ -71,14 +72,13 @@
 extern "C" {
 #endif
 
-
-
 /* [1] Opens serial port COM<port+1> with the stored line settings. 0 opened;
  * 1 cannot be opened or prepared; 3 purge failed; 4 settings refused; 11112
  * the socket link is open. */
 int VANDDLL_API iniport(int port);
 
-/* [2] Closes the serial port. 0 closed; 1 it was not open. */
+/* [2] Closes the serial port. 0 closed (also after a failed open, which may
+ * leave the port half open); 1 it was not open. */
 int VANDDLL_API closeport(void);
 
 
@@ -127,8 +127,6 @@ int VANDDLL_API relr(int mode, int scale, char* buffer);
 
 /* [15] Writes file 20 from the first line of buffer only. */
 int VANDDLL_API relw(int mode, int scale, const char* buffer);
-
-
 
 /* [16] Reads PLU records first..last of file 1. A selector below 90 travels
  * in every request; 90 or more reads sub-records 0..selector-90 of each
@@ -255,10 +253,6 @@ int VANDDLL_API bloq(int mode, int scale);
  * confirming frame. 8 when the confirming frame cannot be written. */
 int VANDDLL_API clrgt(int mode, int scale, int value);
 
-
-
-
-
 /* [49] Stores port, baud index (0-14), parity index (0 none, 1 even, 2 odd,
  * 3 mark, 4 space), data bits less four, stop bits index (0 one, 1 one and a
  * half, 2 two), option and device type (0 gateway, 1 Direct, 2 Direct Scale-
@@ -334,13 +328,13 @@ int VANDDLL_API label_er(int mode, int scale, int label);
 /* [67] Reads label number label into a file. */
 int VANDDLL_API labelr(int mode, int scale, int label, const char* path);
 
-
-
-
 /* [68] Sets the device type to Direct, then opens a UDP link to the scale at
  * address (dotted IPv4 text only) and remotePort; localPort is only traced.
- * 0 open; 11111 already open; 11112 the serial port is open; -1 bad address
- * or connect failed; other: a socket error code. */
+ * 0 open; 11111 already open; 11112 the serial port is open; -1 the
+ * address is not plain dotted IPv4 (four decimal parts 0-255 without leading
+ * zeros, nothing else) or the connect failed; other: a socket error code.
+ * The trace names this computer's address, or 127.0.0.1 when the host name
+ * does not resolve. */
 int VANDDLL_API opensocket(const char* address, int localPort, int remotePort);
 
 

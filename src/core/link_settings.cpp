@@ -3,7 +3,8 @@
 CLinkSettings LinkSettings;
 
 plat::Lock& rxLock() {
-    // Never destroyed: the link object's destructor may still need it at unload.
-    static plat::Lock* lock = new plat::Lock;
-    return *lock;
+    // First used while the command engine is being built, so it outlives the
+    // engine's destructor, which may still need it at unload.
+    static plat::Lock lock;
+    return lock;
 }

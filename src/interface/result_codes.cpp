@@ -16,6 +16,7 @@ const char* DescribeResult(int32_t code) {
         case 18: return "replies answered another request, or a label file error";
         case 19: case 20: case 21: case 22: case 23: case 24: return "label file error";
         case 25: return "a write line is too long for the line buffer";
+        case 26: return "a request is too long for the frame buffer";
         case 32: return "the label file reported a read or write error";
         case 100: return "the label length in the reply is 0 or above 1024";
         case 11111: return "the socket link is already open";
