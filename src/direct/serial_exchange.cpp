@@ -31,6 +31,34 @@ int WaitingBytes(SerialLink& port) {
     return n < 0 ? 0 : n;
 }
 
+// Bytes already taken from the driver and not yet collected. Taking what is
+// waiting in one read instead of one read per byte keeps a fast line from
+// costing two system calls per character; the collector still sees them one
+// at a time, in order.
+class ReadAhead {
+public:
+    bool next(SerialLink& port, uint8_t* c) {
+        if (pos_ == len_) {
+            int waiting = WaitingBytes(port);
+            if (waiting < 1) return false;
+            int n = port.read(buf_, waiting < static_cast<int>(sizeof buf_) ? waiting : static_cast<int>(sizeof buf_));
+            if (n < 1) return false;
+            pos_ = 0;
+            len_ = n;
+        }
+        *c = buf_[pos_++];
+        return true;
+    }
+    bool pending(SerialLink& port) { return pos_ < len_ || WaitingBytes(port) > 0; }
+    // A purge discards what the driver held, and so what was taken ahead.
+    void clear() { pos_ = len_ = 0; }
+
+private:
+    uint8_t buf_[256];
+    int pos_ = 0;
+    int len_ = 0;
+};
+
 void TraceVerify(const char* text) { TraceLine(1, 4, "VerifyDirectPacket", text); }
 
 }  // namespace
@@ -137,6 +165,7 @@ int32_t wridir(CommandContext& cx, DirectLinks& links, const uint8_t* frame, int
     char render[kFrameRenderRoom];
     char text[96];
 
+    ReadAhead ahead;
     bool sent = false;
     int state = kIdle;
     int count = 0;
@@ -144,6 +173,7 @@ int32_t wridir(CommandContext& cx, DirectLinks& links, const uint8_t* frame, int
 
     for (;;) {
         if (!sent) {
+            ahead.clear();
             if (!port.purge()) return 9;
             memset(cx.bufRx, 0, sizeof cx.bufRx);
             const bool written = port.write(frame, length);
@@ -163,7 +193,7 @@ int32_t wridir(CommandContext& cx, DirectLinks& links, const uint8_t* frame, int
         bool got = false;
         uint8_t c = 0;
         if (state != kComplete) {
-            got = WaitingBytes(port) >= 1 && port.read(&c, 1) == 1;
+            got = ahead.next(port, &c);
             lastChar = got ? c : -1;
             if (got) {
                 // Decide before the collector moves on which place the
@@ -265,7 +295,7 @@ int32_t wridir(CommandContext& cx, DirectLinks& links, const uint8_t* frame, int
         }
 
         const uint64_t now = clock.nowMs();
-        if (WaitingBytes(port) > 0) continue;
+        if (ahead.pending(port)) continue;
         const int64_t elapsedSeconds = now > lastActivity ? static_cast<int64_t>((now - lastActivity) / 1000) : 0;
         if (elapsedSeconds > limitSeconds) {
             lastActivity = now;
