@@ -1,0 +1,101 @@
+// Whatever a scale sends back: the serial collector and reply check of one
+// exchange, and the same bytes as a datagram through the Ethernet check.
+//
+// Input: byte 0 flags (bit 0 mode 'T', bits 1-3 pick the command letter,
+// bit 4 the password command), byte 1 the scale; the rest is what arrives on
+// the line, delivered in pieces whose sizes the bytes themselves choose.
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "core/command_context.h"
+#include "core/globals.h"
+#include "core/link_settings.h"
+#include "direct/direct_codec.h"
+#include "direct/ethernet_exchange.h"
+#include "direct/serial_exchange.h"
+#include "link/clock.h"
+#include "link/datagram_link.h"
+#include "link/serial_link.h"
+
+namespace {
+
+class StepClock : public Clock {
+public:
+    uint64_t nowMs() override { return ms; }
+    int64_t nowSeconds() override { return static_cast<int64_t>(ms / 1000); }
+    void sleepMs(unsigned d) override { ms += d; }
+    uint64_t ms = 1000;
+};
+
+// Hands the input out a piece at a time; silence once it is used up, which
+// the exchange ends by its time-out rule.
+class FuzzLine : public SerialLink {
+public:
+    FuzzLine(const uint8_t* data, size_t n, StepClock& clock) : data_(data), n_(n), clock_(clock) {}
+    bool purge() override { return true; }
+    bool write(const uint8_t*, int) override { return true; }
+    int waiting(uint32_t* errors) override {
+        if (errors) *errors = 0;
+        if (at_ >= n_) return 0;
+        size_t piece = 1 + data_[at_] % 64;
+        return static_cast<int>(piece < n_ - at_ ? piece : n_ - at_);
+    }
+    int read(uint8_t* out, int n) override {
+        int k = 0;
+        while (k < n && at_ < n_) out[k++] = data_[at_++];
+        return k;
+    }
+    bool waitReadable(unsigned timeoutMs) override {
+        if (at_ < n_) return true;
+        clock_.sleepMs(timeoutMs);
+        return false;
+    }
+    bool escape(unsigned) override { return true; }
+
+private:
+    const uint8_t* data_;
+    size_t n_;
+    size_t at_ = 0;
+    StepClock& clock_;
+};
+
+const int kLetters[8] = {'P', 'Q', 'J', 'W', 'X', 'P', 'Q', 'J'};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 2) return 0;
+    auto cx = std::make_unique<CommandContext>();
+    cx->cMode = (data[0] & 1) ? 'T' : 'S';
+    cx->cCmd = kLetters[(data[0] >> 1) & 7];
+    cx->nFile = (data[0] & 16) ? 'O' : 1;
+    if (data[0] & 16) cx->cCmd = 'J';
+    cx->nScale = data[1];
+    cx->nRecord = 10;
+    char password[] = "123456";
+    cx->pBuffer = password;
+
+    LinkSettings.timeoutMs = 0;
+    LinkSettings.retries = 1;
+    ethernetInUse = 0;
+
+    uint8_t* request = cx->bufOrd;
+    int n = cx->cCmd == 'J' ? BuildSpecialHeader(*cx, 1, request) : BuildRecordHeader(*cx, request);
+    request[n] = Checksum(request, n);
+    int length = StuffFrame(cx->bufTx, request, n);
+
+    StepClock clock;
+    FuzzLine line(data + 2, size - 2, clock);
+    DirectLinks links{&line, nullptr, &clock};
+    wridir(*cx, links, cx->bufTx, length);
+
+    // The same bytes as one datagram, as far as the receive buffer takes them.
+    const size_t datagram = size - 2 < 200 ? size - 2 : 200;
+    std::memset(cx->bufRx, 0, sizeof cx->bufRx);
+    std::memcpy(cx->bufRx, data + 2, datagram);
+    cx->quants = static_cast<int32_t>(datagram);
+    std::memcpy(g_SentFrame, cx->bufTx, static_cast<size_t>(length));
+    VerifyDirectPacketEthernet(*cx);
+    return 0;
+}
