@@ -10,7 +10,8 @@
 //   --udp ADDR:PORT    open the UDP link to a scale (opensocket)
 //   --timeout MS --retries N   settimeouts before the first command
 //   --trace            switch the trace log (DezavOdod.log) on for the session
-//   --list             list the exports and their arguments
+//   --list             list the exports and their arguments (read buffers, in
+//                      parentheses, are not given: vandctl provides them)
 // Mode arguments take S or T; write text takes the text itself, @FILE or - for
 // standard input. Read buffers are printed to standard output; each result
 // code and its meaning go to standard error. The exit status is 1 when any
@@ -197,9 +198,32 @@ bool RunOne(const std::vector<std::string>& words) {
         std::fprintf(stderr, "vandctl: no export named '%s' (see --list)\n", words[0].c_str());
         return false;
     }
-    std::vector<std::string> args(words.begin() + 1, words.end());
-    int result = 0;
+    // Read buffers are the library's to fill: the command line leaves them
+    // out, and they are put back in their places here.
     std::string kinds = sig->kinds;
+    std::vector<std::string> args;
+    size_t given = 1;
+    for (char kind : kinds) {
+        if (kind == 'r') {
+            args.emplace_back();
+        } else if (given < words.size()) {
+            args.push_back(words[given++]);
+        } else {
+            break;
+        }
+    }
+    if (args.size() != kinds.size() || given != words.size()) {
+        std::string names;
+        std::istringstream all(sig->names);
+        std::string name;
+        for (char kind : kinds) {
+            all >> name;
+            if (kind != 'r') names += " " + name;
+        }
+        std::fprintf(stderr, "vandctl: usage: %s%s\n", sig->name, names.c_str());
+        return false;
+    }
+    int result = 0;
     bool rangeRead = kinds.rfind("miiir", 0) == 0 && args.size() == kinds.size() &&
                      std::string(sig->name) != "lotr" && isatty(STDERR_FILENO) && args[2] != args[3];
     if (rangeRead) {
@@ -253,7 +277,16 @@ int main(int argc, char** argv) {
         else if (opt == "--retries") value(&retries);
         else if (opt == "--trace") trace = true;
         else if (opt == "--list") {
-            for (const Signature& s : kSignatures) std::printf("%-12s %s\n", s.name, s.names);
+            for (const Signature& s : kSignatures) {
+                std::string names;
+                std::istringstream all(s.names);
+                std::string name;
+                for (const char* k = s.kinds; *k; ++k) {
+                    all >> name;
+                    names += *k == 'r' ? " (" + name + ")" : " " + name;
+                }
+                std::printf("%-12s%s\n", s.name, names.c_str());
+            }
             return 0;
         } else {
             Usage();
