@@ -20,8 +20,10 @@ say() { printf '\n\033[1m== %s\033[0m\n' "$*"; }
 # Starts vand-sim with the given options and waits for the line that tells
 # where it listens ("pty: /dev/pts/N" or "udp: 127.0.0.1:PORT").
 start_sim() {
-  local out="$work/sim-$#.out"
-  "$sim" --data "$root/tools/sim/data" --scale 5 --frame-log "$work/frames.log" "$@" >"$out" 2>"$work/sim.err" &
+  local name=$1
+  shift
+  local out="$work/sim-$name.out"
+  "$sim" --data "$root/tools/sim/data" --scale 5 --frame-log "$work/frames-$name.log" "$@" >"$out" 2>"$work/sim.err" &
   pids+=($!)
   for _ in $(seq 100); do
     [ -s "$out" ] && { head -n 1 "$out"; return 0; }
@@ -33,7 +35,7 @@ start_sim() {
 }
 
 say "vand-sim on a pty"
-pty=$(start_sim | sed -n 's/^pty: //p')
+pty=$(start_sim pty | sed -n 's/^pty: //p')
 echo "scale 5 answers on $pty (trace log in $work)"
 
 say "read PLUs 1 to 5 over COM3"
@@ -51,13 +53,13 @@ say "block the scale, a special command"
 "$ctl" --com 3 --device "$pty" --trace bloq S 5
 
 say "vand-sim on UDP"
-udp=$(start_sim --udp 127.0.0.1:0 | sed -n 's/^udp: //p')
+udp=$(start_sim udp --udp 127.0.0.1:0 | sed -n 's/^udp: //p')
 echo "scale 5 answers on $udp"
 "$ctl" --udp "$udp" --trace plr S 5 1 3 0 -- plw S 5 3 3 @plu3.txt -- plr S 5 3 3 0
 
 say "the last lines of DezavOdod.log"
 tail -n 25 "$work/DezavOdod.log"
-say "frames the simulator received (hex)"
-tail -n 5 "$work/frames.log"
+say "frames the simulator received on the pty (hex)"
+tail -n 6 "$work/frames-pty.log"
 echo
 echo "demo files are in $work"
