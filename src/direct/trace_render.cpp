@@ -8,22 +8,6 @@
 
 bool IsPasswordCommand(const CommandContext& cx) { return cx.cCmd == 'J' && cx.nFile == kPasswordCode; }
 
-bool TraceWants(int kind) {
-    if (LinkSettings.traceOn.load(std::memory_order_relaxed) == 0) return false;
-    switch (kind) {
-        case 1:
-        case 2:
-            return LinkSettings.traceInfo.load(std::memory_order_relaxed) != 0;
-        case 4:
-            return LinkSettings.traceErrors.load(std::memory_order_relaxed) != 0;
-        case 5:
-        case 6:
-            return LinkSettings.traceData.load(std::memory_order_relaxed) != 0;
-        default:
-            return kind == 3 || kind == 7;
-    }
-}
-
 void SecretTracker::startFrame() {
     offset_ = 1;
     escape_ = false;
@@ -69,37 +53,6 @@ void WalkFrame(bool pass, const uint8_t* f, int n, Visit visit) {
     for (; i < n; ++i) visit(i, t.outside());
 }
 
-const char kCut[] = "...";
-const size_t kCutLength = 3;
-
-// RenderBytes with some bytes shown as "** ": the same pieces and the same
-// cut at a whole byte.
-template <class IsSecret>
-void RenderWithMask(const uint8_t* bytes, int count, char* out, size_t cap, IsSecret isSecret) {
-    out[0] = '\0';
-    const size_t limit = cap - 1;
-    size_t used = 0;
-    for (int i = 0; i < count; ++i) {
-        char piece[16];
-        if (isSecret(i)) {
-            memcpy(piece, kMaskedByte, sizeof kMaskedByte);
-        } else {
-            RenderBytes(bytes + i, piece, 1, sizeof piece);
-        }
-        size_t n = strlen(piece);
-        size_t keep = i + 1 < count ? kCutLength : 0;
-        if (used + n + keep > limit) {
-            size_t mark = limit - used < kCutLength ? limit - used : kCutLength;
-            memcpy(out + used, kCut, mark);
-            used += mark;
-            break;
-        }
-        memcpy(out + used, piece, n);
-        used += n;
-    }
-    out[used] = '\0';
-}
-
 bool AnySecret(bool pass, const uint8_t* f, int n) {
     bool any = false;
     WalkFrame(pass, f, n, [&](int, bool secret) { any = any || secret; });
@@ -123,7 +76,7 @@ void RenderFrameForTrace(const CommandContext& cx, const uint8_t* frame, int cou
     bool mask[kMaxMasked];
     int n = count < kMaxMasked ? count : kMaxMasked;
     WalkFrame(pass, frame, n, [&](int i, bool secret) { mask[i] = secret; });
-    RenderWithMask(frame, n, out, cap, [&](int i) { return mask[i]; });
+    RenderBytesMasked(frame, out, n, cap, mask);
 }
 
 void RenderRequestForTrace(const CommandContext& cx, const uint8_t* request, int count, char* out,
@@ -135,7 +88,10 @@ void RenderRequestForTrace(const CommandContext& cx, const uint8_t* request, int
         RenderBytes(request, out, count, cap);
         return;
     }
-    RenderWithMask(request, count, out, cap, [](int i) { return i >= 3 && i <= 6; });
+    bool mask[kOrderBufferSize] = {};
+    const int n = count < kOrderBufferSize ? count : kOrderBufferSize;
+    for (int i = 3; i <= 6 && i < n; ++i) mask[i] = true;
+    RenderBytesMasked(request, out, n, cap, mask);
 }
 
 bool SecretAt(const CommandContext& cx, const uint8_t* frame, int count, int index) {

@@ -15,13 +15,13 @@
 #include <cstdint>
 
 #include "core/command_context.h"
+#include "trace/trace.h"
 
 bool IsPasswordCommand(const CommandContext& cx);
 
-// Whether the trace filter lets lines of this kind through: rendering a frame
-// or a received character costs more than the filter, and the per-character
-// lines of the collector must cost nothing while their kind is off.
-bool TraceWants(int kind);
+// The per-character lines of the collector and the frame renders must cost
+// nothing while their kind is off.
+inline bool TraceWants(int kind) { return TraceKindEnabled(kind); }
 
 // Follows one frame character by character, as the serial collector sees it.
 class SecretTracker {
@@ -55,4 +55,3 @@ bool SecretAt(const CommandContext& cx, const uint8_t* frame, int count, int ind
 // The received bytes as text, up to the first zero, secrets as '*'.
 void TextForTrace(const CommandContext& cx, const uint8_t* bytes, int count, char* out, size_t cap);
 
-constexpr char kMaskedByte[] = "** ";

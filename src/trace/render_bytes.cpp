@@ -51,6 +51,10 @@ size_t RenderBytesRoom(int count) {
 }
 
 void RenderBytes(const uint8_t* bytes, char* out, int count, size_t outCap) {
+    RenderBytesMasked(bytes, out, count, outCap, nullptr);
+}
+
+void RenderBytesMasked(const uint8_t* bytes, char* out, int count, size_t outCap, const bool* mask) {
     if (out == nullptr || outCap == 0) return;
     out[0] = '\0';
     if (bytes == nullptr || count < 1) return;
@@ -59,7 +63,13 @@ void RenderBytes(const uint8_t* bytes, char* out, int count, size_t outCap) {
     size_t used = 0;
     char piece[kMaxByteText];
     for (int i = 0; i < count; ++i) {
-        size_t n = ByteText(bytes[i], gateway, piece);
+        size_t n;
+        if (mask != nullptr && mask[i]) {
+            memcpy(piece, "** ", 3);
+            n = 3;
+        } else {
+            n = ByteText(bytes[i], gateway, piece);
+        }
         // Every byte but the last keeps room behind it for the cut mark, so a
         // text that stops short always says so.
         size_t keep = i + 1 < count ? kCutLength : 0;

@@ -22,8 +22,15 @@ void TraceCommErrors(uint32_t errors);
 // characters and a terminating zero; when the text does not fit it is cut at a
 // whole byte and ends in "...".
 void RenderBytes(const uint8_t* bytes, char* out, int count, size_t outCap);
+// RenderBytes with every byte whose mask entry is set shown as "** " (mask
+// holds count entries; null masks nothing).
+void RenderBytesMasked(const uint8_t* bytes, char* out, int count, size_t outCap, const bool* mask);
 // Room that RenderBytes needs for count bytes, terminator included.
 size_t RenderBytesRoom(int count);
+
+// Whether a line of this kind passes the filter now: callers that would spend
+// work on a line (rendering a frame) ask first.
+bool TraceKindEnabled(int kind);
 
 // Warning boxes for failures of the library's own machinery.
 void WarnFailed(const char* what);

@@ -128,6 +128,8 @@ void QueueLineWithError(int level, int kind, const char* functionName, const cha
 
 }  // namespace
 
+bool TraceKindEnabled(int kind) { return Wanted(kind); }
+
 void SetTraceClock(TraceClock clock) { g_traceClock.store(clock); }
 
 size_t FormatTraceLine(char* out, size_t cap, int level, int kind, const char* functionName,

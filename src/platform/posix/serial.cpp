@@ -13,6 +13,7 @@
 #include <new>
 
 #include "platform/platform.h"
+#include "platform/posix/waits.h"
 
 namespace plat {
 
@@ -339,24 +340,16 @@ bool serialWaitReadable(SerialPort* p, unsigned timeoutMs) {
         errno = EBADF;
         return false;
     }
-    uint64_t end = monotonicMs() + timeoutMs;
-    for (;;) {
-        uint64_t now = monotonicMs();
-        int wait = now >= end ? 0 : static_cast<int>(end - now);
-        struct pollfd pfd = {p->fd, POLLIN, 0};
-        int r = ::poll(&pfd, 1, wait);
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (r == 0) return false;
-        if (pfd.revents & POLLIN) return true;
-        // Hung up or broken: nothing can arrive, but the caller expects the
-        // wait to last, so it is slept rather than spun through.
-        now = monotonicMs();
-        if (now < end) sleepMs(static_cast<unsigned>(end - now));
-        return false;
-    }
+    short events = 0;
+    uint64_t end = 0;
+    int r = pollInput(p->fd, timeoutMs, &events, &end);
+    if (r <= 0) return false;
+    if (events & POLLIN) return true;
+    // Hung up or broken: nothing can arrive, but the caller expects the wait
+    // to last, so it is slept rather than spun through.
+    uint64_t now = monotonicMs();
+    if (now < end) sleepMs(static_cast<unsigned>(end - now));
+    return false;
 }
 
 }  // namespace plat

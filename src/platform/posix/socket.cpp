@@ -14,6 +14,7 @@
 #include <new>
 
 #include "platform/platform.h"
+#include "platform/posix/waits.h"
 
 namespace plat {
 
@@ -102,20 +103,9 @@ bool udpWaitReadable(UdpSocket* s, unsigned timeoutMs) {
         errno = EBADF;
         return false;
     }
-    uint64_t end = monotonicMs() + timeoutMs;
-    for (;;) {
-        uint64_t now = monotonicMs();
-        int wait = now >= end ? 0 : static_cast<int>(end - now);
-        struct pollfd pfd = {s->fd, POLLIN, 0};
-        int r = ::poll(&pfd, 1, wait);
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        // A pending error (an ICMP refusal) also wakes poll; the next receive
-        // takes it off the socket.
-        return r > 0;
-    }
+    // A pending error (an ICMP refusal) also wakes the wait; the next receive
+    // takes it off the socket.
+    return pollInput(s->fd, timeoutMs, nullptr, nullptr) > 0;
 }
 
 bool udpShutdown(UdpSocket* s) {

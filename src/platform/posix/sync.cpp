@@ -12,6 +12,7 @@
 #include <new>
 
 #include "platform/platform.h"
+#include "platform/posix/waits.h"
 
 namespace plat {
 
@@ -113,15 +114,7 @@ int waitAny(Event* const* events, int n, unsigned timeoutMs) {
     }
 
     timespec deadline{};
-    if (timeoutMs != kWaitForever) {
-        clock_gettime(CLOCK_MONOTONIC, &deadline);
-        deadline.tv_sec += static_cast<time_t>(timeoutMs / 1000u);
-        deadline.tv_nsec += static_cast<long>(timeoutMs % 1000u) * 1000000L;
-        if (deadline.tv_nsec >= 1000000000L) {
-            deadline.tv_sec += 1;
-            deadline.tv_nsec -= 1000000000L;
-        }
-    }
+    if (timeoutMs != kWaitForever) deadline = deadlineAfter(timeoutMs);
 
     int result = -1;
     for (;;) {

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "platform/platform.h"
+#include "platform/posix/waits.h"
 
 namespace plat {
 
@@ -121,15 +122,7 @@ WaitResult threadJoin(Thread* t, unsigned timeoutMs) {
         return WaitResult::Failed;
     }
     timespec deadline{};
-    if (timeoutMs != kWaitForever) {
-        clock_gettime(CLOCK_MONOTONIC, &deadline);
-        deadline.tv_sec += static_cast<time_t>(timeoutMs / 1000u);
-        deadline.tv_nsec += static_cast<long>(timeoutMs % 1000u) * 1000000L;
-        if (deadline.tv_nsec >= 1000000000L) {
-            deadline.tv_sec += 1;
-            deadline.tv_nsec -= 1000000000L;
-        }
-    }
+    if (timeoutMs != kWaitForever) deadline = deadlineAfter(timeoutMs);
     pthread_mutex_lock(&t->mutex);
     int rc = 0;
     while (!t->ended && rc == 0) {
@@ -162,19 +155,6 @@ void threadClose(Thread* t) {
 WaitResult threadEndForUnload(Thread* t, unsigned timeoutMs) {
     // No loader lock stands in the way here: an ordinary join.
     return threadJoin(t, timeoutMs);
-}
-
-// ---------------------------------------------------------------- unload hook
-
-namespace {
-std::atomic<UnloadHandler> g_unloadHandler{nullptr};
-}  // namespace
-
-void setUnloadHandler(UnloadHandler handler) { g_unloadHandler.store(handler); }
-
-void runUnloadHandler(bool processExit) {
-    UnloadHandler handler = g_unloadHandler.exchange(nullptr);
-    if (handler != nullptr) handler(processExit);
 }
 
 }  // namespace plat

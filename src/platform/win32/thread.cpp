@@ -90,17 +90,4 @@ WaitResult threadEndForUnload(Thread* t, unsigned timeoutMs) {
     return threadJoin(t, timeoutMs);
 }
 
-// ---------------------------------------------------------------- unload hook
-
-namespace {
-std::atomic<UnloadHandler> g_unloadHandler{nullptr};
-}  // namespace
-
-void setUnloadHandler(UnloadHandler handler) { g_unloadHandler.store(handler); }
-
-void runUnloadHandler(bool processExit) {
-    UnloadHandler handler = g_unloadHandler.exchange(nullptr);
-    if (handler != nullptr) handler(processExit);
-}
-
 }  // namespace plat
