@@ -115,7 +115,9 @@ int VerifyDirectPacketEthernet(CommandContext& cx) {
         TraceVerify("Dest no Valid");
         return 2;
     }
-    if (!(u[6] == g_SentFrame[6] || u[7] == g_SentFrame[7] || cmd == 'J')) {
+    // Both record bytes must match: with one of the two enough, a late reply
+    // to the previous record (same high byte) passed for this one's.
+    if (!((u[6] == g_SentFrame[6] && u[7] == g_SentFrame[7]) || cmd == 'J')) {
         TraceVerify("Register no Valid");
         return 3;
     }

@@ -384,7 +384,7 @@ TEST_F(PasswordTest, LateEchoOverEthernetIsMasked) {
     Reply late;
     late.code = 'o';
     late.file = 0x12;
-    late.record = 0x5634;
+    late.record = 0x34;
     late.selector = 0x77;
     const Bytes lateFrame = late.frame();
     datagram.respond = [&](const Bytes& frame, int) { return std::vector<Bytes>{lateFrame, Answer(frame)}; };
