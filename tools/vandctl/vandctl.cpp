@@ -12,7 +12,7 @@
 //   --trace            switch the trace log (DezavOdod.log) on for the session
 //   --list             list the exports and their arguments (read buffers, in
 //                      parentheses, are not given: vandctl provides them)
-// Mode arguments take S or T; write text takes the text itself, @FILE or - for
+// Numbers at the end may be left out and count as 0. Mode arguments take S or T; write text takes the text itself, @FILE or - for
 // standard input. Read buffers are printed to standard output; each result
 // code and its meaning go to standard error. The exit status is 1 when any
 // command failed.
@@ -203,11 +203,13 @@ bool RunOne(const std::vector<std::string>& words) {
     std::string kinds = sig->kinds;
     std::vector<std::string> args;
     size_t given = 1;
-    for (char kind : kinds) {
-        if (kind == 'r') {
+    for (size_t k = 0; k < kinds.size(); ++k) {
+        if (kinds[k] == 'r') {
             args.emplace_back();
         } else if (given < words.size()) {
             args.push_back(words[given++]);
+        } else if (kinds.find_first_not_of("ir", k) == std::string::npos) {
+            args.emplace_back("0");  // trailing numbers left out count as 0 (plr's selector)
         } else {
             break;
         }
