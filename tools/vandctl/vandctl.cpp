@@ -12,10 +12,11 @@
 //   --trace            switch the trace log (DezavOdod.log) on for the session
 //   --list             list the exports and their arguments (read buffers, in
 //                      parentheses, are not given: vandctl provides them)
-// Numbers at the end may be left out and count as 0. Mode arguments take S or T; write text takes the text itself, @FILE or - for
-// standard input. Read buffers are printed to standard output; each result
-// code and its meaning go to standard error. The exit status is 1 when any
-// command failed.
+// Numbers at the end may be left out and count as 0. Mode arguments take S or
+// T; write text takes the text itself, @FILE or - for standard input. Read
+// buffers are printed to standard output; each result code and its meaning go
+// to standard error. The exit status is 1 when any command failed.
+
 #include <unistd.h>
 
 #include <cctype>
