@@ -172,7 +172,7 @@ TEST(VandsimEngineAddress, ModeTAndScaleZeroAreAnswered) {
 using Check = std::function<void(const std::vector<Reply>&, const Bytes& normal)>;
 struct FaultCase {
     FaultKind kind;
-    const char* spec;
+    const char* text;
     Check check;
 };
 
@@ -252,11 +252,11 @@ const std::vector<FaultCase>& faultCases() {
 TEST_F(VandsimEngine, EachFaultSpoilsTheReplyItsWay) {
     const Bytes normal = bytesOf(kApplesReply);
     for (const FaultCase& c : faultCases()) {
-        SCOPED_TRACE(c.spec);
+        SCOPED_TRACE(c.text);
         // From the command-line text, for every request.
         vandsim::FaultRule rule;
         std::string error;
-        ASSERT_TRUE(vandsim::parseFaultRule(c.spec, rule, error)) << error;
+        ASSERT_TRUE(vandsim::parseFaultRule(c.text, rule, error)) << error;
         engine.clearFaults();
         engine.addFault(rule);
         c.check(send(bytesOf(kReadApples)), normal);
@@ -275,7 +275,7 @@ TEST_F(VandsimEngine, MagicRecordNumbersAskForTheirFault) {
     engine.clearFaults();
     for (size_t k = 0; k < faultCases().size(); ++k) {
         const FaultCase& c = faultCases()[k];
-        SCOPED_TRACE(c.spec);
+        SCOPED_TRACE(c.text);
         if (c.kind == FaultKind::Delay) continue;  // its delay is the default one
         const uint32_t record = vandsim::kMagicRecordBase + 1 + static_cast<uint32_t>(k);
         const uint8_t lo = record & 0xFF, hi = record >> 8;

@@ -28,7 +28,7 @@ const char kUsage[] =
     "  --baud N           line speed for --device (default: leave it as it is)\n"
     "  --udp ADDR:PORT    serve UDP on an IPv4 address; port 0 picks a free one\n"
     "  --data DIR         seed the files from DIR/<file>.txt text lines\n"
-    "  --fault SPEC       spoil replies: KIND[=VALUE][@N|@N-M|@*|:p=P] (repeatable)\n"
+    "  --fault RULE       spoil replies: KIND[=VALUE][@N|@N-M|@*|:p=P] (repeatable)\n"
     "                     kinds: silence checksum nack other-scale other-record garbage\n"
     "                            truncated delay=MS duplicate other-port\n"
     "  --seed N           seed of the probabilistic faults (default 1)\n"
