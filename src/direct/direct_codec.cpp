@@ -1,5 +1,7 @@
 #include "direct/direct_codec.h"
 
+#include <cstring>
+
 #include "core/globals.h"
 
 uint8_t Checksum(const uint8_t* bytes, int n) {
@@ -14,6 +16,27 @@ int StuffedLength(const uint8_t* request, int n) {
     int length = 3;
     for (int i = 0; i <= n; ++i) length += NeedsEscape(request[i]) ? 2 : 1;
     return length;
+}
+
+int UnstuffReply(uint8_t* frame, int count) {
+    int w = 0;
+    for (int r = 0; r < count; ++r) {
+        if (frame[r] == 0x7E && r + 1 < count) {
+            ++r;
+            frame[w++] = static_cast<uint8_t>(frame[r] | 0x7C);
+        } else {
+            frame[w++] = frame[r];
+        }
+    }
+    if (w < count) memset(frame + w, 0, static_cast<size_t>(count - w));
+    return w;
+}
+
+bool ReplyChecksumOk(const uint8_t* frame, int n) {
+    if (n < 3) return false;
+    uint32_t sum = 0;
+    for (int i = 2; i <= n - 3; ++i) sum += frame[i];
+    return frame[n - 2] == static_cast<uint8_t>(0u - sum);
 }
 
 int StuffFrame(uint8_t* out, const uint8_t* request, int n) {

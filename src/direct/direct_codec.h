@@ -14,6 +14,13 @@ constexpr int StuffedRoom(int n) { return 2 + 2 * (n + 1) + 1; }
 // Exact length of the frame StuffFrame makes of these n bytes and checksum.
 int StuffedLength(const uint8_t* request, int n);
 
+// Restores the escaped bytes of count received frame bytes in place and zeroes
+// the bytes freed at the end; returns the length freed of escapes.
+int UnstuffReply(uint8_t* frame, int count);
+// Whether the checksum byte of a reply of n bytes freed of escapes (at n - 2)
+// matches bytes 2 to n - 3; a frame too short to carry one never does.
+bool ReplyChecksumOk(const uint8_t* frame, int n);
+
 // Each writes its header into out and returns its length. deviceType selects
 // the Scale-Converter variant of the special header.
 //

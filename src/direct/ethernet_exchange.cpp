@@ -155,23 +155,12 @@ int VerifyDirectPacketEthernet(CommandContext& cx) {
         return 3;
     }
 
-    int w = 0;
-    for (int r = 0; r < count; ++r) {
-        if (u[r] == kEscape && r + 1 < count) {
-            ++r;
-            u[w++] = static_cast<uint8_t>(u[r] | 0x7C);
-        } else {
-            u[w++] = u[r];
-        }
-    }
-    memset(u + w, 0, static_cast<size_t>(end + 1 - w));
-    const int n = w;
+    const int n = UnstuffReply(u, count);
+    // A datagram that did not open with the two bars counted fewer bytes than
+    // it has up to its '}': none of those is left behind the reply either.
+    if (end + 1 > count) memset(u + count, 0, static_cast<size_t>(end + 1 - count));
     cx.quants = n;
-
-    uint32_t sum = 0;
-    for (int i = 2; i <= n - 3; ++i) sum += u[i];
-    // A frame too short to carry a checksum cannot pass for one.
-    if (n < 3 || u[n - 2] != static_cast<uint8_t>(0u - sum)) {
+    if (!ReplyChecksumOk(u, n)) {
         TraceVerify("CheckSum ERROR");
         return 4;
     }

@@ -121,22 +121,9 @@ int VerifyDirectPacket(CommandContext& cx) {
         return 3;
     }
 
-    int w = 0;
-    for (int r = 0; r <= q; ++r) {
-        if (u[r] == kEscape && r < q) {
-            ++r;
-            u[w++] = static_cast<uint8_t>(u[r] | 0x7C);
-        } else {
-            u[w++] = u[r];
-        }
-    }
-    memset(u + w, 0, static_cast<size_t>(q + 1 - w));
-    const int n = w;
+    const int n = UnstuffReply(u, q + 1);
     cx.quants = n;
-
-    uint32_t sum = 0;
-    for (int i = 2; i <= n - 3; ++i) sum += u[i];
-    if (n < 3 || u[n - 2] != static_cast<uint8_t>(0u - sum)) {
+    if (!ReplyChecksumOk(u, n)) {
         TraceVerify("CheckSum ERROR");
         return 4;
     }
