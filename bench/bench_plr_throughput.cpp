@@ -1,6 +1,8 @@
 // Records per second for plr against vand-sim answering at once, beside a raw
 // stop-and-wait client that sends the same frames without the library, in the
-// same run: the ratio library/raw is the figure (goal: at least 0.9).
+// same run: the ratio library/raw is the figure (goal: at least 0.9). The two
+// are measured in alternating rounds and the best round of each counts, since
+// a pty's delivery time varies from one moment to the next.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -10,6 +12,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -65,6 +68,8 @@ double LibraryRate(CScaleLinkApp& app, std::vector<char>& buffer) {
     return result == 0 ? kRecords / t : 0;
 }
 
+constexpr int kRounds = 5;
+
 void Report(benchmark::State& state, double raw, double lib) {
     state.counters["raw_records_per_s"] = raw;
     state.counters["lib_records_per_s"] = lib;
@@ -80,24 +85,26 @@ void BM_PlrOverPty(benchmark::State& state) {
     std::vector<char> buffer(kRecords * 128 + 4096);
     double raw = 0, lib = 0;
     for (auto _ : state) {
-        int fd = open(slave.c_str(), O_RDWR | O_NOCTTY);
-        termios tio{};
-        tcgetattr(fd, &tio);
-        cfmakeraw(&tio);
-        tcsetattr(fd, TCSANOW, &tio);
-        raw = RawRate(fd, false);
-        close(fd);
-        if (app.iniport(7) != 0) {
-            state.SkipWithError("iniport failed");
-            return;
+        for (int round = 0; round < kRounds; ++round) {
+            int fd = open(slave.c_str(), O_RDWR | O_NOCTTY);
+            termios tio{};
+            tcgetattr(fd, &tio);
+            cfmakeraw(&tio);
+            tcsetattr(fd, TCSANOW, &tio);
+            raw = std::max(raw, RawRate(fd, false));
+            close(fd);
+            if (app.iniport(7) != 0) {
+                state.SkipWithError("iniport failed");
+                return;
+            }
+            lib = std::max(lib, LibraryRate(app, buffer));
+            app.closeport();
         }
-        lib = LibraryRate(app, buffer);
-        app.closeport();
     }
     Report(state, raw, lib);
     server.stop();
 }
-BENCHMARK(BM_PlrOverPty)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlrOverPty)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_PlrOverUdp(benchmark::State& state) {
     vandsim::Engine engine({5});
@@ -107,25 +114,27 @@ void BM_PlrOverUdp(benchmark::State& state) {
     std::vector<char> buffer(kRecords * 128 + 4096);
     double raw = 0, lib = 0;
     for (auto _ : state) {
-        int fd = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(port);
-        to.sin_addr.s_addr = htonl(0x7F000001);
-        connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
-        raw = RawRate(fd, true);
-        close(fd);
-        if (app.opensocket("127.0.0.1", 0, port) != 0) {
-            state.SkipWithError("opensocket failed");
-            return;
+        for (int round = 0; round < kRounds; ++round) {
+            int fd = socket(AF_INET, SOCK_DGRAM, 0);
+            sockaddr_in to{};
+            to.sin_family = AF_INET;
+            to.sin_port = htons(port);
+            to.sin_addr.s_addr = htonl(0x7F000001);
+            connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
+            raw = std::max(raw, RawRate(fd, true));
+            close(fd);
+            if (app.opensocket("127.0.0.1", 0, port) != 0) {
+                state.SkipWithError("opensocket failed");
+                return;
+            }
+            lib = std::max(lib, LibraryRate(app, buffer));
+            app.closesockets();
         }
-        lib = LibraryRate(app, buffer);
-        app.closesockets();
     }
     Report(state, raw, lib);
     server.stop();
 }
-BENCHMARK(BM_PlrOverUdp)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlrOverUdp)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
