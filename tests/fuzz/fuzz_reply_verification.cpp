@@ -17,22 +17,15 @@
 #include "link/clock.h"
 #include "link/datagram_link.h"
 #include "link/serial_link.h"
+#include "support/fake_clock.h"
 
 namespace {
-
-class StepClock : public Clock {
-public:
-    uint64_t nowMs() override { return ms; }
-    int64_t nowSeconds() override { return static_cast<int64_t>(ms / 1000); }
-    void sleepMs(unsigned d) override { ms += d; }
-    uint64_t ms = 1000;
-};
 
 // Hands the input out a piece at a time; silence once it is used up, which
 // the exchange ends by its time-out rule.
 class FuzzLine : public SerialLink {
 public:
-    FuzzLine(const uint8_t* data, size_t n, StepClock& clock) : data_(data), n_(n), clock_(clock) {}
+    FuzzLine(const uint8_t* data, size_t n, FakeClock& clock) : data_(data), n_(n), clock_(clock) {}
     bool purge() override { return true; }
     bool write(const uint8_t*, int) override { return true; }
     int waiting(uint32_t* errors) override {
@@ -57,7 +50,7 @@ private:
     const uint8_t* data_;
     size_t n_;
     size_t at_ = 0;
-    StepClock& clock_;
+    FakeClock& clock_;
 };
 
 const int kLetters[8] = {'P', 'Q', 'J', 'W', 'X', 'P', 'Q', 'J'};
@@ -85,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     request[n] = Checksum(request, n);
     int length = StuffFrame(cx->bufTx, request, n);
 
-    StepClock clock;
+    FakeClock clock;
     FuzzLine line(data + 2, size - 2, clock);
     DirectLinks links{&line, nullptr, &clock};
     wridir(*cx, links, cx->bufTx, length);

@@ -9,18 +9,11 @@
 
 #include "direct/direct_codec.h"
 #include "link/clock.h"
+#include "support/fake_clock.h"
 #include "link/datagram_link.h"
 #include "link/serial_link.h"
 
 using Bytes = std::vector<uint8_t>;
-
-class FakeClock : public Clock {
-public:
-    uint64_t nowMs() override { return ms; }
-    int64_t nowSeconds() override { return static_cast<int64_t>(ms / 1000); }
-    void sleepMs(unsigned d) override { ms += d; }
-    uint64_t ms = 1000000;
-};
 
 // A serial port whose input is scripted per write: after the k-th successful
 // write the bytes of replies[k] arrive (nothing when the list is shorter), or

@@ -7,18 +7,11 @@
 #include <vector>
 
 #include "link/clock.h"
+#include "support/fake_clock.h"
 #include "link/serial_link.h"
 
 struct SentRequest {
     std::vector<uint8_t> bytes;  // freed of escapes, "||" and "}" removed
-};
-
-class FakeClock : public Clock {
-public:
-    uint64_t nowMs() override { return ms; }
-    int64_t nowSeconds() override { return static_cast<int64_t>(ms / 1000); }
-    void sleepMs(unsigned d) override { ms += d; }
-    uint64_t ms = 1000000;
 };
 
 class FakeScale : public SerialLink {
