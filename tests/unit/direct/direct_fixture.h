@@ -42,6 +42,18 @@ protected:
         cx.nScale = 5;
     }
 
+    // A read of PLU record record of scale 5, stuffed and ready to send.
+    void RequestPluRead(int32_t mode, int record = 10) {
+        cx.cMode = mode;
+        cx.nScale = 5;
+        cx.cCmd = 'P';
+        cx.nFile = 1;
+        cx.nRecord = record;
+        BuildRecordHeader(cx, cx.bufOrd);
+        StuffRequest(7);
+    }
+    Bytes RequestFrame() const { return Bytes(cx.bufTx, cx.bufTx + txLength); }
+
     void TearDown() override {
         if (tracing_) {
             LinkSettings.traceOn = 0;
@@ -152,3 +164,14 @@ private:
     std::mutex mutex_;
     std::vector<TracedLine> lines_;
 };
+
+// The scale's good answer to RequestPluRead of record 10.
+inline Reply GoodPluReply() {
+    Reply r;
+    r.origin = 5;
+    r.code = 'p';
+    r.file = 1;
+    r.record = 10;
+    r.data = {0x12, 0x34};
+    return r;
+}

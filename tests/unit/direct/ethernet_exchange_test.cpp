@@ -14,28 +14,11 @@ namespace {
 
 class EthernetExchangeTest : public DirectTest {
 protected:
-    void Request(int record = 10) {
-        cx.cMode = 'S';
-        cx.nScale = 5;
-        cx.cCmd = 'P';
-        cx.nFile = 1;
-        cx.nRecord = record;
-        BuildRecordHeader(cx, cx.bufOrd);
-        StuffRequest(7);
-    }
-    Bytes RequestFrame() const { return Bytes(cx.bufTx, cx.bufTx + txLength); }
+    void Request(int record = 10) { RequestPluRead('S', record); }
     int32_t Run() { return wridirethernet(cx, links, cx.bufTx, txLength); }
 };
 
-Reply Good() {
-    Reply r;
-    r.origin = 5;
-    r.code = 'p';
-    r.file = 1;
-    r.record = 10;
-    r.data = {0x12, 0x34};
-    return r;
-}
+Reply Good() { return GoodPluReply(); }
 Bytes With(void (*change)(Reply&)) {
     Reply r = Good();
     change(r);

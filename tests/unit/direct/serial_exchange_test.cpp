@@ -14,28 +14,11 @@ namespace {
 // A read of PLU record 10 from scale 5.
 class SerialExchangeTest : public DirectTest {
 protected:
-    void Request(int32_t mode) {
-        cx.cMode = mode;
-        cx.nScale = 5;
-        cx.cCmd = 'P';
-        cx.nFile = 1;
-        cx.nRecord = 10;
-        BuildRecordHeader(cx, cx.bufOrd);
-        StuffRequest(7);
-    }
-    Bytes RequestFrame() const { return Bytes(cx.bufTx, cx.bufTx + txLength); }
+    void Request(int32_t mode) { RequestPluRead(mode); }
     int32_t Run() { return wridir(cx, links, cx.bufTx, txLength); }
 };
 
-Reply Good() {
-    Reply r;
-    r.origin = 5;
-    r.code = 'p';
-    r.file = 1;
-    r.record = 10;
-    r.data = {0x12, 0x34};
-    return r;
-}
+Reply Good() { return GoodPluReply(); }
 Bytes Valid() { return Good().frame(); }
 Bytes BadChecksum() {
     Reply r = Good();
