@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/trace_flags.h"
 #include "core/command_context.h"
 #include "core/globals.h"
 #include "core/link_settings.h"
@@ -56,10 +57,7 @@ protected:
 
     void TearDown() override {
         if (tracing_) {
-            LinkSettings.traceOn = 0;
-            LinkSettings.traceInfo = 0;
-            LinkSettings.traceData = 0;
-            LinkSettings.traceErrors = 0;
+            SetAllTraceFlags(0);
             g_Monitor.WriteMessages();  // empties the queue into the private log
             SetTraceObserver(nullptr, nullptr);
             ASSERT_EQ(chdir(home_.c_str()), 0);
@@ -86,10 +84,7 @@ protected:
         ASSERT_EQ(chdir(dir_.c_str()), 0);
         tracing_ = true;
         SetTraceObserver(&DirectTest::Observe, this);
-        LinkSettings.traceOn = 1;
-        LinkSettings.traceInfo = 1;
-        LinkSettings.traceData = 1;
-        LinkSettings.traceErrors = 1;
+        SetAllTraceFlags(1);
     }
 
     // Forgets the lines seen so far (and empties the queue behind them).

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/trace_flags.h"
 #include "core/globals.h"
 #include "core/link_settings.h"
 #include "fake_scale.h"
@@ -21,17 +22,11 @@ protected:
         saved_ = Snapshot();
         app().SetLinks(DirectLinks{&scale, &SocketDatagramLink(), &clock});
         SetTraceObserver(&InterfaceTest::Observe, this);
-        LinkSettings.traceOn = 1;
-        LinkSettings.traceInfo = 1;
-        LinkSettings.traceData = 1;
-        LinkSettings.traceErrors = 1;
+        SetAllTraceFlags(1);
     }
     void TearDown() override {
         SetTraceObserver(nullptr, nullptr);
-        LinkSettings.traceOn = 0;
-        LinkSettings.traceInfo = 0;
-        LinkSettings.traceData = 0;
-        LinkSettings.traceErrors = 0;
+        SetAllTraceFlags(0);
         Restore(saved_);
         app().SetLinks(DirectLinks{&PortSerialLink(), &SocketDatagramLink(), &SystemClock()});
     }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/trace_flags.h"
 #include "core/globals.h"
 #include "core/link_settings.h"
 #include "link/socket_link.h"
@@ -40,17 +41,11 @@ protected:
                   s.stopBitsIndex, s.deviceType, s.portOpen};
         savedEthernet_ = ethernetInUse;
         SetTraceObserver(&LinkTest::Observe, this);
-        LinkSettings.traceOn = 1;
-        LinkSettings.traceInfo = 1;
-        LinkSettings.traceData = 1;
-        LinkSettings.traceErrors = 1;
+        SetAllTraceFlags(1);
     }
     void TearDown() override {
         SetTraceObserver(nullptr, nullptr);
-        LinkSettings.traceOn = 0;
-        LinkSettings.traceInfo = 0;
-        LinkSettings.traceData = 0;
-        LinkSettings.traceErrors = 0;
+        SetAllTraceFlags(0);
         CLinkSettings& s = LinkSettings;
         s.portIndex = saved_.portIndex;
         s.baudIndex = saved_.baudIndex;
