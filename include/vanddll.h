@@ -7,36 +7,10 @@
  * The Windows DLL exports the names undecorated with fixed ordinals (1-75,
  * analin at 100).
  *
- * Result codes: every function returns a signed 32-bit code, 0 for success.
- *   1      no link is open (every command); the port cannot be opened or was
- *          not open (iniport, openport, closeport); always for settimeouts
- *   2      serial port not open (ifack, Clau); label file cannot be opened
- *   3      no reply: time-outs exceeded the retries; port purge failed on open
- *   4      serial settings refused; gateway exchange ended
- *   6      too many checksum errors in the replies
- *   7      the scale refused the request three times (serial)
- *   8      the scale refused the request four times (Ethernet, gateway); a
- *          frame without answer could not be written
- *   9      the port could not be purged during an exchange
- *   10     bitmap file cannot be opened or is not a bitmap
- *   17     five replies from another scale
- *   18     two replies that answer another request; 18-24 label file errors
- *   25     a write line is longer than the library's line buffer (124 bytes
- *          or more, line end included); the command stops at that line
- *   26     a request is too long for the library's frame buffer
- *   32     the label file reported a read or write error
- *   100    label length in the reply is 0 or above 1024
- *   11111  the socket link is already open
- *   11112  the other link is open
- *   11113  a gateway device addressed while the socket link is open
- *   11114  a serial-only operation while the socket link is open
- *   11115  a required buffer or pointer was not given (a read buffer, the
- *          password, the setparams values)
- *   11120  the operation is not available in this build
- *   -2     an internal failure inside the library (out of memory)
- *   -1     the socket could not be connected, or the address is not dotted
- *          IPv4 text
- *   other  a socket or system error code (opensocket, closesockets)
+ * Result codes: every function returns a signed 32-bit code, 0 for success;
+ * the VANDDLL_OK and VANDDLL_E_ names below list them all, and
+ * vanddll_result_text() gives the meaning of each in words. Some codes carry
+ * another meaning for particular operations, as each function's comment says.
  *
  * Common arguments: mode is 'S' or 'T' ('s'/'t' are taken as upper case, any
  * other value as 'S'); scale is the scale number; first and last bound the
@@ -67,6 +41,97 @@
 #else
 #define VANDDLL_API
 #endif
+
+/* Result codes. */
+#define VANDDLL_OK                    0     /* success; also nothing to transfer */
+#define VANDDLL_E_NO_LINK             1     /* no link is open (every command); the port cannot be
+                                               opened or was not open (iniport, openport,
+                                               closeport); always for settimeouts */
+#define VANDDLL_E_NOT_OPEN            2     /* serial port not open (ifack, Clau); the label file
+                                               cannot be opened (labelw) */
+#define VANDDLL_E_TIMEOUT             3     /* no reply: time-outs exceeded the retries; the port
+                                               purge failed on open */
+#define VANDDLL_E_SETTINGS            4     /* serial settings refused; a gateway exchange was
+                                               ended */
+#define VANDDLL_E_CHECKSUM            6     /* too many checksum errors in the replies */
+#define VANDDLL_E_NACK                7     /* the scale refused the request three times (serial) */
+#define VANDDLL_E_REFUSED             8     /* refused four times (Ethernet, gateway); a frame
+                                               without answer could not be written */
+#define VANDDLL_E_PURGE               9     /* the port could not be purged during an exchange */
+#define VANDDLL_E_BITMAP              10    /* the bitmap file cannot be opened or is not a bitmap */
+#define VANDDLL_E_OTHER_SCALE         17    /* five replies from another scale */
+#define VANDDLL_E_OTHER_REQUEST       18    /* two replies that answer another request; labelw: the
+                                               label count is 0 or above 10 */
+#define VANDDLL_E_LABEL_REWIND        19    /* the label file cannot be rewound */
+#define VANDDLL_E_LABEL_FORMAT        20    /* the label file ends early or holds a bad mark */
+#define VANDDLL_E_LABEL_SHORT         21    /* label length 28 or less */
+#define VANDDLL_E_LABEL_LONG          22    /* label length above 1024 */
+#define VANDDLL_E_LABEL_CREATE        23    /* the label file cannot be created */
+#define VANDDLL_E_LABEL_PATH          24    /* no label file name given */
+#define VANDDLL_E_LINE_TOO_LONG       25    /* a write line of 124 bytes or more (line end
+                                               included); the command stops at that line */
+#define VANDDLL_E_REQUEST_TOO_LONG    26    /* a request too long for the frame buffer */
+#define VANDDLL_E_LABEL_IO            32    /* the label file reported a read or write error */
+#define VANDDLL_E_LABEL_LENGTH        100   /* label length in the reply is 0 or above 1024 */
+#define VANDDLL_E_SOCKET_OPEN         11111 /* the socket link is already open */
+#define VANDDLL_E_OTHER_LINK          11112 /* the other link is open */
+#define VANDDLL_E_GATEWAY_ON_SOCKET   11113 /* a gateway device addressed while the socket link
+                                               is open */
+#define VANDDLL_E_SERIAL_ONLY         11114 /* a serial-only operation while the socket link is
+                                               open */
+#define VANDDLL_E_NULL_ARGUMENT       11115 /* a required buffer or pointer was not given (a read
+                                               buffer, the password, the setparams values) */
+#define VANDDLL_E_RANGE               11116 /* a record number, selector or port outside what
+                                               the protocol carries; nothing was sent */
+#define VANDDLL_E_PASSWORD            11117 /* the password is not six decimal digits; nothing
+                                               was sent */
+#define VANDDLL_E_NOT_BUILT           11120 /* the operation is not available in this build */
+#define VANDDLL_E_CONNECT             (-1)  /* the socket could not be connected, or the address
+                                               is not dotted IPv4 text */
+#define VANDDLL_E_INTERNAL            (-2)  /* an internal failure inside the library (out of
+                                               memory) */
+/* Any other code comes from opensocket or closesockets: a socket or system
+ * error code. */
+
+/* The meaning of a result code in words; never null. */
+static inline const char *vanddll_result_text(int code)
+{
+    switch (code) {
+    case VANDDLL_OK: return "success";
+    case VANDDLL_E_NO_LINK: return "no link is open, or the serial port could not be opened or was not open";
+    case VANDDLL_E_NOT_OPEN: return "the serial port is not open, or the label file cannot be opened";
+    case VANDDLL_E_TIMEOUT: return "no reply from the scale (time-outs exceeded the retries), or the port purge failed";
+    case VANDDLL_E_SETTINGS: return "the serial settings could not be applied, or a gateway exchange was ended";
+    case VANDDLL_E_CHECKSUM: return "too many checksum errors in the replies";
+    case VANDDLL_E_NACK: return "the scale refused the request three times";
+    case VANDDLL_E_REFUSED: return "the request was refused four times, or a frame could not be written";
+    case VANDDLL_E_PURGE: return "the port could not be purged during the exchange";
+    case VANDDLL_E_BITMAP: return "the bitmap file cannot be opened or is not a bitmap";
+    case VANDDLL_E_OTHER_SCALE: return "replies came from another scale";
+    case VANDDLL_E_OTHER_REQUEST: return "replies answered another request, or the label count is 0 or above 10";
+    case VANDDLL_E_LABEL_REWIND: return "the label file cannot be rewound";
+    case VANDDLL_E_LABEL_FORMAT: return "the label file ends early or holds a bad mark";
+    case VANDDLL_E_LABEL_SHORT: return "the label length is 28 or less";
+    case VANDDLL_E_LABEL_LONG: return "the label length is above 1024";
+    case VANDDLL_E_LABEL_CREATE: return "the label file cannot be created";
+    case VANDDLL_E_LABEL_PATH: return "no label file name was given";
+    case VANDDLL_E_LINE_TOO_LONG: return "a write line is too long for the line buffer";
+    case VANDDLL_E_REQUEST_TOO_LONG: return "a request is too long for the frame buffer";
+    case VANDDLL_E_LABEL_IO: return "the label file reported a read or write error";
+    case VANDDLL_E_LABEL_LENGTH: return "the label length in the reply is 0 or above 1024";
+    case VANDDLL_E_SOCKET_OPEN: return "the socket link is already open";
+    case VANDDLL_E_OTHER_LINK: return "the other link is open";
+    case VANDDLL_E_GATEWAY_ON_SOCKET: return "a gateway device cannot be reached over the socket link";
+    case VANDDLL_E_SERIAL_ONLY: return "a serial-only operation while the socket link is open";
+    case VANDDLL_E_NULL_ARGUMENT: return "a required buffer or pointer was not given";
+    case VANDDLL_E_RANGE: return "a record number, selector or port is outside what the protocol carries";
+    case VANDDLL_E_PASSWORD: return "the password is not six decimal digits";
+    case VANDDLL_E_NOT_BUILT: return "the operation is not available in this build";
+    case VANDDLL_E_CONNECT: return "the socket could not be connected, or the address is not dotted IPv4";
+    case VANDDLL_E_INTERNAL: return "an internal failure inside the library";
+    default: return "a socket or system error code";
+    }
+}
 
 #ifdef __cplusplus
 extern "C" {

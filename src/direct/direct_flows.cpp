@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "vanddll.h"
 #include "core/globals.h"
 #include "core/link_settings.h"
 #include "direct/direct_codec.h"
@@ -16,15 +17,15 @@
 
 namespace {
 
-constexpr size_t kFrameRenderRoom = static_cast<size_t>(kTxBufferSize) * 7 + 1;
-constexpr size_t kRequestRenderRoom = 16 * 7 + 1;
+constexpr size_t kFrameRenderRoom = RenderBytesRoom(kTxBufferSize);
+constexpr size_t kRequestRenderRoom = RenderBytesRoom(16);
 
-void TraceRequest(const CommandContext& cx, int level, const char* function, const uint8_t* bytes,
+void TraceRequest(const CommandContext& cx, TraceLevel level, const char* function, const uint8_t* bytes,
                   int n) {
-    if (!TraceWants(1)) return;
+    if (!TraceWants(TraceKind::InfoReceive)) return;
     char render[kRequestRenderRoom];
     RenderRequestForTrace(cx, bytes, n, render, sizeof render);
-    TraceLine(level, 1, function, render);
+    TraceLine(level, TraceKind::InfoReceive, function, render);
 }
 
 // Where the line that starts at t ends: after its first LF, else after a CR
@@ -46,17 +47,17 @@ int32_t DoCmd(CommandContext& cx, DirectLinks& links, uint8_t* request, int n) {
         StuffedLength(request, n) > kTxBufferSize) {
         char text[64];
         snprintf(text, sizeof text, "Request too long: %d bytes", n);
-        TraceLine(4, 4, "DoCmd", text);
-        return kRequestTooLong;
+        TraceLine(TraceLevel::Step, TraceKind::Error, "DoCmd", text);
+        return VANDDLL_E_REQUEST_TOO_LONG;
     }
     const int m = StuffFrame(cx.bufTx, request, n);
-    if (TraceWants(2)) {
+    if (TraceWants(TraceKind::InfoSend)) {
         char render[kFrameRenderRoom];
         RenderFrameForTrace(cx, cx.bufTx, m, render, sizeof render);
-        TraceLine(4, 2, "DoCmd", render);
+        TraceLine(TraceLevel::Step, TraceKind::InfoSend, "DoCmd", render);
     }
     const int32_t result = ethernetInUse ? wridirethernet(cx, links, cx.bufTx, m) : wridir(cx, links, cx.bufTx, m);
-    TraceLine(4, 2, "DoCmd", "Exit Operate");
+    TraceLine(TraceLevel::Step, TraceKind::InfoSend, "DoCmd", "Exit Operate");
     return result;
 }
 
@@ -72,13 +73,13 @@ int32_t ExeReadDirectCommand(CommandContext& cx, DirectLinks& links) {
         cx.nRecord = static_cast<int32_t>(r);
         BuildRecordHeader(cx, cx.bufOrd);
         cx.bufOrd[7] = Checksum(cx.bufOrd, 7);
-        TraceRequest(cx, 5, "ExeReadDirectCommand", cx.bufOrd, 7);
+        TraceRequest(cx, TraceLevel::Flow, "ExeReadDirectCommand", cx.bufOrd, 7);
         result = DoCmd(cx, links, cx.bufOrd, 7);
         if (result == 0) {
             const int32_t written = TraduccioBAL2PC(cx, cx.bufResp, cx.quants, p);
             if (p != nullptr && written > 0) p += written;
         }
-        TraceLine(5, 1, "ExeReadDirectCommand", "Exit Read Command");
+        TraceLine(TraceLevel::Flow, TraceKind::InfoReceive, "ExeReadDirectCommand", "Exit Read Command");
     }
     return result;
 }
@@ -93,14 +94,14 @@ int32_t ExeWriteDirectCommand(CommandContext& cx, DirectLinks& links) {
             char text[64];
             snprintf(text, sizeof text, "Line too long: %d characters",
                      length > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(length));
-            TraceLine(4, 4, "ExeWriteDirectCommand", text);
-            result = kLineTooLong;
+            TraceLine(TraceLevel::Step, TraceKind::Error, "ExeWriteDirectCommand", text);
+            result = VANDDLL_E_LINE_TOO_LONG;
             break;
         }
         if (length < 5) break;
         memcpy(cx.bufLine, t, length);
         cx.bufLine[length] = '\0';
-        TraceLine(4, 1, "ExeWriteDirectCommand", cx.bufLine);
+        TraceLine(TraceLevel::Step, TraceKind::InfoReceive, "ExeWriteDirectCommand", cx.bufLine);
 
         int32_t n = TraduccioPC2BAL(cx, cx.bufLine, length, cx.bufOrd);
         if (n < 0) n = 0;  // no layout: nothing to send
@@ -111,14 +112,14 @@ int32_t ExeWriteDirectCommand(CommandContext& cx, DirectLinks& links) {
         if (cx.nFile == 20 && cx.cCmd == 'Q') break;
         t += length;
     }
-    TraceLine(5, 1, "ExeWriteDirectCommand", "Exit Write Command");
+    TraceLine(TraceLevel::Flow, TraceKind::InfoReceive, "ExeWriteDirectCommand", "Exit Write Command");
     return result;
 }
 
 int32_t ExeBDirectCommand(CommandContext& cx, DirectLinks& links) {
     const int n = BuildSpecialHeader(cx, LinkSettings.deviceType, cx.bufOrd);
     cx.bufOrd[n] = Checksum(cx.bufOrd, n);
-    TraceRequest(cx, 5, "ExeBDirectCommand", cx.bufOrd, n);
+    TraceRequest(cx, TraceLevel::Flow, "ExeBDirectCommand", cx.bufOrd, n);
     int32_t result = DoCmd(cx, links, cx.bufOrd, n);
     if (result == 0 && cx.nFile == 'J') {
         // The scale acknowledged the clear; it expects a 'j' frame that
@@ -129,43 +130,43 @@ int32_t ExeBDirectCommand(CommandContext& cx, DirectLinks& links) {
         cx.nFile = 'j';
         result = ExeBDirectNoAnswer(cx, links);
     }
-    TraceLine(5, 1, "ExeBDirectCommand", "Exit Especial Command");
+    TraceLine(TraceLevel::Flow, TraceKind::InfoReceive, "ExeBDirectCommand", "Exit Especial Command");
     return result;
 }
 
 int32_t ExeBDirectNoAnswer(CommandContext& cx, DirectLinks& links) {
     BuildNoAnswerFrame(cx, cx.bufOrd);
     cx.bufOrd[4] = Checksum(cx.bufOrd, 4);
-    TraceRequest(cx, 5, "ExeBDirectNoAnswer", cx.bufOrd, 5);
+    TraceRequest(cx, TraceLevel::Flow, "ExeBDirectNoAnswer", cx.bufOrd, 5);
     const int m = StuffFrame(cx.bufTx, cx.bufOrd, 4);
-    if (TraceWants(1)) {
+    if (TraceWants(TraceKind::InfoReceive)) {
         char render[kFrameRenderRoom];
         RenderFrameForTrace(cx, cx.bufTx, m, render, sizeof render);
-        TraceLine(4, 1, "ExeBDirectNoAnswer", render);
+        TraceLine(TraceLevel::Step, TraceKind::InfoReceive, "ExeBDirectNoAnswer", render);
     }
 
     const bool sent = ethernetInUse ? links.datagram->send(cx.bufTx, m) == m : links.serial->write(cx.bufTx, m);
     int32_t code;
     if (sent) {
-        TraceLine(2, 2, "ExeBDirectNoAnswer", "Transfer Complete");
+        TraceLine(TraceLevel::Exchange, TraceKind::InfoSend, "ExeBDirectNoAnswer", "Transfer Complete");
         code = 0;
     } else {
-        TraceLine(2, 4, "ExeBDirectNoAnswer", "Transfer Incomplete");
+        TraceLine(TraceLevel::Exchange, TraceKind::Error, "ExeBDirectNoAnswer", "Transfer Incomplete");
         code = 8;
     }
     char text[64];
     snprintf(text, sizeof text, "Exit Exe Command with No Answer with code %d", code);
-    TraceLine(5, 2, "ExeBDirectNoAnswer", text);
+    TraceLine(TraceLevel::Flow, TraceKind::InfoSend, "ExeBDirectNoAnswer", text);
     return code;
 }
 
 int32_t ExeLDirectLabelrCommand(CommandContext& cx, DirectLinks& links) {
     BuildLabelHeader(cx, cx.bufOrd);
     cx.bufOrd[7] = Checksum(cx.bufOrd, 7);
-    TraceRequest(cx, 5, "ExeLDirectLabelrCommand", cx.bufOrd, 7);
+    TraceRequest(cx, TraceLevel::Flow, "ExeLDirectLabelrCommand", cx.bufOrd, 7);
     const int32_t result = DoCmd(cx, links, cx.bufOrd, 7);
     if (result == 0) TraduccioBAL2PC(cx, cx.bufResp, cx.quants, cx.pBuffer);
-    TraceLine(5, 1, "ExeLDirectLabelrCommand", "Exit Label Read Command");
+    TraceLine(TraceLevel::Flow, TraceKind::InfoReceive, "ExeLDirectLabelrCommand", "Exit Label Read Command");
     return result;
 }
 

@@ -6,14 +6,8 @@
 #include "core/command_context.h"
 #include "direct/direct_links.h"
 
-// Result code for a write line too long for the line buffer.
-constexpr int32_t kLineTooLong = 25;
-// Result code for a request whose frame would not fit the send buffer; the
-// record lengths of the operations never come near it.
-constexpr int32_t kRequestTooLong = 26;
-
 // A write line of this many characters or more (line end included) ends the
-// write command with kLineTooLong.
+// write command with VANDDLL_E_LINE_TOO_LONG.
 constexpr int kMaxWriteLine = 124;
 
 // Stuffs request (n bytes, checksum at request[n]) into bufTx and runs one

@@ -16,15 +16,15 @@ uint8_t g_SentFrame[kSentFrameSize] = {};
 
 namespace {
 
-constexpr size_t kFrameRenderRoom = static_cast<size_t>(kTxBufferSize) * 7 + 1;
-constexpr size_t kDatagramRenderRoom = static_cast<size_t>(kDatagramMax) * 7 + 1;
+constexpr size_t kFrameRenderRoom = RenderBytesRoom(kTxBufferSize);
+constexpr size_t kDatagramRenderRoom = RenderBytesRoom(kDatagramMax);
 
 // Limits of one exchange; fixed, not settings.
 constexpr uint32_t kMaxSendFailures = 4;
 constexpr uint32_t kMaxBadChecksums = 4;
 constexpr uint32_t kMaxNacks = 4;
 
-void TraceVerify(const char* text) { TraceLine(1, 4, "VerifyDirectPacketEthernet", text); }
+void TraceVerify(const char* text) { TraceLine(TraceLevel::Io, TraceKind::Error, "VerifyDirectPacketEthernet", text); }
 
 // Whatever waits before a send belongs to an earlier request: each datagram
 // is traced and dropped.
@@ -36,11 +36,11 @@ void DrainStale(CommandContext& cx, DatagramLink& socket) {
         bool truncated = false;
         const int r = socket.receive(cx.bufRx, kDatagramMax, &truncated);
         const int kept = r < 0 ? 0 : (r > kDatagramMax ? kDatagramMax : r);
-        if (TraceWants(6)) {
+        if (TraceWants(TraceKind::DataSend)) {
             TextForTrace(cx, cx.bufRx, kept, text, sizeof text);
-            TraceLine(1, 6, "bufRebut", text);
+            TraceLine(TraceLevel::Io, TraceKind::DataSend, "bufRebut", text);
             snprintf(count, sizeof count, "El valor de bytes_rebuts es %d", r);
-            TraceLine(1, 6, "bytes Rebuts", count);
+            TraceLine(TraceLevel::Io, TraceKind::DataSend, "bytes Rebuts", count);
         }
         memset(cx.bufRx, 0, sizeof cx.bufRx);
         if (r < 0) break;
@@ -63,20 +63,20 @@ int ReceiveSocket(CommandContext& cx, DirectLinks& links) {
         memset(cx.bufRx, 0, kDatagramMax);
         cx.quants = 0;
         snprintf(text, sizeof text, "Datagram of %d bytes ignored: larger than %d", r, kDatagramMax);
-        TraceLine(1, 4, "ReceiveSocket", text);
+        TraceLine(TraceLevel::Io, TraceKind::Error, "ReceiveSocket", text);
         return 0;
     }
     if (r == 0) {
         cx.quants = 0;
-        TraceLine(1, 4, "ReceiveSocket", "Empty datagram ignored");
+        TraceLine(TraceLevel::Io, TraceKind::Error, "ReceiveSocket", "Empty datagram ignored");
         return 0;
     }
     cx.quants = r;
-    TraceLine(2, 1, "Wridirethernet", "Read Event Occours");
-    if (TraceWants(5)) {
+    TraceLine(TraceLevel::Exchange, TraceKind::InfoReceive, "Wridirethernet", "Read Event Occours");
+    if (TraceWants(TraceKind::DataReceive)) {
         char render[kDatagramRenderRoom];
         RenderFrameForTrace(cx, cx.bufRx, r, render, sizeof render);
-        TraceLine(1, 5, "ReceiveSocket", render);
+        TraceLine(TraceLevel::Io, TraceKind::DataReceive, "ReceiveSocket", render);
     }
     return 1;
 }
@@ -143,10 +143,10 @@ int VerifyDirectPacketEthernet(CommandContext& cx) {
                  shifted ? "El valor de si XDLE localbuftrans[8][9][10]=%s %s %s"
                          : "El valor de localbuftrans[8][9][10]=%s %s %s",
                  value[0], value[1], value[2]);
-        TraceLine(1, 4, "localbuftrans [8]", text);
+        TraceLine(TraceLevel::Io, TraceKind::Error, "localbuftrans [8]", text);
         snprintf(text, sizeof text, shifted ? "El teoric si XDLE \xe9s %d" : "El teoric \xe9s %d",
                  cx.nSelector);
-        TraceLine(1, 4, "segmento", text);
+        TraceLine(TraceLevel::Io, TraceKind::Error, "segmento", text);
         return 3;
     }
     if (!(u[4] == static_cast<uint8_t>(cmd | 0x20) || u[4] == static_cast<uint8_t>(cmd | 0x80) ||
@@ -194,15 +194,15 @@ int32_t wridirethernet(CommandContext& cx, DirectLinks& links, const uint8_t* fr
             memset(g_SentFrame, 0, sizeof g_SentFrame);
             const int copied = length < 0 ? 0 : (length > kSentFrameSize ? kSentFrameSize : length);
             memcpy(g_SentFrame, frame, static_cast<size_t>(copied));
-            if (TraceWants(6)) {
+            if (TraceWants(TraceKind::DataSend)) {
                 RenderFrameForTrace(cx, frame, length, render, sizeof render);
-                TraceLine(1, 6, "SendToSocket", render);
+                TraceLine(TraceLevel::Io, TraceKind::DataSend, "SendToSocket", render);
             }
             if (r != length) {
                 ++sendFailures;
                 continue;
             }
-            TraceLine(2, 2, "wridirethernet", "Transfer Complete");
+            TraceLine(TraceLevel::Exchange, TraceKind::InfoSend, "wridirethernet", "Transfer Complete");
             sent = true;
             lastSendSeconds = static_cast<int64_t>(clock.nowMs() / 1000);
         }
@@ -212,7 +212,7 @@ int32_t wridirethernet(CommandContext& cx, DirectLinks& links, const uint8_t* fr
         if (nowSeconds - lastSendSeconds > limitSeconds) {
             ++cx.nTimeouts;
             const bool last = static_cast<int64_t>(cx.nTimeouts) >= retries;
-            TraceLine(2, 1, "Wridirethernet", "Time Out");
+            TraceLine(TraceLevel::Exchange, TraceKind::InfoReceive, "Wridirethernet", "Time Out");
             if (last) {
                 result = 3;
                 break;
@@ -256,6 +256,6 @@ int32_t wridirethernet(CommandContext& cx, DirectLinks& links, const uint8_t* fr
     }
 
     snprintf(text, sizeof text, "Exit Wridirethernet with code %d", result);
-    TraceLine(2, 2, "Wridirethernet", text);
+    TraceLine(TraceLevel::Exchange, TraceKind::InfoSend, "Wridirethernet", text);
     return result;
 }

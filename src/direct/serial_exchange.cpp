@@ -15,7 +15,7 @@
 namespace {
 
 // Rendering room for the longest request frame the context can hold.
-constexpr size_t kFrameRenderRoom = static_cast<size_t>(kTxBufferSize) * 7 + 1;
+constexpr size_t kFrameRenderRoom = RenderBytesRoom(kTxBufferSize);
 
 enum CollectorState { kIdle = 0, kOneBar = 1, kBars = 2, kBody = 3, kComplete = 4 };
 
@@ -59,7 +59,7 @@ private:
     int len_ = 0;
 };
 
-void TraceVerify(const char* text) { TraceLine(1, 4, "VerifyDirectPacket", text); }
+void TraceVerify(const char* text) { TraceLine(TraceLevel::Io, TraceKind::Error, "VerifyDirectPacket", text); }
 
 }  // namespace
 
@@ -67,7 +67,7 @@ int VerifyDirectPacket(CommandContext& cx) {
     plat::LockGuard guard(rxLock());
     char text[64];
     snprintf(text, sizeof text, "Valor de quants %d", cx.quants);
-    TraceLine(1, 1, "VerifyDirectPacket", text);
+    TraceLine(TraceLevel::Io, TraceKind::InfoReceive, "VerifyDirectPacket", text);
 
     // quants + 1 bytes make the frame; the collector never gives more than
     // the buffers hold, and nothing else is trusted to.
@@ -80,7 +80,7 @@ int VerifyDirectPacket(CommandContext& cx) {
     memcpy(u, cx.bufRx, static_cast<size_t>(q) + 1);
 
     if (q <= kTxBufferSize && memcmp(u, cx.bufTx, static_cast<size_t>(q)) == 0) {
-        TraceLine(1, 1, "VerifyDirectPacket", "ECO");
+        TraceLine(TraceLevel::Io, TraceKind::InfoReceive, "VerifyDirectPacket", "ECO");
         return 1;
     }
     if (u[4] == 0x15 && u[5] == 0xEE) {
@@ -164,16 +164,16 @@ int32_t wridir(CommandContext& cx, DirectLinks& links, const uint8_t* frame, int
             if (!port.purge()) return 9;
             memset(cx.bufRx, 0, sizeof cx.bufRx);
             const bool written = port.write(frame, length);
-            if (TraceWants(4)) {
+            if (TraceWants(TraceKind::Error)) {
                 RenderFrameForTrace(cx, frame, length, render, sizeof render);
-                TraceLine(2, 4, "wridir", render);
+                TraceLine(TraceLevel::Exchange, TraceKind::Error, "wridir", render);
             }
             if (written) {
-                TraceLine(2, 2, "wridir", "Transfer Complete");
+                TraceLine(TraceLevel::Exchange, TraceKind::InfoSend, "wridir", "Transfer Complete");
                 sent = true;
                 lastActivity = clock.nowMs();
             } else {
-                TraceLine(2, 4, "wridir", "Transfer Incomplete");
+                TraceLine(TraceLevel::Exchange, TraceKind::Error, "wridir", "Transfer Incomplete");
             }
         }
 
@@ -202,13 +202,13 @@ int32_t wridir(CommandContext& cx, DirectLinks& links, const uint8_t* frame, int
                 } else {
                     secret = secrets.body(c);
                 }
-                if (TraceWants(2)) {
+                if (TraceWants(TraceKind::InfoSend)) {
                     if (secret) {
                         snprintf(text, sizeof text, "Caracter Rebut %s", "**");
                     } else {
                         snprintf(text, sizeof text, "Caracter Rebut %2.2x", c);
                     }
-                    TraceLine(2, 2, "Read caracter", text);
+                    TraceLine(TraceLevel::Exchange, TraceKind::InfoSend, "Read caracter", text);
                 }
             }
         }
@@ -271,7 +271,7 @@ int32_t wridir(CommandContext& cx, DirectLinks& links, const uint8_t* frame, int
                             return 0;
                         default:
                             snprintf(text, sizeof text, "Valor nRes: %d", verdict);
-                            TraceLine(2, 1, "wridir", text);
+                            TraceLine(TraceLevel::Exchange, TraceKind::InfoReceive, "wridir", text);
                             if (++otherVerdicts >= kMaxOtherVerdicts) return 17;
                             sent = false;
                             break;
@@ -289,10 +289,10 @@ int32_t wridir(CommandContext& cx, DirectLinks& links, const uint8_t* frame, int
             snprintf(text, sizeof text, "Num. Timeouts:%d Estat: %d Char: %x %d %c Ncars: %d",
                      static_cast<int>(cx.nTimeouts), state, static_cast<unsigned>(lastChar), lastChar,
                      lastChar, count);
-            TraceLine(2, 2, "Num Timeouts", text);
+            TraceLine(TraceLevel::Exchange, TraceKind::InfoSend, "Num Timeouts", text);
             ++cx.nTimeouts;
             if (static_cast<int64_t>(cx.nTimeouts) > retries) {
-                TraceLine(2, 1, "wridir", "Time Out");
+                TraceLine(TraceLevel::Exchange, TraceKind::InfoReceive, "wridir", "Time Out");
                 return 3;
             }
             state = kIdle;

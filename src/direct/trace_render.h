@@ -21,7 +21,7 @@ bool IsPasswordCommand(const CommandContext& cx);
 
 // The per-character lines of the collector and the frame renders must cost
 // nothing while their kind is off.
-inline bool TraceWants(int kind) { return TraceKindEnabled(kind); }
+inline bool TraceWants(TraceKind kind) { return TraceKindEnabled(kind); }
 
 // Follows one frame character by character, as the serial collector sees it.
 class SecretTracker {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "interface/result_codes.h"
+#include "vanddll.h"
 #include "interface/scale_link_app.h"
 #include "trace/monitor_thread.h"
 
@@ -19,16 +19,13 @@ namespace {
 
 CScaleLinkApp& app() { return theApp(); }
 
-// Code returned when something inside the library threw: the caller sees a
-// failure, never an exception.
-constexpr int kInternalFailure = -2;
-
+// Whatever throws inside the library reaches the caller as a code.
 template <typename F>
 int Guard(F&& f) {
     try {
         return f();
     } catch (...) {
-        return kInternalFailure;
+        return VANDDLL_E_INTERNAL;
     }
 }
 

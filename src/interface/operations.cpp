@@ -3,7 +3,7 @@
 
 #include "core/globals.h"
 #include "core/link_settings.h"
-#include "interface/result_codes.h"
+#include "vanddll.h"
 #include "interface/scale_link_app.h"
 #include "trace/trace.h"
 
@@ -118,13 +118,13 @@ int32_t CScaleLinkApp::label_er(int32_t mode, int32_t scale, int32_t label) {
 }
 
 int32_t CScaleLinkApp::NotBuilt(const char* operation) {
-    if (ethernetInUse == 0 && LinkSettings.portOpen == 0) return kResultNoLink;
-    TraceLine(6, 4, operation, "Operation not available in this build");
-    return kResultNotBuilt;
+    if (ethernetInUse == 0 && LinkSettings.portOpen == 0) return VANDDLL_E_NO_LINK;
+    TraceLine(TraceLevel::Command, TraceKind::Error, operation, "Operation not available in this build");
+    return VANDDLL_E_NOT_BUILT;
 }
 
 int32_t CScaleLinkApp::ifack() {
-    if (ethernetInUse) return kResultSerialOnly;
+    if (ethernetInUse) return VANDDLL_E_SERIAL_ONLY;
     if (LinkSettings.portOpen == 0) return 2;
     return NotBuilt("ifack");
 }

@@ -6,7 +6,7 @@
 #include "core/globals.h"
 #include "core/link_settings.h"
 #include "direct/direct_flows.h"
-#include "interface/result_codes.h"
+#include "vanddll.h"
 #include "link/clock.h"
 #include "link/datagram_link.h"
 #include "link/serial_link.h"
@@ -62,31 +62,31 @@ static bool NeedsBuffer(int32_t letter, int32_t file) {
 int32_t CScaleComm::ExeCmd(int32_t mode, int32_t scale, int32_t first, int32_t last, char* buffer,
                            int32_t extra) {
     nSelector = 0;
-    if (ethernetInUse == 0 && LinkSettings.portOpen == 0) return kResultNoLink;
+    if (ethernetInUse == 0 && LinkSettings.portOpen == 0) return VANDDLL_E_NO_LINK;
     SetTarget(NormaliseMode(mode), scale, first, last, buffer, extra);
     nPos = 0;
     std::memset(szTrace, 0, sizeof szTrace);
 
     int32_t result;
     if (buffer == nullptr && NeedsBuffer(cCmd, nFile)) {
-        TraceLine(6, 4, "ExeCmd", "No buffer given");
-        result = kResultNullArgument;
+        TraceLine(TraceLevel::Command, TraceKind::Error, "ExeCmd", "No buffer given");
+        result = VANDDLL_E_NULL_ARGUMENT;
     } else if (LinkSettings.deviceType == 0) {
-        if (ethernetInUse == 1) return kResultGatewayOnSocket;
+        if (ethernetInUse == 1) return VANDDLL_E_GATEWAY_ON_SOCKET;
         result = ExeCmdVand();
     } else {
         result = ExeCmdDirect();
     }
     char line[64];
     std::snprintf(line, sizeof line, "Exit ExeCmd with code %d", result);
-    TraceLine(6, 3, "ExeCmd", line);
+    TraceLine(TraceLevel::Command, TraceKind::Info, "ExeCmd", line);
     return result;
 }
 
 int32_t CScaleComm::ExeCmdDirect() {
     char text[kDescriptionSize];
     DescribeCommand(text);
-    TraceLine(6, 3, "ExeCmdDirect", text);
+    TraceLine(TraceLevel::Command, TraceKind::Info, "ExeCmdDirect", text);
     switch (cCmd) {
         case 'J': return ExeBDirectCommand(*this, links_);
         case 'P': return ExeReadDirectCommand(*this, links_);
@@ -101,7 +101,7 @@ int32_t CScaleComm::ExeCmdDirect() {
 int32_t CScaleComm::ExeCmdVand() {
     char text[kDescriptionSize];
     DescribeCommand(text);
-    TraceLine(6, 3, "ExeCmdVand", text);
+    TraceLine(TraceLevel::Command, TraceKind::Info, "ExeCmdVand", text);
     switch (cCmd) {
         case 'J':
         case 'P':
@@ -109,8 +109,8 @@ int32_t CScaleComm::ExeCmdVand() {
         case 'W':
         case 'X':
             // The gateway exchanges are not part of this build.
-            TraceLine(6, 4, "ExeCmdVand", "Gateway exchanges are not available");
-            return kResultNotBuilt;
+            TraceLine(TraceLevel::Command, TraceKind::Error, "ExeCmdVand", "Gateway exchanges are not available");
+            return VANDDLL_E_NOT_BUILT;
         default:
             return 0;
     }

@@ -41,7 +41,7 @@ public:
     int32_t setparams(const int32_t* values);
 
     // Operations this build does not carry yet answer as a command would with
-    // no link, and with kResultNotBuilt otherwise.
+    // no link, and with VANDDLL_E_NOT_BUILT otherwise.
     int32_t NotBuilt(const char* operation);
     int32_t ifack();
 

@@ -3,7 +3,7 @@
 
 #include "core/globals.h"
 #include "core/link_settings.h"
-#include "interface/result_codes.h"
+#include "vanddll.h"
 #include "interface/scale_link_app.h"
 #include "trace/trace.h"
 
@@ -41,12 +41,12 @@ int32_t CScaleLinkApp::settimeouts(int32_t timeout, int32_t retries, int32_t num
     char line[96];
     std::snprintf(line, sizeof line, "Timeout: %d Rein: %d NumM: %d", LinkSettings.timeoutMs,
                   LinkSettings.retries, LinkSettings.numM);
-    TraceLine(2, 2, "settimeouts", line);
+    TraceLine(TraceLevel::Exchange, TraceKind::InfoSend, "settimeouts", line);
     return 1;
 }
 
 int32_t CScaleLinkApp::setparams(const int32_t* values) {
-    if (values == nullptr) return kResultNullArgument;
+    if (values == nullptr) return VANDDLL_E_NULL_ARGUMENT;
     if (values[0] != -1) LinkSettings.timeoutMs = values[0];
     if (values[1] != -1) LinkSettings.retries = values[1];
     if (values[2] != -1) LinkSettings.numM = values[2];

@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "vanddll.h"
 #include "core/globals.h"
 #include "core/link_settings.h"
 #include "platform/platform.h"
@@ -22,8 +23,6 @@ const uint8_t CCommPort::kStopBitCodes[3] = {0, 1, 2};
 
 namespace {
 
-constexpr int32_t kOtherLinkOpen = 11112;
-constexpr int32_t kSerialOnly = 11114;
 constexpr unsigned kQueueBytes = 4096;
 constexpr uint32_t kGatewayEventMask = 0xC1;  // EV_RXCHAR | EV_BREAK | EV_ERR
 constexpr unsigned kClearDtr = 6;
@@ -78,7 +77,7 @@ void CCommPort::SetSerialLink(SerialLink* link, Clock* clock) {
 }
 
 int32_t CCommPort::EstablecerConexion() {
-    if (ethernetInUse != 0) return kOtherLinkOpen;
+    if (ethernetInUse != 0) return VANDDLL_E_OTHER_LINK;
 
     unsigned number = LinkSettings.portIndex + 1;
     if (PortHandleHeld()) {
@@ -109,7 +108,7 @@ int32_t CCommPort::EstablecerConexion() {
     LinkSettings.portOpen = 1;
     char line[kPortDescriptionSize];
     DescribirPuerto(line, sizeof line);
-    TraceLine(0, 3, "EstablecerConexion", line);
+    TraceLine(TraceLevel::Link, TraceKind::Info, "EstablecerConexion", line);
     return 0;
 }
 
@@ -132,7 +131,7 @@ int32_t CCommPort::ConfigurarPuerto() {
 
 int32_t CCommPort::CortarConexion() {
     if (!PortHandleHeld()) {
-        TraceLine(0, 3, "CortarConexion", "Port Already Closed. Function close port failed.");
+        TraceLine(TraceLevel::Link, TraceKind::Info, "CortarConexion", "Port Already Closed. Function close port failed.");
         return 1;
     }
     plat::SerialPort* port = LinkSettings.portHandle;
@@ -144,7 +143,7 @@ int32_t CCommPort::CortarConexion() {
     ReleasePort();
     invalidHandleHeld = false;
     LinkSettings.portOpen = 0;
-    TraceLine(0, 3, "CortarConexion", "Port Closed");
+    TraceLine(TraceLevel::Link, TraceKind::Info, "CortarConexion", "Port Closed");
     return 0;
 }
 
@@ -177,11 +176,11 @@ int32_t CCommPort::EscribirCarsPuerto(const uint8_t* bytes, int length) {
     if (length < 0 || (bytes == nullptr && length > 0)) return 0;
     if (serial_->write(bytes, length)) {
         RenderTrace(bytes, length);
-        TraceLine(1, 6, "EscribirCarsPuerto", traceText);
+        TraceLine(TraceLevel::Io, TraceKind::DataSend, "EscribirCarsPuerto", traceText);
         return 1;
     }
     uint32_t error = plat::lastError();
-    if (error != 0) TraceError(1, 4, "EscribirCarsPuerto", "WriteFile Fails", error);
+    if (error != 0) TraceError(TraceLevel::Io, TraceKind::Error, "EscribirCarsPuerto", "WriteFile Fails", error);
     uint32_t flags = 0;
     (void)serial_->waiting(&flags);
     if (flags != 0) TraceCommErrors(flags);
@@ -205,7 +204,7 @@ int32_t CCommPort::LeerCarsPuerto(uint8_t* dest, int maximum) {
     if (got > count) got = count;
     dest[got] = 0;
     RenderTrace(dest, got);
-    TraceLine(1, 5, "LeerCarsPuerto", traceText);
+    TraceLine(TraceLevel::Io, TraceKind::DataReceive, "LeerCarsPuerto", traceText);
     return got;
 }
 
@@ -213,23 +212,23 @@ int32_t CCommPort::RequestPacket(CommandContext& cx) {
     uint32_t flags = 0;
     int waiting = serial_->waiting(&flags);
     if (waiting < 0) {
-        TraceLastError(2, 4, "RequestPacket", "ClearCommError Fails.");
+        TraceLastError(TraceLevel::Exchange, TraceKind::Error, "RequestPacket", "ClearCommError Fails.");
         return 0;
     }
     if (waiting == 0) {
-        TraceLine(2, 4, "RequestPacket", "0 Chars to read");
+        TraceLine(TraceLevel::Exchange, TraceKind::Error, "RequestPacket", "0 Chars to read");
         return 1;
     }
     std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[static_cast<size_t>(waiting) + 1]);
     if (!scratch) {
-        TraceLine(2, 4, "ReadFromDevice", "Alloc memory Fails");
+        TraceLine(TraceLevel::Exchange, TraceKind::Error, "ReadFromDevice", "Alloc memory Fails");
         return 0;
     }
     int got = LeerCarsPuerto(scratch.get(), waiting);
     if (got < waiting) {
         char line[96];
         std::snprintf(line, sizeof line, "Get %d characters, left to read %d", got, waiting - got);
-        TraceLine(2, 4, "ReadFromDevice", line);
+        TraceLine(TraceLevel::Exchange, TraceKind::Error, "ReadFromDevice", line);
     }
 
     plat::LockGuard guard(rxLock());
@@ -248,7 +247,7 @@ int32_t CCommPort::RequestPacket(CommandContext& cx) {
 }
 
 int32_t CCommPort::Clau(int32_t) {
-    if (ethernetInUse != 0) return kSerialOnly;
+    if (ethernetInUse != 0) return VANDDLL_E_SERIAL_ONLY;
     if (LinkSettings.portOpen == 0) return 2;
     // Codes 14 and 12 mean what the port's driver makes of them; the order and
     // the waits are what the device at the other end counts on.

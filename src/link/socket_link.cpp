@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "vanddll.h"
 #include "core/globals.h"
 #include "core/link_settings.h"
 #include "link/comm_port.h"
@@ -14,9 +15,6 @@ plat::UdpSocket* g_Socket = nullptr;
 
 namespace {
 
-constexpr int32_t kSocketAlreadyOpen = 11111;
-constexpr int32_t kOtherLinkOpen = 11112;
-constexpr int32_t kNotConnected = -1;
 
 // Used when this computer's own name does not resolve: the address is only
 // traced, and the loopback address says plainly that none was found.
@@ -25,12 +23,12 @@ const char kFallbackLocalIp[] = "127.0.0.1";
 // An error code that reads as success would report a failed open as an open
 // link.
 int32_t FailureCode(uint32_t error) {
-    return error != 0 ? static_cast<int32_t>(error) : kNotConnected;
+    return error != 0 ? static_cast<int32_t>(error) : VANDDLL_E_CONNECT;
 }
 
-void OpenTrace(const char* function, const char* text) { TraceLine(0, 3, function, text); }
+void OpenTrace(const char* function, const char* text) { TraceLine(TraceLevel::Link, TraceKind::Info, function, text); }
 
-void CloseTrace(const char* text) { TraceLine(0, 3, "CortarConexion", text); }
+void CloseTrace(const char* text) { TraceLine(TraceLevel::Link, TraceKind::Info, "CortarConexion", text); }
 
 void DropSocket() {
     (void)plat::udpClose(g_Socket);
@@ -68,8 +66,8 @@ bool ParseDottedIpv4(const char* text, uint32_t* address) {
 }
 
 int32_t CCommPort::OpenSocket(const char* address, int32_t localPort, int32_t remotePort) {
-    if (ethernetInUse != 0) return kSocketAlreadyOpen;
-    if (LinkSettings.portOpen != 0) return kOtherLinkOpen;
+    if (ethernetInUse != 0) return VANDDLL_E_SOCKET_OPEN;
+    if (LinkSettings.portOpen != 0) return VANDDLL_E_OTHER_LINK;
 
     int started = plat::socketStartup();
     if (started != 0) {
@@ -98,7 +96,7 @@ int32_t CCommPort::OpenSocket(const char* address, int32_t localPort, int32_t re
         OpenTrace("Conexi\xF3n Socket", "Error al conectar Socket");
         DropSocket();
         (void)plat::socketCleanup();
-        return kNotConnected;
+        return VANDDLL_E_CONNECT;
     }
     ethernetInUse = 1;
 
@@ -166,10 +164,10 @@ int32_t CCommPort::CloseSockets() {
 
 int32_t CCommPort::SendCarsSocket(const uint8_t* bytes, int length) {
     if (plat::udpSend(g_Socket, bytes, length) < 0) {
-        TraceError(1, 4, "SendCarsSocket", "SendCarsSocket Fails", plat::lastError());
+        TraceError(TraceLevel::Io, TraceKind::Error, "SendCarsSocket", "SendCarsSocket Fails", plat::lastError());
         return 0;
     }
     RenderTrace(bytes, length);
-    TraceLine(1, 6, "SendCarsSocket", traceText);
+    TraceLine(TraceLevel::Io, TraceKind::DataSend, "SendCarsSocket", traceText);
     return 1;
 }

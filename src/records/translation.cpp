@@ -247,7 +247,7 @@ int32_t TraduccioBAL2PC(CommandContext& cx, const uint8_t* reply, int replyLengt
     }
 
     out[pos] = '\0';
-    TraceLine(4, 1, "TraduccioBAL2PC", out);
+    TraceLine(TraceLevel::Step, TraceKind::InfoReceive, "TraduccioBAL2PC", out);
     out[pos++] = '\r';
     out[pos++] = '\n';
     out[pos] = '\0';

@@ -6,9 +6,6 @@
 
 namespace {
 
-// The longest text of one byte: "[STXL] " in the Direct modes, "[STX]" for
-// the gateway.
-const size_t kMaxByteText = 7;
 const char kCut[] = "...";
 const size_t kCutLength = 3;
 
@@ -43,12 +40,6 @@ size_t ByteText(uint8_t b, bool gateway, char* out) {
 }
 
 }  // namespace
-
-size_t RenderBytesRoom(int count) {
-    if (count < 1) return 1;
-    unsigned long long room = static_cast<unsigned long long>(count) * kMaxByteText + 1;
-    return room > static_cast<size_t>(-1) ? static_cast<size_t>(-1) : static_cast<size_t>(room);
-}
 
 void RenderBytes(const uint8_t* bytes, char* out, int count, size_t outCap) {
     RenderBytesMasked(bytes, out, count, outCap, nullptr);

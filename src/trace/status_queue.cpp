@@ -96,7 +96,8 @@ bool CMonitorThread::queueDropReport() {
     snprintf(text, sizeof text, "%u trace lines dropped: the status queue was full",
              static_cast<unsigned>(dropped_));
     char line[96 + kTraceLineOverhead];
-    size_t length = FormatUnfilteredTraceLine(line, sizeof line, 6, 4, "InsertMessage", text);
+    size_t length = FormatUnfilteredTraceLine(line, sizeof line, static_cast<int>(TraceLevel::Command),
+                                              static_cast<int>(TraceKind::Error), "InsertMessage", text);
     StatusNode* node = MakeNode(NextNumber(), line, length);
     if (node == nullptr) return false;  // the count stays for the next batch
     dropped_ = 0;

@@ -8,12 +8,34 @@
 
 #include "platform/platform.h"
 
-// Kinds: 1 "|IR|", 2 "|IS|", 3 "| I|", 4 "| E|", 5 "|DR|", 6 "|DS|", 7 "| D|".
-void TraceLine(int level, int kind, const char* functionName, const char* text);
+// The depth of the layer that writes a line, outermost at 6; it sets the
+// indentation. The numbers are those the log shows.
+enum class TraceLevel : int {
+    Link = 0,      // opening and closing of the link
+    Io = 1,        // single reads and writes, reply checks
+    Exchange = 2,  // one frame exchange: request, waits, time-outs, repeats
+    Step = 4,      // steps inside a command flow
+    Flow = 5,      // entry and exit of a command flow
+    Command = 6,   // command dispatch
+};
+
+// What a line tells, which marker it carries and which flag lets it through.
+enum class TraceKind : int {
+    InfoReceive = 1,  // "|IR|", traceInfo
+    InfoSend = 2,     // "|IS|", traceInfo
+    Info = 3,         // "| I|", traceOn only
+    Error = 4,        // "| E|", traceErrors
+    DataReceive = 5,  // "|DR|", traceData
+    DataSend = 6,     // "|DS|", traceData
+    Data = 7,         // "| D|", traceOn only
+};
+
+void TraceLine(TraceLevel level, TraceKind kind, const char* functionName, const char* text);
 // As TraceLine, followed by ". " and the system text of the last error.
-void TraceLastError(int level, int kind, const char* functionName, const char* text);
+void TraceLastError(TraceLevel level, TraceKind kind, const char* functionName, const char* text);
 // As TraceLastError with the error code given.
-void TraceError(int level, int kind, const char* functionName, const char* text, uint32_t errorCode);
+void TraceError(TraceLevel level, TraceKind kind, const char* functionName, const char* text,
+                uint32_t errorCode);
 // One error line naming a serial communication error flag.
 void TraceCommErrors(uint32_t errors);
 
@@ -26,11 +48,15 @@ void RenderBytes(const uint8_t* bytes, char* out, int count, size_t outCap);
 // holds count entries; null masks nothing).
 void RenderBytesMasked(const uint8_t* bytes, char* out, int count, size_t outCap, const bool* mask);
 // Room that RenderBytes needs for count bytes, terminator included.
-size_t RenderBytesRoom(int count);
+// The longest rendering of one byte is a seven-character name such as "[STXL] ".
+constexpr size_t kMaxByteText = 7;
+constexpr size_t RenderBytesRoom(int count) {
+    return count > 0 ? static_cast<size_t>(count) * kMaxByteText + 1 : 1;
+}
 
 // Whether a line of this kind passes the filter now: callers that would spend
 // work on a line (rendering a frame) ask first.
-bool TraceKindEnabled(int kind);
+bool TraceKindEnabled(TraceKind kind);
 
 // Warning boxes for failures of the library's own machinery.
 void WarnFailed(const char* what);

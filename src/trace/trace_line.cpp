@@ -128,7 +128,7 @@ void QueueLineWithError(int level, int kind, const char* functionName, const cha
 
 }  // namespace
 
-bool TraceKindEnabled(int kind) { return Wanted(kind); }
+bool TraceKindEnabled(TraceKind kind) { return Wanted(static_cast<int>(kind)); }
 
 void SetTraceClock(TraceClock clock) { g_traceClock.store(clock); }
 
@@ -146,24 +146,25 @@ size_t FormatUnfilteredTraceLine(char* out, size_t cap, int level, int kind, con
                      nullptr, 0);
 }
 
-void TraceLine(int level, int kind, const char* functionName, const char* text) {
-    if (!Wanted(kind)) return;
-    QueueLine(level, kind, functionName, text, nullptr, 0);
+void TraceLine(TraceLevel level, TraceKind kind, const char* functionName, const char* text) {
+    if (!Wanted(static_cast<int>(kind))) return;
+    QueueLine(static_cast<int>(level), static_cast<int>(kind), functionName, text, nullptr, 0);
 }
 
-void TraceLastError(int level, int kind, const char* functionName, const char* text) {
+void TraceLastError(TraceLevel level, TraceKind kind, const char* functionName, const char* text) {
     uint32_t code = plat::lastError();  // before anything else can change it
-    if (!Wanted(kind)) return;
-    QueueLineWithError(level, kind, functionName, text, code);
+    if (!Wanted(static_cast<int>(kind))) return;
+    QueueLineWithError(static_cast<int>(level), static_cast<int>(kind), functionName, text, code);
 }
 
-void TraceError(int level, int kind, const char* functionName, const char* text, uint32_t errorCode) {
-    if (!Wanted(kind)) return;
-    QueueLineWithError(level, kind, functionName, text, errorCode);
+void TraceError(TraceLevel level, TraceKind kind, const char* functionName, const char* text,
+                uint32_t errorCode) {
+    if (!Wanted(static_cast<int>(kind))) return;
+    QueueLineWithError(static_cast<int>(level), static_cast<int>(kind), functionName, text, errorCode);
 }
 
 void TraceCommErrors(uint32_t errors) {
-    if (!Wanted(4)) return;
+    if (!Wanted(static_cast<int>(TraceKind::Error))) return;
     static const struct {
         uint32_t flag;
         const char* name;
@@ -190,5 +191,5 @@ void TraceCommErrors(uint32_t errors) {
     } else {
         text[used] = '\0';
     }
-    TraceLine(1, 4, "IO", text);
+    TraceLine(TraceLevel::Io, TraceKind::Error, "IO", text);
 }

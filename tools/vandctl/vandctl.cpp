@@ -30,7 +30,7 @@
 #include <utility>
 #include <vector>
 
-#include "interface/result_codes.h"
+#include "vanddll.h"
 #include "vanddll.h"
 
 namespace {
@@ -240,7 +240,7 @@ bool RunOne(const std::vector<std::string>& words) {
     }
     bool ok = Succeeded(sig->name, result);
     std::fprintf(stderr, "%s: %d (%s)\n", sig->name, result,
-                 ok && result != 0 ? "done" : DescribeResult(result));
+                 ok && result != 0 ? "done" : vanddll_result_text(result));
     return ok;
 }
 
@@ -313,13 +313,13 @@ int main(int argc, char** argv) {
             return 2;
         }
         int r = opensocket(udp.substr(0, colon).c_str(), 0, port);
-        std::fprintf(stderr, "opensocket: %d (%s)\n", r, DescribeResult(r));
+        std::fprintf(stderr, "opensocket: %d (%s)\n", r, vanddll_result_text(r));
         ok = r == 0;
     } else if (com > 0) {
         if (!device.empty()) setenv(("VANDDLL_COM" + std::to_string(com)).c_str(), device.c_str(), 1);
         int r = useOpenport ? openport(com - 1, baud < 0 ? 12 : baud, parity, dataBits, stopBits, 0, deviceType)
                             : iniport(com - 1);
-        std::fprintf(stderr, "%s: %d (%s)\n", useOpenport ? "openport" : "iniport", r, DescribeResult(r));
+        std::fprintf(stderr, "%s: %d (%s)\n", useOpenport ? "openport" : "iniport", r, vanddll_result_text(r));
         ok = r == 0;
     }
 

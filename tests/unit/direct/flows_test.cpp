@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "vanddll.h"
 #include "direct/direct_codec.h"
 #include "direct/direct_flows.h"
 #include "direct/ethernet_exchange.h"
@@ -156,11 +157,11 @@ TEST_F(FlowsTest, WriteSendsOneRecordPerLine) {
         {"CR LF lines, then lines with CR only", 5, 2,
          Line(5, 1, "0101") + Line(5, 2, "0202", "\r") + Line(5, 3, "0303", "\r"), -1, 0, {1, 2, 3}, nullptr},
         {"line of 123 characters is sent", 5, 2, line123, -1, 0, {1}, nullptr},
-        {"line of 124 characters ends the command", 5, 2, line124 + three, -1, kLineTooLong, {},
+        {"line of 124 characters ends the command", 5, 2, line124 + three, -1, VANDDLL_E_LINE_TOO_LONG, {},
          "Line too long: 124 characters"},
-        {"long line after a good one", 5, 2, Line(5, 1, "0101") + line124, -1, kLineTooLong, {1},
+        {"long line after a good one", 5, 2, Line(5, 1, "0101") + line124, -1, VANDDLL_E_LINE_TOO_LONG, {1},
          "Line too long: 124 characters"},
-        {"long text without any line end", 5, 2, std::string(300, 'S'), -1, kLineTooLong, {},
+        {"long text without any line end", 5, 2, std::string(300, 'S'), -1, VANDDLL_E_LINE_TOO_LONG, {},
          "Line too long: 300 characters"},
     };
     for (const Row& r : rows) {

@@ -1,7 +1,7 @@
 // ExeCmd's checks and routing, the plr loops and the settings operations.
 #include <cstdlib>
 
-#include "interface/result_codes.h"
+#include "vanddll.h"
 #include "interface_fixture.h"
 #include "vanddll.h"
 
@@ -94,14 +94,14 @@ TEST_F(InterfaceTest, DeviceTypeChoosesTheDispatcher) {
 
     LinkSettings.deviceType = 0;
     ClearTrace();
-    EXPECT_EQ(app().Transfer(2, 'P', 33, 2, 'S', 4, 1, 1, buffer.data()), kResultNotBuilt);
+    EXPECT_EQ(app().Transfer(2, 'P', 33, 2, 'S', 4, 1, 1, buffer.data()), VANDDLL_E_NOT_BUILT);
     EXPECT_EQ(TextsOf("ExeCmdVand"), (std::vector<std::string>{"FAMR S 4 1 1", "Gateway exchanges are not available"}));
 
     // A gateway device cannot be reached over the socket: refused before anything is traced.
     LinkSettings.portOpen = 0;
     ethernetInUse = 1;
     ClearTrace();
-    EXPECT_EQ(app().Transfer(2, 'P', 33, 2, 'S', 4, 1, 1, buffer.data()), kResultGatewayOnSocket);
+    EXPECT_EQ(app().Transfer(2, 'P', 33, 2, 'S', 4, 1, 1, buffer.data()), VANDDLL_E_GATEWAY_ON_SOCKET);
     EXPECT_TRUE(TextsOf("ExeCmd").empty());
     EXPECT_TRUE(TextsOf("ExeCmdVand").empty());
 }
@@ -146,8 +146,8 @@ TEST_F(InterfaceTest, PluSubRecordLoops) {
 
 TEST_F(InterfaceTest, ReadWithoutBufferIsRefused) {
     OpenFakePort();
-    EXPECT_EQ(app().Transfer(2, 'P', 33, 2, 'S', 4, 1, 1, nullptr), kResultNullArgument);
-    EXPECT_EQ(app().pass('S', 4, nullptr), kResultNullArgument);
+    EXPECT_EQ(app().Transfer(2, 'P', 33, 2, 'S', 4, 1, 1, nullptr), VANDDLL_E_NULL_ARGUMENT);
+    EXPECT_EQ(app().pass('S', 4, nullptr), VANDDLL_E_NULL_ARGUMENT);
     EXPECT_TRUE(scale.requests.empty());
     // A write without text sends nothing and succeeds.
     EXPECT_EQ(app().Transfer(2, 'Q', 33, 2, 'S', 4, 1, 1, nullptr), 0);
@@ -170,7 +170,7 @@ TEST_F(InterfaceTest, SettingsRules) {
     EXPECT_EQ(LinkSettings.timeoutMs, -5);
     EXPECT_EQ(LinkSettings.retries, 7);
     EXPECT_EQ(LinkSettings.param4, 9);
-    EXPECT_EQ(setparams(nullptr), kResultNullArgument);
+    EXPECT_EQ(setparams(nullptr), VANDDLL_E_NULL_ARGUMENT);
 }
 
 TEST_F(InterfaceTest, OpenportKeepsItsSettingsWhenThePortCannotBeOpened) {

@@ -17,9 +17,9 @@ TEST_F(LineFormat, StatusMessagesReadAsInTheLog) {
     const uint8_t frame[] = {0x7C, 0x01, 0x30, 0x7D};
     char rendered[64];
     RenderBytes(frame, rendered, 4, sizeof rendered);
-    TraceLine(1, 6, "EscribirCarsPuerto", rendered);
+    TraceLine(TraceLevel::Io, TraceKind::DataSend, "EscribirCarsPuerto", rendered);
     FakeTime() = plat::LocalTime{9, 5, 3, 10};
-    TraceLine(6, 3, "ExeCmd", "PLR S 5 10 12 0");
+    TraceLine(TraceLevel::Command, TraceKind::Info, "ExeCmd", "PLR S 5 10 12 0");
 
     std::vector<std::string> expected = {
         "0042:09:05:03,007|DS|1|EscribirCa|     [STXL] 01 30 [ETXL] \r\n",
@@ -55,12 +55,12 @@ TEST_F(LineFormat, FilterFollowsTheFlagsAndTheKind) {
 TEST_F(LineFormat, FilteredLineLeavesNoTrace) {
     SetFlags(0, 1, 1, 1);
     messageCounter = 500;
-    TraceLine(6, 3, "ExeCmd", "off");
-    TraceError(1, 4, "IO", "off", ENOENT);
+    TraceLine(TraceLevel::Command, TraceKind::Info, "ExeCmd", "off");
+    TraceError(TraceLevel::Io, TraceKind::Error, "IO", "off", ENOENT);
     TraceCommErrors(0x0008);
     SetFlags(1, 0, 0, 0);
-    TraceLine(1, 6, "wridir", "data while data is off");
-    TraceLine(1, 9, "wridir", "no such kind");
+    TraceLine(TraceLevel::Io, TraceKind::DataSend, "wridir", "data while data is off");
+    TraceLine(TraceLevel::Io, static_cast<TraceKind>(9), "wridir", "no such kind");
     EXPECT_TRUE(Seen().empty());
     EXPECT_EQ(messageCounter, 500);
     EXPECT_EQ(g_Monitor.QueuedMessages(), 0u);
@@ -99,7 +99,7 @@ TEST_F(LineFormat, NumberHasAtLeastFourDigits) {
     } rows[] = {{0, "0001:"}, {8, "0009:"}, {9998, "9999:"}, {9999, "10000:"}, {123455, "123456:"}};
     for (const auto& row : rows) {
         messageCounter = row.before;
-        TraceLine(6, 3, "ExeCmd", "n");
+        TraceLine(TraceLevel::Command, TraceKind::Info, "ExeCmd", "n");
         ASSERT_FALSE(Seen().empty());
         EXPECT_EQ(Seen().back(), std::string(row.prefix) + "09:05:03,007| I|6|ExeCmd    |n\r\n");
     }
@@ -110,7 +110,7 @@ TEST_F(LineFormat, LongTextIsQueuedWhole) {
     messageCounter = 0;
     std::string text(7000, 'a');
     text[6999] = 'z';
-    TraceLine(6, 3, "ExeCmd", text.c_str());
+    TraceLine(TraceLevel::Command, TraceKind::Info, "ExeCmd", text.c_str());
     ASSERT_EQ(Seen().size(), 1u);
     const std::string line = Seen()[0];
     EXPECT_EQ(line.size(), 5 + 12 + 4 + 2 + 10 + 1 + text.size() + 2);
@@ -138,9 +138,9 @@ TEST_F(LineFormat, SystemErrorTextFollowsTheText) {
     plat::errorText(ENOENT, reason, sizeof reason);
     ASSERT_GT(strlen(reason), 0u);
 
-    TraceError(1, 4, "EscribirCarsPuerto", "WriteFile Fails", ENOENT);
+    TraceError(TraceLevel::Io, TraceKind::Error, "EscribirCarsPuerto", "WriteFile Fails", ENOENT);
     plat::setLastError(ENOENT);
-    TraceLastError(2, 4, "wridir", "ReadFile Fails");
+    TraceLastError(TraceLevel::Exchange, TraceKind::Error, "wridir", "ReadFile Fails");
 
     std::vector<std::string> seen = Seen();
     ASSERT_EQ(seen.size(), 2u);

@@ -42,7 +42,7 @@ TEST_F(Monitor, SetDebugStartsStopsAndRestarts) {
     EXPECT_EQ(LinkSettings.traceData.load(), 1);
     EXPECT_EQ(LinkSettings.traceErrors.load(), 0);
 
-    for (int i = 0; i < 300; ++i) TraceLine(6, 3, "ExeCmd", ("before stop " + std::to_string(i)).c_str());
+    for (int i = 0; i < 300; ++i) TraceLine(TraceLevel::Command, TraceKind::Info, "ExeCmd", ("before stop " + std::to_string(i)).c_str());
     SetDebug(0, 0, 0, 0);
     EXPECT_EQ(g_Monitor.IsRunning(), 0);
     EXPECT_EQ(LinkSettings.traceOn.load(), 0);
@@ -57,11 +57,11 @@ TEST_F(Monitor, SetDebugStartsStopsAndRestarts) {
     EXPECT_EQ(LinkSettings.monitorThread, nullptr);
     EXPECT_EQ(LinkSettings.traceOn.load(), 0);
     EXPECT_EQ(LinkSettings.traceInfo.load(), 1);
-    TraceLine(6, 3, "ExeCmd", "while off");
+    TraceLine(TraceLevel::Command, TraceKind::Info, "ExeCmd", "while off");
 
     SetDebug(1, 0, 0, 0);
     ASSERT_EQ(g_Monitor.IsRunning(), 1);
-    TraceLine(6, 3, "ExeCmd", "after restart");
+    TraceLine(TraceLevel::Command, TraceKind::Info, "ExeCmd", "after restart");
     SetDebug(0, 0, 0, 0);
     lines = LogLines();
     ASSERT_EQ(lines.size(), 301u);
@@ -72,7 +72,7 @@ TEST_F(Monitor, SetDebugStartsStopsAndRestarts) {
 TEST_F(Monitor, LinesLeftAtAStopAreWrittenInOrder) {
     SetDebug(1, 1, 1, 1);
     const int kLines = 5000;
-    for (int i = 0; i < kLines; ++i) TraceLine(4, 2, "wridir", ("line " + std::to_string(i)).c_str());
+    for (int i = 0; i < kLines; ++i) TraceLine(TraceLevel::Step, TraceKind::InfoSend, "wridir", ("line " + std::to_string(i)).c_str());
     SetDebug(0, 0, 0, 0);
 
     std::vector<std::string> lines = LogLines();
@@ -92,7 +92,7 @@ TEST_F(Monitor, CallersOnSeveralThreadsGetUniqueAscendingNumbers) {
     for (int t = 0; t < kThreads; ++t) {
         callers.emplace_back([t] {
             std::string text = "caller " + std::to_string(t);
-            for (int i = 0; i < kEach; ++i) TraceLine(1, 5, "LeerCarsPu", text.c_str());
+            for (int i = 0; i < kEach; ++i) TraceLine(TraceLevel::Io, TraceKind::DataReceive, "LeerCarsPu", text.c_str());
         });
     }
     for (std::thread& c : callers) c.join();
@@ -127,7 +127,7 @@ TEST_F(Monitor, BoundedQueueReportsWhatItDropped) {
         SetFlags(1, 0, 0, 0);
         std::string text(row.textLength, 'd');
         size_t seenBefore = Seen().size();
-        for (size_t i = 0; i < row.lines; ++i) TraceLine(6, 3, "ExeCmd", text.c_str());
+        for (size_t i = 0; i < row.lines; ++i) TraceLine(TraceLevel::Command, TraceKind::Info, "ExeCmd", text.c_str());
 
         size_t queued = g_Monitor.QueuedMessages();
         uint32_t dropped = g_Monitor.DroppedMessages();
@@ -159,7 +159,7 @@ TEST_F(Monitor, LogRotatesFromThousandAndOneKiB) {
         WriteBytes("DezavOdod.log", row.size, 'L');
         WriteBytes("DezavOdod.old", 10, 'O');
         SetFlags(1, 0, 0, 0);
-        TraceLine(6, 3, "ExeCmd", "next batch");
+        TraceLine(TraceLevel::Command, TraceKind::Info, "ExeCmd", "next batch");
         g_Monitor.WriteMessages();
 
         std::string log = ReadFile("DezavOdod.log");
@@ -188,7 +188,7 @@ TEST_F(Monitor, RotationWithoutAnOldGeneration) {
 TEST_F(Monitor, UnloadPathStopsTheThreadAndWritesTheQueue) {
     SetDebug(1, 1, 1, 1);
     ASSERT_EQ(g_Monitor.IsRunning(), 1);
-    for (int i = 0; i < 1000; ++i) TraceLine(5, 1, "ExeCmd", "queued at unload");
+    for (int i = 0; i < 1000; ++i) TraceLine(TraceLevel::Flow, TraceKind::InfoReceive, "ExeCmd", "queued at unload");
     g_Monitor.StopForUnload(false);
     EXPECT_EQ(g_Monitor.IsRunning(), 0);
     EXPECT_EQ(LinkSettings.monitorThread, nullptr);
@@ -197,7 +197,7 @@ TEST_F(Monitor, UnloadPathStopsTheThreadAndWritesTheQueue) {
 
     // A line made after the stop (a port closed by the unload) is written by
     // the next batch.
-    TraceLine(0, 3, "CortarCone", "Port Closed");
+    TraceLine(TraceLevel::Link, TraceKind::Info, "CortarCone", "Port Closed");
     g_Monitor.StopForUnload(false);
     std::vector<std::string> lines = LogLines();
     ASSERT_EQ(lines.size(), 1001u);
@@ -209,7 +209,7 @@ TEST_F(Monitor, ThreadNeverResumedIsStillStopped) {
     SetFlags(0, 0, 0, 0);
     ASSERT_EQ(g_Monitor.Init(0), 1);  // created, left suspended
     SetFlags(1, 0, 0, 0);
-    TraceLine(6, 3, "ExeCmd", "waiting for a thread");
+    TraceLine(TraceLevel::Command, TraceKind::Info, "ExeCmd", "waiting for a thread");
     EXPECT_EQ(g_Monitor.Finish(), 1);
     EXPECT_EQ(g_Monitor.IsRunning(), 0);
     EXPECT_EQ(LogLines().size(), 1u);
