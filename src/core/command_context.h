@@ -1,8 +1,11 @@
-// The one command context: what the command under way is, and the buffers and
-// counters its flow works with. Plain data; the flows read and write it.
+// The command context of one link: what the command under way is, and the
+// buffers and counters its flow works with. Plain data; the flows read and
+// write it.
 #pragma once
 
 #include <cstdint>
+
+#include "platform/platform.h"
 
 struct RecordLayout;
 
@@ -13,6 +16,17 @@ constexpr int kTxBufferSize = 256;
 constexpr int kLineBufferSize = 256;
 constexpr int kOrderBufferSize = 256;
 constexpr int kTraceTextSize = 256;
+// The last datagram sent is kept this far for comparing the reply header.
+constexpr int kSentFrameSize = 300;
+
+// The receive buffers are also reached by the gateway packet reader, so each
+// context has a lock of its own; a copied context gets a new one.
+struct ContextLock {
+    ContextLock() = default;
+    ContextLock(const ContextLock&) {}
+    ContextLock& operator=(const ContextLock&) { return *this; }
+    plat::Lock lock;
+};
 
 struct CommandContext {
     uint8_t bufResp[kRxBufferSize] = {};   // reply freed of escapes
@@ -45,4 +59,15 @@ struct CommandContext {
     uint32_t nNacks = 0;
     uint32_t nBadReplies = 0;
     int32_t bVandSpecial = 0;
+
+    // The record a Direct reply must carry: the two record bytes of the
+    // request, set by the flow that sends it.
+    uint32_t g_RecLo = 0;
+    uint32_t g_RecHi = 0;
+    // The last datagram sent on the socket; the reply header is compared
+    // with it.
+    uint8_t g_SentFrame[kSentFrameSize] = {};
+    // Set by label_er, cleared by labelw.
+    int32_t g_bLabelErase = 0;
+    ContextLock rxLock;
 };

@@ -20,8 +20,6 @@ struct CLinkSettings {
     uint32_t dataBitsIndex = 4;   // data bits less four
     uint32_t stopBitsIndex = 0;   // one, one and a half, two
     uint32_t portOption = 0;      // kept, read by nothing
-    plat::SerialPort* portHandle = nullptr;
-    int32_t portOpen = 0;
 
     // Trace log; queue fields are set up by the monitor object.
     plat::Thread* monitorThread = nullptr;
@@ -43,7 +41,3 @@ struct CLinkSettings {
 };
 
 extern CLinkSettings LinkSettings;
-
-// The receive buffers of the command context are also reached by the gateway
-// packet reader; the lock lives beside the context.
-plat::Lock& rxLock();

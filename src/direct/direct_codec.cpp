@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "core/globals.h"
 
 uint8_t Checksum(const uint8_t* bytes, int n) {
     if (bytes == nullptr || n <= 0) return 0;
@@ -66,11 +65,6 @@ uint8_t AddressByte(const CommandContext& cx) {
 
 namespace {
 
-void ExpectRecord(uint8_t lo, uint8_t hi) {
-    g_RecLo = lo;
-    g_RecHi = hi;
-}
-
 uint8_t PackDigits(char high, char low) {
     return static_cast<uint8_t>((static_cast<unsigned>(static_cast<uint8_t>(high)) << 4) |
                                 (static_cast<uint8_t>(low) & 0x0F));
@@ -78,7 +72,7 @@ uint8_t PackDigits(char high, char low) {
 
 }  // namespace
 
-int BuildRecordHeader(CommandContext& cx, uint8_t* out) {
+int BuildRecordHeader(const CommandContext& cx, uint8_t* out) {
     out[0] = AddressByte(cx);
     out[1] = 0;
     out[2] = static_cast<uint8_t>(cx.cCmd);
@@ -86,8 +80,11 @@ int BuildRecordHeader(CommandContext& cx, uint8_t* out) {
     out[4] = static_cast<uint8_t>(cx.nRecord);
     out[5] = static_cast<uint8_t>(cx.nRecord >> 8);
     out[6] = static_cast<uint8_t>(cx.nSelector);
-    ExpectRecord(out[4], out[5]);
     return 7;
+}
+
+uint8_t SpecialCode(const CommandContext& cx) {
+    return cx.nFile == 'J' || cx.nFile == 'H' ? static_cast<uint8_t>('J') : static_cast<uint8_t>(cx.nFile);
 }
 
 int BuildSpecialHeader(const CommandContext& cx, int deviceType, uint8_t* out) {
@@ -106,7 +103,7 @@ int BuildSpecialHeader(const CommandContext& cx, int deviceType, uint8_t* out) {
     }
     const bool lockOrClear = cx.nFile == 'J' || cx.nFile == 'H';
     const bool converter = deviceType == 2 && lockOrClear;
-    out[2] = lockOrClear ? static_cast<uint8_t>('J') : static_cast<uint8_t>(cx.nFile);
+    out[2] = SpecialCode(cx);
     out[3] = converter ? static_cast<uint8_t>('_') : static_cast<uint8_t>(cx.nSpecByte3);
     out[4] = converter ? static_cast<uint8_t>(0) : static_cast<uint8_t>(cx.nSpecByte4);
     out[5] = 0;
@@ -116,7 +113,7 @@ int BuildSpecialHeader(const CommandContext& cx, int deviceType, uint8_t* out) {
 
 namespace {
 
-int BuildLabelOrBitmapHeader(CommandContext& cx, uint8_t letter, uint8_t* out) {
+int BuildLabelOrBitmapHeader(const CommandContext& cx, uint8_t letter, uint8_t* out) {
     out[0] = AddressByte(cx);
     out[1] = 0;
     out[2] = letter;
@@ -124,16 +121,20 @@ int BuildLabelOrBitmapHeader(CommandContext& cx, uint8_t letter, uint8_t* out) {
     out[4] = static_cast<uint8_t>(cx.nFirst);
     out[5] = cx.nFile == 47 ? static_cast<uint8_t>(cx.nFirst >> 8) : static_cast<uint8_t>(0);
     out[6] = static_cast<uint8_t>(cx.nSelector);
-    ExpectRecord(out[4], out[5]);
     return 7;
 }
 
 }  // namespace
 
-int BuildLabelHeader(CommandContext& cx, uint8_t* out) { return BuildLabelOrBitmapHeader(cx, 'P', out); }
+int BuildLabelHeader(const CommandContext& cx, uint8_t* out) { return BuildLabelOrBitmapHeader(cx, 'P', out); }
 
-int BuildLabelWriteHeader(CommandContext& cx, uint8_t* out) {
+int BuildLabelWriteHeader(const CommandContext& cx, uint8_t* out) {
     return BuildLabelOrBitmapHeader(cx, 'Q', out);
+}
+
+void ExpectReplyRecord(CommandContext& cx, const uint8_t* header) {
+    cx.g_RecLo = header[4];
+    cx.g_RecHi = header[5];
 }
 
 int BuildNoAnswerFrame(const CommandContext& cx, uint8_t* out) {

@@ -23,17 +23,25 @@ bool ReplyChecksumOk(const uint8_t* frame, int n);
 
 // Each writes its header into out and returns its length. deviceType selects
 // the Scale-Converter variant of the special header.
-//
-// The record header and both label headers set g_RecLo/g_RecHi from the two
-// record bytes they send (offsets 4 and 5), so that every reply is checked
-// against the record of its own request.
-int BuildRecordHeader(CommandContext& cx, uint8_t* out);
+int BuildRecordHeader(const CommandContext& cx, uint8_t* out);
 // The password header reads at most six characters of pBuffer and stops at
 // its terminator: missing characters (or a null pBuffer) count as zero.
 int BuildSpecialHeader(const CommandContext& cx, int deviceType, uint8_t* out);
-int BuildLabelHeader(CommandContext& cx, uint8_t* out);
-int BuildLabelWriteHeader(CommandContext& cx, uint8_t* out);
+int BuildLabelHeader(const CommandContext& cx, uint8_t* out);
+int BuildLabelWriteHeader(const CommandContext& cx, uint8_t* out);
+// Every reply is checked against the record of its own request: the flow
+// that sends a record, label or bitmap header notes its two record bytes
+// (offsets 4 and 5) as the record the reply must carry.
+void ExpectReplyRecord(CommandContext& cx, const uint8_t* header);
 int BuildNoAnswerFrame(const CommandContext& cx, uint8_t* out);
+
+// The code a special command sends at offset 2 of its header.
+uint8_t SpecialCode(const CommandContext& cx);
+// Whether a reply's code byte answers a request with this command code: the
+// scales OR it with 0x20 or with 0x80.
+inline bool IsReplyCode(uint8_t reply, uint8_t code) {
+    return reply == static_cast<uint8_t>(code | 0x20) || reply == static_cast<uint8_t>(code | 0x80);
+}
 
 // The address byte: scale + 0x80 in mode 'S'.
 uint8_t AddressByte(const CommandContext& cx);

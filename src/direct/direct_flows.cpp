@@ -4,14 +4,10 @@
 #include <cstring>
 
 #include "vanddll.h"
-#include "core/globals.h"
 #include "core/link_settings.h"
 #include "direct/direct_codec.h"
-#include "direct/ethernet_exchange.h"
-#include "direct/serial_exchange.h"
+#include "direct/direct_exchange.h"
 #include "direct/trace_render.h"
-#include "link/datagram_link.h"
-#include "link/serial_link.h"
 #include "records/translation.h"
 #include "trace/trace.h"
 
@@ -28,21 +24,30 @@ void TraceRequest(const CommandContext& cx, TraceLevel level, const char* functi
     TraceLine(level, TraceKind::InfoReceive, function, render);
 }
 
-// Where the line that starts at t ends: after its first LF, else after a CR
-// when the rest holds no LF, else at the end of the text.
-size_t LineLength(const char* t) {
-    size_t firstCr = static_cast<size_t>(-1);
-    size_t i = 0;
-    for (; t[i] != '\0'; ++i) {
-        if (t[i] == '\n') return i + 1;
-        if (t[i] == '\r' && firstCr == static_cast<size_t>(-1)) firstCr = i;
+// Where each line of a write text ends: after its first LF, else after a CR
+// when the rest holds no LF, else at the end of the text. The next LF is
+// looked for once and kept, so text without LFs costs one pass, not one pass
+// per line.
+class LineSplitter {
+public:
+    size_t Length(const char* t) {
+        if (!searched_ || (lf_ != nullptr && lf_ < t)) {
+            lf_ = strchr(t, '\n');
+            searched_ = true;
+        }
+        if (lf_ != nullptr) return static_cast<size_t>(lf_ - t) + 1;
+        const char* cr = strchr(t, '\r');
+        return cr != nullptr ? static_cast<size_t>(cr - t) + 1 : strlen(t);
     }
-    return firstCr != static_cast<size_t>(-1) ? firstCr + 1 : i;
-}
+
+private:
+    const char* lf_ = nullptr;
+    bool searched_ = false;  // once none is found, none comes later
+};
 
 }  // namespace
 
-int32_t DoCmd(CommandContext& cx, DirectLinks& links, uint8_t* request, int n) {
+int32_t DoCmd(CommandContext& cx, DirectExchange& link, uint8_t* request, int n) {
     if (request == nullptr || n < 0 || n >= kOrderBufferSize ||
         StuffedLength(request, n) > kTxBufferSize) {
         char text[64];
@@ -56,12 +61,12 @@ int32_t DoCmd(CommandContext& cx, DirectLinks& links, uint8_t* request, int n) {
         RenderFrameForTrace(cx, cx.bufTx, m, render, sizeof render);
         TraceLine(TraceLevel::Step, TraceKind::InfoSend, "DoCmd", render);
     }
-    const int32_t result = ethernetInUse ? wridirethernet(cx, links, cx.bufTx, m) : wridir(cx, links, cx.bufTx, m);
+    const int32_t result = link.Exchange(cx, cx.bufTx, m);
     TraceLine(TraceLevel::Step, TraceKind::InfoSend, "DoCmd", "Exit Operate");
     return result;
 }
 
-int32_t ExeReadDirectCommand(CommandContext& cx, DirectLinks& links) {
+int32_t ExeReadDirectCommand(CommandContext& cx, DirectExchange& link) {
     char* p = cx.pBuffer;
     int32_t result = 0;
     for (int64_t r = cx.nFirst; r <= cx.nLast && result == 0; ++r) {
@@ -72,9 +77,10 @@ int32_t ExeReadDirectCommand(CommandContext& cx, DirectLinks& links) {
         }
         cx.nRecord = static_cast<int32_t>(r);
         BuildRecordHeader(cx, cx.bufOrd);
+        ExpectReplyRecord(cx, cx.bufOrd);
         cx.bufOrd[7] = Checksum(cx.bufOrd, 7);
         TraceRequest(cx, TraceLevel::Flow, "ExeReadDirectCommand", cx.bufOrd, 7);
-        result = DoCmd(cx, links, cx.bufOrd, 7);
+        result = DoCmd(cx, link, cx.bufOrd, 7);
         if (result == 0) {
             const int32_t written = TraduccioBAL2PC(cx, cx.bufResp, cx.quants, p);
             if (p != nullptr && written > 0) p += written;
@@ -84,12 +90,13 @@ int32_t ExeReadDirectCommand(CommandContext& cx, DirectLinks& links) {
     return result;
 }
 
-int32_t ExeWriteDirectCommand(CommandContext& cx, DirectLinks& links) {
+int32_t ExeWriteDirectCommand(CommandContext& cx, DirectExchange& link) {
     int32_t result = 0;
     const char* t = cx.pBuffer;
+    LineSplitter lines;
     while (t != nullptr && result == 0) {
         memset(cx.bufLine, 0, sizeof cx.bufLine);
-        const size_t length = LineLength(t);
+        const size_t length = lines.Length(t);
         if (length >= static_cast<size_t>(kMaxWriteLine)) {
             char text[64];
             snprintf(text, sizeof text, "Line too long: %d characters",
@@ -107,8 +114,9 @@ int32_t ExeWriteDirectCommand(CommandContext& cx, DirectLinks& links) {
         if (n < 0) n = 0;  // no layout: nothing to send
         if (n > kOrderBufferSize - 1) n = kOrderBufferSize - 1;
         BuildRecordHeader(cx, cx.bufOrd);
+        ExpectReplyRecord(cx, cx.bufOrd);
         cx.bufOrd[n] = Checksum(cx.bufOrd, n);
-        if (n != 0) result = DoCmd(cx, links, cx.bufOrd, n);
+        if (n != 0) result = DoCmd(cx, link, cx.bufOrd, n);
         if (cx.nFile == 20 && cx.cCmd == 'Q') break;
         t += length;
     }
@@ -116,11 +124,11 @@ int32_t ExeWriteDirectCommand(CommandContext& cx, DirectLinks& links) {
     return result;
 }
 
-int32_t ExeBDirectCommand(CommandContext& cx, DirectLinks& links) {
+int32_t ExeBDirectCommand(CommandContext& cx, DirectExchange& link) {
     const int n = BuildSpecialHeader(cx, LinkSettings.deviceType, cx.bufOrd);
     cx.bufOrd[n] = Checksum(cx.bufOrd, n);
     TraceRequest(cx, TraceLevel::Flow, "ExeBDirectCommand", cx.bufOrd, n);
-    int32_t result = DoCmd(cx, links, cx.bufOrd, n);
+    int32_t result = DoCmd(cx, link, cx.bufOrd, n);
     if (result == 0 && cx.nFile == 'J') {
         // The scale acknowledged the clear; it expects a 'j' frame that
         // carries the same value.
@@ -128,13 +136,13 @@ int32_t ExeBDirectCommand(CommandContext& cx, DirectLinks& links) {
         cx.pLayout = nullptr;
         cx.cCmd = 'j';
         cx.nFile = 'j';
-        result = ExeBDirectNoAnswer(cx, links);
+        result = ExeBDirectNoAnswer(cx, link);
     }
     TraceLine(TraceLevel::Flow, TraceKind::InfoReceive, "ExeBDirectCommand", "Exit Especial Command");
     return result;
 }
 
-int32_t ExeBDirectNoAnswer(CommandContext& cx, DirectLinks& links) {
+int32_t ExeBDirectNoAnswer(CommandContext& cx, DirectExchange& link) {
     BuildNoAnswerFrame(cx, cx.bufOrd);
     cx.bufOrd[4] = Checksum(cx.bufOrd, 4);
     TraceRequest(cx, TraceLevel::Flow, "ExeBDirectNoAnswer", cx.bufOrd, 5);
@@ -145,7 +153,7 @@ int32_t ExeBDirectNoAnswer(CommandContext& cx, DirectLinks& links) {
         TraceLine(TraceLevel::Step, TraceKind::InfoReceive, "ExeBDirectNoAnswer", render);
     }
 
-    const bool sent = ethernetInUse ? links.datagram->send(cx.bufTx, m) == m : links.serial->write(cx.bufTx, m);
+    const bool sent = link.SendWithoutAnswer(cx, cx.bufTx, m);
     int32_t code;
     if (sent) {
         TraceLine(TraceLevel::Exchange, TraceKind::InfoSend, "ExeBDirectNoAnswer", "Transfer Complete");
@@ -160,22 +168,24 @@ int32_t ExeBDirectNoAnswer(CommandContext& cx, DirectLinks& links) {
     return code;
 }
 
-int32_t ExeLDirectLabelrCommand(CommandContext& cx, DirectLinks& links) {
+int32_t ExeLDirectLabelrCommand(CommandContext& cx, DirectExchange& link) {
     BuildLabelHeader(cx, cx.bufOrd);
+    ExpectReplyRecord(cx, cx.bufOrd);
     cx.bufOrd[7] = Checksum(cx.bufOrd, 7);
     TraceRequest(cx, TraceLevel::Flow, "ExeLDirectLabelrCommand", cx.bufOrd, 7);
-    const int32_t result = DoCmd(cx, links, cx.bufOrd, 7);
+    const int32_t result = DoCmd(cx, link, cx.bufOrd, 7);
     if (result == 0) TraduccioBAL2PC(cx, cx.bufResp, cx.quants, cx.pBuffer);
     TraceLine(TraceLevel::Flow, TraceKind::InfoReceive, "ExeLDirectLabelrCommand", "Exit Label Read Command");
     return result;
 }
 
-int32_t ExeLDirectWriteCommand(CommandContext& cx, DirectLinks& links) {
+int32_t ExeLDirectWriteCommand(CommandContext& cx, DirectExchange& link) {
     memset(cx.bufOrd, 0, 124);
     const int header = BuildLabelWriteHeader(cx, cx.bufOrd);
+    ExpectReplyRecord(cx, cx.bufOrd);
     const int data = cx.nFile == 47 ? 32 : 24;
     if (cx.pBuffer != nullptr) memcpy(cx.bufOrd + header, cx.pBuffer, static_cast<size_t>(data));
     const int n = header + data;
     cx.bufOrd[n] = Checksum(cx.bufOrd, n);
-    return DoCmd(cx, links, cx.bufOrd, n);
+    return DoCmd(cx, link, cx.bufOrd, n);
 }

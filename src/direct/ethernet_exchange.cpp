@@ -3,16 +3,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/globals.h"
+#include "vanddll.h"
 #include "core/link_settings.h"
 #include "direct/direct_codec.h"
+#include "direct/direct_exchange.h"
 #include "direct/trace_render.h"
 #include "link/clock.h"
 #include "link/datagram_link.h"
 #include "platform/platform.h"
 #include "trace/trace.h"
-
-uint8_t g_SentFrame[kSentFrameSize] = {};
 
 namespace {
 
@@ -21,8 +20,18 @@ constexpr size_t kDatagramRenderRoom = RenderBytesRoom(kDatagramMax);
 
 // Limits of one exchange; fixed, not settings.
 constexpr uint32_t kMaxSendFailures = 4;
-constexpr uint32_t kMaxBadChecksums = 4;
-constexpr uint32_t kMaxNacks = 4;
+
+// A reply that answers another request is not counted: a late one is simply
+// passed over.
+const VerdictRule kUdpVerdicts[] = {
+    {Verdict::Incomplete, VerdictRule::kRepeat, nullptr, 0, 0},
+    {Verdict::OtherDestination, VerdictRule::kListen, nullptr, 0, 0},
+    {Verdict::OtherRequest, VerdictRule::kListen, nullptr, 0, 0},
+    {Verdict::BadChecksum, VerdictRule::kRepeat, &CommandContext::nBadChecksums, 4, VANDDLL_E_CHECKSUM},
+    {Verdict::Nack, VerdictRule::kRepeat, &CommandContext::nNacks, 4, VANDDLL_E_REFUSED},
+    {Verdict::Valid, VerdictRule::kAccept, nullptr, 0, VANDDLL_OK},
+};
+const VerdictRule kOtherUdpVerdict = {Verdict::Incomplete, VerdictRule::kListen, nullptr, 0, 0};
 
 void TraceVerify(const char* text) { TraceLine(TraceLevel::Io, TraceKind::Error, "VerifyDirectPacketEthernet", text); }
 
@@ -49,10 +58,10 @@ void DrainStale(CommandContext& cx, DatagramLink& socket) {
 
 }  // namespace
 
-int ReceiveSocket(CommandContext& cx, DirectLinks& links) {
+int ReceiveSocket(CommandContext& cx, DatagramLink& socket) {
     memset(cx.bufRx, 0, kDatagramMax);
     bool truncated = false;
-    const int r = links.datagram->receive(cx.bufRx, kDatagramMax, &truncated);
+    const int r = socket.receive(cx.bufRx, kDatagramMax, &truncated);
     if (r < 0) {
         cx.quants = r;
         return 0;
@@ -81,10 +90,10 @@ int ReceiveSocket(CommandContext& cx, DirectLinks& links) {
     return 1;
 }
 
-int VerifyDirectPacketEthernet(CommandContext& cx) {
-    plat::LockGuard guard(rxLock());
+Verdict VerifyDirectPacketEthernet(CommandContext& cx) {
+    plat::LockGuard guard(cx.rxLock.lock);
     TraceVerify("Entrem");
-    if (cx.quants < 1) return 0;
+    if (cx.quants < 1) return Verdict::Incomplete;
     const int q = cx.quants > kRxBufferSize ? kRxBufferSize : cx.quants;
 
     uint8_t* u = cx.bufResp;
@@ -104,39 +113,51 @@ int VerifyDirectPacketEthernet(CommandContext& cx) {
             break;
         }
     }
-    if (end < 0) return 0;
+    if (end < 0) return Verdict::Incomplete;
+
+    const int n = UnstuffReply(u, count);
+    // A datagram that did not open with the two bars counted fewer bytes than
+    // it has up to its '}': none of those is left behind the reply either.
+    if (end + 1 > count) memset(u + count, 0, static_cast<size_t>(end + 1 - count));
+    cx.quants = n;
+    // The sent frame freed of escapes, so that its header lines up with the
+    // reply's whatever bytes either had escaped.
+    uint8_t sent[kSentFrameSize];
+    memcpy(sent, cx.g_SentFrame, sizeof sent);
+    (void)UnstuffReply(sent, static_cast<int>(sizeof sent));
 
     const int cmd = cx.cCmd;
+    const bool special = cmd == 'J';
     if (u[4] == 0x15 && u[5] == 0xEE) {
         TraceVerify("Request NACK");
-        return 5;
+        return Verdict::Nack;
     }
-    if (u[2] != 0 && cmd != 'J') {
+    if (u[2] != 0 && !special) {
         TraceVerify("Dest no Valid");
-        return 2;
+        return Verdict::OtherDestination;
     }
     // Both record bytes must match: with one of the two enough, a late reply
     // to the previous record (same high byte) passed for this one's.
-    if (!((u[6] == g_SentFrame[6] && u[7] == g_SentFrame[7]) || cmd == 'J')) {
+    if (!special && !(u[6] == sent[6] && u[7] == sent[7])) {
         TraceVerify("Register no Valid");
-        return 3;
+        return Verdict::OtherRequest;
     }
-    if (u[5] != g_SentFrame[5] && cmd != 'J') {
+    if (!special && u[5] != sent[5]) {
         TraceVerify("Fichero no Valid");
-        return 3;
+        return Verdict::OtherRequest;
     }
-    // An escaped record low byte moves the selector one place on.
-    const bool shifted = g_RecLo == kEscape;
-    const int sel = shifted ? 9 : 8;
-    if (u[sel] != g_SentFrame[sel] && cmd != 'J') {
+    if (!special && u[8] != sent[8]) {
+        // The trace quotes the datagram as it came, where an escaped record
+        // low byte moved the selector one place on.
+        const bool shifted = cx.g_RecLo == kEscape;
         char text[96];
         TraceVerify("Num.Ingred no Valid");
         char value[3][8];
         for (int k = 0; k < 3; ++k) {
-            if (SecretAt(cx, u, end + 1, 8 + k)) {
+            if (SecretAt(cx, rx, q, 8 + k)) {
                 snprintf(value[k], sizeof value[k], "**");
             } else {
-                snprintf(value[k], sizeof value[k], "%d", u[8 + k]);
+                snprintf(value[k], sizeof value[k], "%d", rx[8 + k]);
             }
         }
         snprintf(text, sizeof text,
@@ -147,39 +168,33 @@ int VerifyDirectPacketEthernet(CommandContext& cx) {
         snprintf(text, sizeof text, shifted ? "El teoric si XDLE \xe9s %d" : "El teoric \xe9s %d",
                  cx.nSelector);
         TraceLine(TraceLevel::Io, TraceKind::Error, "segmento", text);
-        return 3;
+        return Verdict::OtherRequest;
     }
-    if (!(u[4] == static_cast<uint8_t>(cmd | 0x20) || u[4] == static_cast<uint8_t>(cmd | 0x80) ||
-          cmd == 'J' || cmd == 'W' || cmd == 'X')) {
+    const bool codeOk = special ? IsReplyCode(u[4], sent[4])
+                                : (cmd == 'W' || cmd == 'X' || IsReplyCode(u[4], static_cast<uint8_t>(cmd)));
+    if (!codeOk) {
         TraceVerify("Cmd No Valid");
-        return 3;
+        return Verdict::OtherRequest;
     }
-
-    const int n = UnstuffReply(u, count);
-    // A datagram that did not open with the two bars counted fewer bytes than
-    // it has up to its '}': none of those is left behind the reply either.
-    if (end + 1 > count) memset(u + count, 0, static_cast<size_t>(end + 1 - count));
-    cx.quants = n;
     if (!ReplyChecksumOk(u, n)) {
         TraceVerify("CheckSum ERROR");
-        return 4;
+        return Verdict::BadChecksum;
     }
-    return 6;
+    return Verdict::Valid;
 }
 
-int32_t wridirethernet(CommandContext& cx, DirectLinks& links, const uint8_t* frame, int length) {
-    DatagramLink& socket = *links.datagram;
-    Clock& clock = *links.clock;
-
+int32_t wridirethernet(CommandContext& cx, DatagramLink& socket, Clock& clock, const uint8_t* frame,
+                       int length) {
     cx.nRxIn = 0;
     cx.nRxOut = 0;
     cx.quants = 0;
     cx.nNacks = 0;
     cx.nBadChecksums = 0;
     cx.nTimeouts = 0;
-    int32_t result = 0;
+    int32_t result = VANDDLL_OK;
     uint32_t sendFailures = 0;
     bool sent = false;
+    bool justSent = false;
     int64_t lastSendSeconds = 0;
 
     const int64_t limitSeconds = LinkSettings.timeoutMs / 1000;
@@ -191,9 +206,9 @@ int32_t wridirethernet(CommandContext& cx, DirectLinks& links, const uint8_t* fr
         while (!sent && sendFailures < kMaxSendFailures) {
             DrainStale(cx, socket);
             const int r = socket.send(frame, length);
-            memset(g_SentFrame, 0, sizeof g_SentFrame);
+            memset(cx.g_SentFrame, 0, sizeof cx.g_SentFrame);
             const int copied = length < 0 ? 0 : (length > kSentFrameSize ? kSentFrameSize : length);
-            memcpy(g_SentFrame, frame, static_cast<size_t>(copied));
+            memcpy(cx.g_SentFrame, frame, static_cast<size_t>(copied));
             if (TraceWants(TraceKind::DataSend)) {
                 RenderFrameForTrace(cx, frame, length, render, sizeof render);
                 TraceLine(TraceLevel::Io, TraceKind::DataSend, "SendToSocket", render);
@@ -204,6 +219,7 @@ int32_t wridirethernet(CommandContext& cx, DirectLinks& links, const uint8_t* fr
             }
             TraceLine(TraceLevel::Exchange, TraceKind::InfoSend, "wridirethernet", "Transfer Complete");
             sent = true;
+            justSent = true;
             lastSendSeconds = static_cast<int64_t>(clock.nowMs() / 1000);
         }
 
@@ -214,14 +230,16 @@ int32_t wridirethernet(CommandContext& cx, DirectLinks& links, const uint8_t* fr
             const bool last = static_cast<int64_t>(cx.nTimeouts) >= retries;
             TraceLine(TraceLevel::Exchange, TraceKind::InfoReceive, "Wridirethernet", "Time Out");
             if (last) {
-                result = 3;
+                result = VANDDLL_E_TIMEOUT;
                 break;
             }
             sent = false;
             continue;
         }
 
-        if (ReceiveSocket(cx, links) == 0) {
+        // Right after a send the reply cannot be there yet: wait first.
+        if (justSent || ReceiveSocket(cx, socket) == 0) {
+            justSent = false;
             // Nothing for us: sleep on the socket until a datagram comes or
             // the time-out is due.
             const int64_t dueMs = (lastSendSeconds + limitSeconds + 1) * 1000;
@@ -232,30 +250,30 @@ int32_t wridirethernet(CommandContext& cx, DirectLinks& links, const uint8_t* fr
             continue;
         }
 
-        const int verdict = VerifyDirectPacketEthernet(cx);
-        if (verdict == 6) {
-            result = 0;
+        const VerdictOutcome outcome =
+            ApplyVerdict(kUdpVerdicts, sizeof kUdpVerdicts / sizeof kUdpVerdicts[0], kOtherUdpVerdict,
+                         VerifyDirectPacketEthernet(cx), cx, nullptr);
+        if (outcome.done) {
+            result = outcome.result;
             break;
         }
-        if (verdict == 0) {
-            sent = false;
-        } else if (verdict == 4) {
-            if (++cx.nBadChecksums >= kMaxBadChecksums) {
-                result = 6;
-                break;
-            }
-            sent = false;
-        } else if (verdict == 5) {
-            if (++cx.nNacks >= kMaxNacks) {
-                result = 8;
-                break;
-            }
-            sent = false;
-        }
-        // 2 and 3: not for this request; keep waiting.
+        if (outcome.repeat) sent = false;
     }
 
     snprintf(text, sizeof text, "Exit Wridirethernet with code %d", result);
     TraceLine(TraceLevel::Exchange, TraceKind::InfoSend, "Wridirethernet", text);
     return result;
+}
+
+int32_t UdpExchange::Exchange(CommandContext& cx, const uint8_t* frame, int length) {
+    return wridirethernet(cx, *socket_, *clock_, frame, length);
+}
+
+bool UdpExchange::SendWithoutAnswer(CommandContext&, const uint8_t* frame, int length) {
+    return socket_->send(frame, length) == length;
+}
+
+bool UdpExchange::Purge(CommandContext& cx) {
+    DrainStale(cx, *socket_);
+    return true;
 }

@@ -4,7 +4,10 @@
 #include <cstdint>
 
 #include "core/command_context.h"
-#include "direct/direct_links.h"
+#include "direct/verdicts.h"
+
+class Clock;
+class DatagramLink;
 
 // Sends the stuffed frame as one datagram and waits for the reply datagram.
 // Returns 0 (valid reply in bufResp), 3 (time-outs reached retries), 6
@@ -13,21 +16,21 @@
 // never taken for this one. Elapsed time is whole seconds of the monotonic
 // clock (nowMs()/1000); while nothing arrives the exchange sleeps on the
 // socket until the time-out is due.
-int32_t wridirethernet(CommandContext& cx, DirectLinks& links, const uint8_t* frame, int length);
+int32_t wridirethernet(CommandContext& cx, DatagramLink& socket, Clock& clock, const uint8_t* frame,
+                       int length);
 
 // Takes at most one datagram into bufRx (quants its length). Returns 1 when a
 // datagram of 1 to kDatagramMax bytes came; 0 when none waited, on an error,
 // and for an empty or oversized datagram, which is traced and dropped.
-int ReceiveSocket(CommandContext& cx, DirectLinks& links);
-// Verdict: 0 no complete frame, 2 other destination, 3 other request,
-// 4 checksum, 5 NACK, 6 valid.
-int VerifyDirectPacketEthernet(CommandContext& cx);
+int ReceiveSocket(CommandContext& cx, DatagramLink& socket);
+// Verdict on the datagram in bufRx: Incomplete, OtherDestination,
+// OtherRequest, BadChecksum, Nack or Valid. The reply is compared with the
+// sent frame (g_SentFrame) once both are freed of escapes: its file, both
+// record bytes and the selector, and its code (for a special command the
+// special code of the request).
+Verdict VerifyDirectPacketEthernet(CommandContext& cx);
 
 // Largest reply datagram taken.
 constexpr int kDatagramMax = 200;
 // Datagrams drained at most before one send.
 constexpr int kMaxDrained = 64;
-
-// The last datagram sent; the reply header is compared with it.
-constexpr int kSentFrameSize = 300;
-extern uint8_t g_SentFrame[kSentFrameSize];

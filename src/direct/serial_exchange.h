@@ -4,7 +4,10 @@
 #include <cstdint>
 
 #include "core/command_context.h"
-#include "direct/direct_links.h"
+#include "direct/verdicts.h"
+
+class Clock;
+class SerialLink;
 
 // Writes the stuffed frame, collects the reply and verifies it, repeating the
 // request within fixed limits. Returns 0 (valid reply in bufResp, its length
@@ -15,16 +18,18 @@
 // Time is whole seconds of the monotonic clock: the request is repeated once
 // elapsed/1000 exceeds timeoutMs/1000. While nothing arrives the exchange
 // sleeps on the port until that moment.
-int32_t wridir(CommandContext& cx, DirectLinks& links, const uint8_t* frame, int length);
+int32_t wridir(CommandContext& cx, SerialLink& port, Clock& clock, const uint8_t* frame, int length);
 
 // Verdict on the frame the collector left in bufRx (quants + 1 bytes, '}'
-// last): 1 echo, 2 other destination, 3 other request, 4 checksum, 5 NACK,
-// 6 valid, 8 other origin. bufResp receives the frame, freed of escapes from
-// the checksum step on, and zeros behind it.
-int VerifyDirectPacket(CommandContext& cx);
+// last). bufResp receives the frame freed of escapes (quants its length) and
+// zeros behind it; the header is compared there, so an escaped header byte
+// (scales 124 to 127, record bytes 124 to 127) moves nothing.
+//
+// A record reply must carry the file and both record bytes of the request; a
+// reply to a special command must carry the request's code, and in mode 'T'
+// come from the scale asked, as record replies must.
+Verdict VerifyDirectPacket(CommandContext& cx);
 
-// Longest frame the collector keeps: characters counted after the first bar.
-constexpr int kMaxCollected = 1025;
 // A write that fails is tried again after this pause, or as soon as a byte
 // arrives, so that a dead port is not hammered.
 constexpr unsigned kWriteRetryMs = 50;

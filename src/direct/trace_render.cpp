@@ -4,6 +4,7 @@
 
 #include "core/link_settings.h"
 #include "direct/direct_codec.h"
+#include "direct/reply_collector.h"
 #include "trace/trace.h"
 
 bool IsPasswordCommand(const CommandContext& cx) { return cx.cCmd == 'J' && cx.nFile == kPasswordCode; }
@@ -32,25 +33,29 @@ bool SecretTracker::body(uint8_t c) {
     return lastSecret_;
 }
 
+bool SecretTracker::next(ReplyCollector::Place place, uint8_t c) {
+    switch (place) {
+        case ReplyCollector::Place::Outside: return outside();
+        case ReplyCollector::Place::Bar: return false;
+        case ReplyCollector::Place::FrameStart: startFrame(); return false;
+        case ReplyCollector::Place::Body: return body(c);
+    }
+    return outside();
+}
+
 namespace {
 
-// Calls visit(index, secret) for every byte of a frame as it travels.
+// Calls visit(index, secret) for every byte of the bytes as they travel. The
+// frames in them are found as the serial collector finds them, so stray bars
+// ahead of a frame cannot move the mask off the password bytes.
 template <class Visit>
 void WalkFrame(bool pass, const uint8_t* f, int n, Visit visit) {
     SecretTracker t(pass);
-    int i = 0;
-    for (; i < n && f[i] != kFrameStart; ++i) visit(i, t.outside());
-    for (; i < n && f[i] == kFrameStart; ++i) visit(i, false);
-    t.startFrame();
-    for (; i < n; ++i) {
-        const bool end = f[i] == kFrameEnd;
-        visit(i, t.body(f[i]));
-        if (end) {
-            ++i;
-            break;
-        }
+    ReplyCollector collector;
+    for (int i = 0; i < n; ++i) {
+        visit(i, t.next(collector.feed(f[i]), f[i]));
+        if (collector.complete()) collector.reset();
     }
-    for (; i < n; ++i) visit(i, t.outside());
 }
 
 bool AnySecret(bool pass, const uint8_t* f, int n) {

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "core/command_context.h"
+#include "direct/reply_collector.h"
 #include "trace/trace.h"
 
 bool IsPasswordCommand(const CommandContext& cx);
@@ -23,10 +24,12 @@ bool IsPasswordCommand(const CommandContext& cx);
 // nothing while their kind is off.
 inline bool TraceWants(TraceKind kind) { return TraceKindEnabled(kind); }
 
-// Follows one frame character by character, as the serial collector sees it.
+// Follows the frames character by character, as the collector places them.
 class SecretTracker {
 public:
     explicit SecretTracker(bool passCommand) : pass_(passCommand) {}
+    // Whether the byte c, which the collector placed so, must not be shown.
+    bool next(ReplyCollector::Place place, uint8_t c);
     // The two bars have been seen; what follows is the frame body.
     void startFrame();
     // A character that belongs to no frame.

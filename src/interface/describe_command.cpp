@@ -2,7 +2,6 @@
 // the configuration operations onto the files the scale really keeps.
 #include <cstdio>
 
-#include "core/globals.h"
 #include "core/link_settings.h"
 #include "interface/scale_comm.h"
 

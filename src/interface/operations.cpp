@@ -1,7 +1,6 @@
 // The operation catalogue: the command each exported transfer sets up.
 #include <cstring>
 
-#include "core/globals.h"
 #include "core/link_settings.h"
 #include "vanddll.h"
 #include "interface/scale_link_app.h"
@@ -118,13 +117,13 @@ int32_t CScaleLinkApp::label_er(int32_t mode, int32_t scale, int32_t label) {
 }
 
 int32_t CScaleLinkApp::NotBuilt(const char* operation) {
-    if (ethernetInUse == 0 && LinkSettings.portOpen == 0) return VANDDLL_E_NO_LINK;
+    if (!LinkOpen()) return VANDDLL_E_NO_LINK;
     TraceLine(TraceLevel::Command, TraceKind::Error, operation, "Operation not available in this build");
     return VANDDLL_E_NOT_BUILT;
 }
 
 int32_t CScaleLinkApp::ifack() {
     if (ethernetInUse) return VANDDLL_E_SERIAL_ONLY;
-    if (LinkSettings.portOpen == 0) return 2;
+    if (portOpen == 0) return VANDDLL_E_NOT_OPEN;
     return NotBuilt("ifack");
 }

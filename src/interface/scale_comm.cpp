@@ -3,27 +3,56 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/globals.h"
 #include "core/link_settings.h"
-#include "direct/direct_flows.h"
 #include "vanddll.h"
-#include "link/clock.h"
-#include "link/datagram_link.h"
-#include "link/serial_link.h"
 #include "records/record_layout.h"
 #include "trace/trace.h"
 
 CScaleComm::CScaleComm()
-    : links_{&PortSerialLink(), &SocketDatagramLink(), &SystemClock()} {
-    quants = 0;
-    nRxIn = 0;
-    nRxOut = 0;
-    nSpecByte3 = 193;
-    nSpecByte4 = 4;
-    (void)rxLock();
-}
+    : serialExchange_(serialLink(), clock()), udpExchange_(datagramLink(), clock()) {}
 
 CScaleComm::~CScaleComm() = default;
+
+void CScaleComm::ChooseCommands() {
+    gatewayOnSocket_ = ethernetInUse != 0 && LinkSettings.deviceType == 0;
+    if (ethernetInUse != 0) {
+        commands_ = &directOverUdp_;
+    } else if (portOpen != 0) {
+        commands_ = LinkSettings.deviceType == 0 ? static_cast<CommandFlows*>(&gateway_) : &directOverSerial_;
+    } else {
+        commands_ = nullptr;
+    }
+}
+
+int32_t CScaleComm::OpenSerialLink() {
+    const int32_t result = EstablecerConexion();
+    ChooseCommands();
+    return result;
+}
+
+int32_t CScaleComm::CloseSerialLink() {
+    const int32_t result = CortarConexion();
+    ChooseCommands();
+    return result;
+}
+
+int32_t CScaleComm::OpenSocketLink(const char* address, int32_t localPort, int32_t remotePort) {
+    const int32_t result = OpenSocket(address, localPort, remotePort);
+    ChooseCommands();
+    return result;
+}
+
+int32_t CScaleComm::CloseSocketLink() {
+    const int32_t result = CloseSockets();
+    ChooseCommands();
+    return result;
+}
+
+void CScaleComm::SetLinks(SerialLink* serial, DatagramLink* datagram, Clock* clock) {
+    SetTransports(serial, datagram, clock);
+    serialExchange_.Bind(serialLink(), this->clock());
+    udpExchange_.Bind(datagramLink(), this->clock());
+}
 
 int32_t NormaliseMode(int32_t mode) {
     if (mode == 's' || mode == 'S') return 'S';
@@ -62,7 +91,7 @@ static bool NeedsBuffer(int32_t letter, int32_t file) {
 int32_t CScaleComm::ExeCmd(int32_t mode, int32_t scale, int32_t first, int32_t last, char* buffer,
                            int32_t extra) {
     nSelector = 0;
-    if (ethernetInUse == 0 && LinkSettings.portOpen == 0) return VANDDLL_E_NO_LINK;
+    if (commands_ == nullptr) return VANDDLL_E_NO_LINK;
     SetTarget(NormaliseMode(mode), scale, first, last, buffer, extra);
     nPos = 0;
     std::memset(szTrace, 0, sizeof szTrace);
@@ -71,47 +100,15 @@ int32_t CScaleComm::ExeCmd(int32_t mode, int32_t scale, int32_t first, int32_t l
     if (buffer == nullptr && NeedsBuffer(cCmd, nFile)) {
         TraceLine(TraceLevel::Command, TraceKind::Error, "ExeCmd", "No buffer given");
         result = VANDDLL_E_NULL_ARGUMENT;
-    } else if (LinkSettings.deviceType == 0) {
-        if (ethernetInUse == 1) return VANDDLL_E_GATEWAY_ON_SOCKET;
-        result = ExeCmdVand();
+    } else if (gatewayOnSocket_) {
+        return VANDDLL_E_GATEWAY_ON_SOCKET;
     } else {
-        result = ExeCmdDirect();
+        char text[kDescriptionSize];
+        DescribeCommand(text);
+        result = commands_->Execute(*this, text);
     }
     char line[64];
     std::snprintf(line, sizeof line, "Exit ExeCmd with code %d", result);
     TraceLine(TraceLevel::Command, TraceKind::Info, "ExeCmd", line);
     return result;
-}
-
-int32_t CScaleComm::ExeCmdDirect() {
-    char text[kDescriptionSize];
-    DescribeCommand(text);
-    TraceLine(TraceLevel::Command, TraceKind::Info, "ExeCmdDirect", text);
-    switch (cCmd) {
-        case 'J': return ExeBDirectCommand(*this, links_);
-        case 'P': return ExeReadDirectCommand(*this, links_);
-        case 'Q': return ExeWriteDirectCommand(*this, links_);
-        case 'W': return ExeLDirectLabelrCommand(*this, links_);
-        case 'X': return ExeLDirectWriteCommand(*this, links_);
-        case 'j': return ExeBDirectNoAnswer(*this, links_);
-        default: return 0;
-    }
-}
-
-int32_t CScaleComm::ExeCmdVand() {
-    char text[kDescriptionSize];
-    DescribeCommand(text);
-    TraceLine(TraceLevel::Command, TraceKind::Info, "ExeCmdVand", text);
-    switch (cCmd) {
-        case 'J':
-        case 'P':
-        case 'Q':
-        case 'W':
-        case 'X':
-            // The gateway exchanges are not part of this build.
-            TraceLine(TraceLevel::Command, TraceKind::Error, "ExeCmdVand", "Gateway exchanges are not available");
-            return VANDDLL_E_NOT_BUILT;
-        default:
-            return 0;
-    }
 }

@@ -1,11 +1,14 @@
-// The command engine: one command context and the dispatch of a command to the
-// Direct or the gateway flows.
+// The command engine: one link object with its command context, and the
+// dispatch of a command to the flows the link was opened for.
 #pragma once
 
 #include <cstdint>
 
 #include "core/command_context.h"
-#include "direct/direct_links.h"
+#include "core/command_flows.h"
+#include "direct/direct_commands.h"
+#include "direct/direct_exchange.h"
+#include "gateway/gateway_commands.h"
 #include "link/comm_port.h"
 
 // Layout argument of SetCommand for commands that carry no record.
@@ -21,21 +24,39 @@ public:
                    int32_t extra);
     int32_t ExeCmd(int32_t mode, int32_t scale, int32_t first, int32_t last, char* buffer,
                    int32_t extra);
-    int32_t ExeCmdDirect();
-    int32_t ExeCmdVand();
     // Writes the one-line description into text (32 bytes) and maps the
     // configuration operations onto their real files.
     void DescribeCommand(char* text);
 
-    // Tests run the flows over scripted links.
-    void SetLinks(const DirectLinks& links) {
-        links_ = links;
-        SetSerialLink(links.serial, links.clock);
-    }
-    DirectLinks& Links() { return links_; }
+    // Opening and closing a link also choose what its commands run through:
+    // the Direct flows over the serial or the UDP exchange, or the gateway
+    // flows, by the device type in force at the open.
+    int32_t OpenSerialLink();
+    int32_t CloseSerialLink();
+    int32_t OpenSocketLink(const char* address, int32_t localPort, int32_t remotePort);
+    int32_t CloseSocketLink();
+    // Called by each of the above; tests that mark a link open call it too.
+    void ChooseCommands();
+
+    // Tests run the flows over scripted transports; null puts back the
+    // link's own port, socket and clock.
+    void SetLinks(SerialLink* serial, DatagramLink* datagram, Clock* clock);
+
+    // Held for the whole of each exported call on this link: calls from two
+    // threads wait for each other instead of sharing the context.
+    plat::Lock& CallLock() { return callLock_; }
 
 private:
-    DirectLinks links_;
+    SerialExchange serialExchange_;
+    UdpExchange udpExchange_;
+    DirectCommands directOverSerial_{serialExchange_};
+    DirectCommands directOverUdp_{udpExchange_};
+    GatewayCommands gateway_{*this};
+    CommandFlows* commands_ = nullptr;
+    // A gateway device cannot be reached over the socket; the device type is
+    // a setting, so openport can name one while the socket stays open.
+    bool gatewayOnSocket_ = false;
+    plat::Lock callLock_;
 };
 
 constexpr int kDescriptionSize = 32;

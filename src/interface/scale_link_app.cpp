@@ -1,6 +1,5 @@
 #include "interface/scale_link_app.h"
 
-#include "core/globals.h"
 #include "core/link_settings.h"
 #include "trace/monitor_thread.h"
 #include "trace/trace.h"
@@ -12,7 +11,7 @@ CScaleLinkApp::CScaleLinkApp() {
 
 CScaleLinkApp::~CScaleLinkApp() {
     if (g_Monitor.IsRunning()) g_Monitor.StopForUnload(false);
-    if (LinkSettings.portOpen == 1) CortarConexion();
+    if (portOpen == 1) CortarConexion();
     if (LinkSettings.wridirEvent != nullptr) {
         plat::eventClose(LinkSettings.wridirEvent);
         LinkSettings.wridirEvent = nullptr;

@@ -1,7 +1,6 @@
 // The exported operations that change settings or open and close a link.
 #include <cstdio>
 
-#include "core/globals.h"
 #include "core/link_settings.h"
 #include "vanddll.h"
 #include "interface/scale_link_app.h"
@@ -9,7 +8,7 @@
 
 int32_t CScaleLinkApp::iniport(int32_t port) {
     LinkSettings.portIndex = static_cast<uint32_t>(port);
-    return EstablecerConexion();
+    return OpenSerialLink();
 }
 
 int32_t CScaleLinkApp::openport(int32_t port, int32_t baud, int32_t parity, int32_t dataBits,
@@ -22,17 +21,17 @@ int32_t CScaleLinkApp::openport(int32_t port, int32_t baud, int32_t parity, int3
     LinkSettings.stopBitsIndex = static_cast<uint32_t>(stopBits);
     LinkSettings.portOption = static_cast<uint32_t>(option);
     LinkSettings.deviceType = deviceType;
-    return EstablecerConexion();
+    return OpenSerialLink();
 }
 
-int32_t CScaleLinkApp::closeport() { return CortarConexion(); }
+int32_t CScaleLinkApp::closeport() { return CloseSerialLink(); }
 
 int32_t CScaleLinkApp::opensocket(const char* address, int32_t localPort, int32_t remotePort) {
     LinkSettings.deviceType = 1;
-    return OpenSocket(address, localPort, remotePort);
+    return OpenSocketLink(address, localPort, remotePort);
 }
 
-int32_t CScaleLinkApp::closesockets() { return CloseSockets(); }
+int32_t CScaleLinkApp::closesockets() { return CloseSocketLink(); }
 
 int32_t CScaleLinkApp::settimeouts(int32_t timeout, int32_t retries, int32_t numM) {
     if (timeout > -1) LinkSettings.timeoutMs = timeout;

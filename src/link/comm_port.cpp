@@ -9,7 +9,6 @@
 #include <new>
 
 #include "vanddll.h"
-#include "core/globals.h"
 #include "core/link_settings.h"
 #include "platform/platform.h"
 #include "trace/trace.h"
@@ -29,38 +28,25 @@ constexpr unsigned kClearDtr = 6;
 constexpr int kRingSize = 255;
 constexpr size_t kRingClearBytes = 256;
 
-// A failed open leaves the port in the state the system calls an invalid
-// handle: no port is usable, yet it is not "no handle" either, and a close
-// that follows succeeds. The port itself is released at once; only this
-// mark of the failed open is kept.
-bool invalidHandleHeld = false;
-
-bool PortHandleHeld() { return LinkSettings.portHandle != nullptr || invalidHandleHeld; }
-
-void ReleasePort() {
-    plat::serialClose(LinkSettings.portHandle);
-    LinkSettings.portHandle = nullptr;
-}
-
-void FailedOpen() {
-    ReleasePort();
-    invalidHandleHeld = true;
-}
-
 }  // namespace
 
-CCommPort::CCommPort() : serial_(&PortSerialLink()), clock_(&SystemClock()) {
-    LinkSettings.portHandle = nullptr;
-    LinkSettings.portOpen = 0;
-    invalidHandleHeld = false;
-    ethernetInUse = 0;
-}
+CCommPort::CCommPort() : clock_(&SystemClock()) {}
 
 CCommPort::~CCommPort() {
     // A port kept after a failed purge is released too, or it would stay
     // locked for the rest of the process.
-    if (LinkSettings.portOpen != 0 || LinkSettings.portHandle != nullptr) CortarConexion();
+    if (portOpen != 0 || portHandle != nullptr) CortarConexion();
     if (ethernetInUse != 0) CloseSockets();
+}
+
+void CCommPort::ReleasePort() {
+    plat::serialClose(portHandle);
+    portHandle = nullptr;
+}
+
+void CCommPort::FailedOpen() {
+    ReleasePort();
+    invalidHandleHeld_ = true;
 }
 
 void CCommPort::RenderTrace(const uint8_t* bytes, int count) {
@@ -71,8 +57,9 @@ void CCommPort::RenderTrace(const uint8_t* bytes, int count) {
     RenderBytes(bytes, traceText, count, sizeof traceText);
 }
 
-void CCommPort::SetSerialLink(SerialLink* link, Clock* clock) {
-    serial_ = link != nullptr ? link : &PortSerialLink();
+void CCommPort::SetTransports(SerialLink* serial, DatagramLink* datagram, Clock* clock) {
+    serial_ = serial != nullptr ? serial : &ownSerial_;
+    datagram_ = datagram != nullptr ? datagram : &ownDatagram_;
     clock_ = clock != nullptr ? clock : &SystemClock();
 }
 
@@ -82,30 +69,30 @@ int32_t CCommPort::EstablecerConexion() {
     unsigned number = LinkSettings.portIndex + 1;
     if (PortHandleHeld()) {
         ReleasePort();
-        invalidHandleHeld = false;
-        LinkSettings.portOpen = 0;
+        invalidHandleHeld_ = false;
+        portOpen = 0;
     }
 
     plat::SerialPort* port = plat::serialOpen(number);
-    LinkSettings.portHandle = port;
+    portHandle = port;
     // The port handle is released on each failure: a leaked one would keep
     // the port locked against every later open.
     if (!plat::serialSetupQueues(port, kQueueBytes, kQueueBytes)) {
         FailedOpen();
-        return 1;
+        return VANDDLL_E_NO_LINK;
     }
     if (!plat::serialSetImmediateTimeouts(port)) {
         FailedOpen();
-        return 1;
+        return VANDDLL_E_NO_LINK;
     }
     if (LinkSettings.deviceType == 0) (void)plat::serialSetEventMask(port, kGatewayEventMask);
-    if (!plat::serialPurge(port)) return 3;
+    if (!plat::serialPurge(port)) return VANDDLL_E_TIMEOUT;
     if (ConfigurarPuerto() == 0) {
         FailedOpen();
-        return 4;
+        return VANDDLL_E_SETTINGS;
     }
 
-    LinkSettings.portOpen = 1;
+    portOpen = 1;
     char line[kPortDescriptionSize];
     DescribirPuerto(line, sizeof line);
     TraceLine(TraceLevel::Link, TraceKind::Info, "EstablecerConexion", line);
@@ -120,29 +107,29 @@ int32_t CCommPort::ConfigurarPuerto() {
     if (s.dataBitsIndex < 1 || s.dataBitsIndex > 4) return 0;
 
     plat::SerialSettings dcb{};
-    if (!plat::serialGetSettings(s.portHandle, &dcb)) return 0;
+    if (!plat::serialGetSettings(portHandle, &dcb)) return 0;
     dcb.baudRate = kBaudTable[s.baudIndex];
     dcb.byteSize = static_cast<uint8_t>(s.dataBitsIndex + 4);
     dcb.parity = kParityCodes[s.parityIndex];
     dcb.stopBits = kStopBitCodes[s.stopBitsIndex];
     dcb.softwareFlowControl = false;
-    return plat::serialSetSettings(s.portHandle, dcb) ? 1 : 0;
+    return plat::serialSetSettings(portHandle, dcb) ? 1 : 0;
 }
 
 int32_t CCommPort::CortarConexion() {
     if (!PortHandleHeld()) {
         TraceLine(TraceLevel::Link, TraceKind::Info, "CortarConexion", "Port Already Closed. Function close port failed.");
-        return 1;
+        return VANDDLL_E_NO_LINK;
     }
-    plat::SerialPort* port = LinkSettings.portHandle;
+    plat::SerialPort* port = portHandle;
     if (port != nullptr) {
         (void)plat::serialSetEventMask(port, 0);
         (void)plat::serialEscape(port, kClearDtr);
         (void)plat::serialPurge(port);
     }
     ReleasePort();
-    invalidHandleHeld = false;
-    LinkSettings.portOpen = 0;
+    invalidHandleHeld_ = false;
+    portOpen = 0;
     TraceLine(TraceLevel::Link, TraceKind::Info, "CortarConexion", "Port Closed");
     return 0;
 }
@@ -231,7 +218,7 @@ int32_t CCommPort::RequestPacket(CommandContext& cx) {
         TraceLine(TraceLevel::Exchange, TraceKind::Error, "ReadFromDevice", line);
     }
 
-    plat::LockGuard guard(rxLock());
+    plat::LockGuard guard(cx.rxLock.lock);
     std::memset(cx.bufRx, 0, kRingClearBytes);
     // The ring position belongs to the gateway exchange; one outside the
     // ring starts it again rather than writing past it.
@@ -248,7 +235,7 @@ int32_t CCommPort::RequestPacket(CommandContext& cx) {
 
 int32_t CCommPort::Clau(int32_t) {
     if (ethernetInUse != 0) return VANDDLL_E_SERIAL_ONLY;
-    if (LinkSettings.portOpen == 0) return 2;
+    if (portOpen == 0) return VANDDLL_E_NOT_OPEN;
     // Codes 14 and 12 mean what the port's driver makes of them; the order and
     // the waits are what the device at the other end counts on.
     auto pulse = [this](unsigned highMs, unsigned lowMs) {

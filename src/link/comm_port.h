@@ -1,5 +1,5 @@
 // The link object: the serial port and the UDP socket link, which exclude each
-// other.
+// other, with everything that one open link holds.
 #pragma once
 
 #include <cstddef>
@@ -7,12 +7,16 @@
 
 #include "core/command_context.h"
 #include "link/clock.h"
+#include "link/datagram_link.h"
 #include "link/serial_link.h"
+#include "link/socket_link.h"
 
 class CCommPort {
 public:
     CCommPort();
     virtual ~CCommPort();
+    CCommPort(const CCommPort&) = delete;
+    CCommPort& operator=(const CCommPort&) = delete;
 
     // Serial port.
     int32_t EstablecerConexion();
@@ -30,23 +34,47 @@ public:
     int32_t CloseSockets();
     int32_t SendCarsSocket(const uint8_t* bytes, int length);
 
+    bool LinkOpen() const { return portOpen != 0 || ethernetInUse != 0; }
+
     static const uint32_t kBaudTable[15];
     static const uint8_t kParityCodes[5];
     static const uint8_t kStopBitCodes[3];
 
-    // The raw reads and writes, the packet reader and the pulse sequence go
-    // through this link and clock: the open port and the system clock unless
-    // a test scripts them. Opening and closing always use the real port.
-    void SetSerialLink(SerialLink* link, Clock* clock);
+    // The exchanges, the raw reads and writes, the packet reader and the
+    // pulse sequence go through these: this link's own port, socket and the
+    // system clock unless a test scripts them (null puts back the link's
+    // own). Opening and closing always use the real port and socket.
+    void SetTransports(SerialLink* serial, DatagramLink* datagram, Clock* clock);
     SerialLink& serialLink() { return *serial_; }
+    DatagramLink& datagramLink() { return *datagram_; }
+    Clock& clock() { return *clock_; }
+
+    // The state of this link.
+    plat::SerialPort* portHandle = nullptr;
+    int32_t portOpen = 0;
+    int32_t ethernetInUse = 0;       // 1 while the socket link is open
+    plat::UdpSocket* g_Socket = nullptr;
+    SocketInfo g_SocketInfo = {};
 
     // Where port writes, reads and socket sends are rendered for the trace.
     char traceText[8192] = {};
 
 private:
     void RenderTrace(const uint8_t* bytes, int count);
+    bool PortHandleHeld() const { return portHandle != nullptr || invalidHandleHeld_; }
+    void ReleasePort();
+    void FailedOpen();
+    void DropSocket();
 
-    SerialLink* serial_;
+    // A failed open leaves the port in the state the system calls an invalid
+    // handle: no port is usable, yet it is not "no handle" either, and a close
+    // that follows succeeds. The port itself is released at once; only this
+    // mark of the failed open is kept.
+    bool invalidHandleHeld_ = false;
+    PortSerialLink ownSerial_{portHandle};
+    SocketDatagramLink ownDatagram_{g_Socket};
+    SerialLink* serial_ = &ownSerial_;
+    DatagramLink* datagram_ = &ownDatagram_;
     Clock* clock_;
 };
 

@@ -14,5 +14,18 @@ public:
     virtual bool waitReadable(unsigned timeoutMs) = 0;
 };
 
-// The socket behind g_Socket.
-DatagramLink& SocketDatagramLink();
+namespace plat {
+struct UdpSocket;
+}
+
+// Whatever socket the handle holds at the time of each call.
+class SocketDatagramLink final : public DatagramLink {
+public:
+    explicit SocketDatagramLink(plat::UdpSocket* const& handle) : handle_(handle) {}
+    int send(const uint8_t* data, int n) override;
+    int receive(uint8_t* data, int cap, bool* truncated) override;
+    bool waitReadable(unsigned timeoutMs) override;
+
+private:
+    plat::UdpSocket* const& handle_;
+};

@@ -19,5 +19,23 @@ public:
     virtual bool escape(unsigned function) = 0;
 };
 
-// The port behind LinkSettings.portHandle.
-SerialLink& PortSerialLink();
+namespace plat {
+struct SerialPort;
+}
+
+// Whatever port the handle holds at the time of each call, so reopening the
+// port needs nothing from the exchanges. Without a port every operation
+// fails; a wait still lasts its time, so no caller loop can spin.
+class PortSerialLink final : public SerialLink {
+public:
+    explicit PortSerialLink(plat::SerialPort* const& handle) : handle_(handle) {}
+    bool purge() override;
+    bool write(const uint8_t* data, int n) override;
+    int waiting(uint32_t* errors) override;
+    int read(uint8_t* data, int n) override;
+    bool waitReadable(unsigned timeoutMs) override;
+    bool escape(unsigned function) override;
+
+private:
+    plat::SerialPort* const& handle_;
+};

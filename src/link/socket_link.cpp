@@ -5,13 +5,9 @@
 #include <cstring>
 
 #include "vanddll.h"
-#include "core/globals.h"
 #include "core/link_settings.h"
 #include "link/comm_port.h"
 #include "trace/trace.h"
-
-SocketInfo g_SocketInfo = {};
-plat::UdpSocket* g_Socket = nullptr;
 
 namespace {
 
@@ -29,11 +25,6 @@ int32_t FailureCode(uint32_t error) {
 void OpenTrace(const char* function, const char* text) { TraceLine(TraceLevel::Link, TraceKind::Info, function, text); }
 
 void CloseTrace(const char* text) { TraceLine(TraceLevel::Link, TraceKind::Info, "CortarConexion", text); }
-
-void DropSocket() {
-    (void)plat::udpClose(g_Socket);
-    g_Socket = nullptr;
-}
 
 }  // namespace
 
@@ -65,9 +56,14 @@ bool ParseDottedIpv4(const char* text, uint32_t* address) {
     return true;
 }
 
+void CCommPort::DropSocket() {
+    (void)plat::udpClose(g_Socket);
+    g_Socket = nullptr;
+}
+
 int32_t CCommPort::OpenSocket(const char* address, int32_t localPort, int32_t remotePort) {
     if (ethernetInUse != 0) return VANDDLL_E_SOCKET_OPEN;
-    if (LinkSettings.portOpen != 0) return VANDDLL_E_OTHER_LINK;
+    if (portOpen != 0) return VANDDLL_E_OTHER_LINK;
 
     int started = plat::socketStartup();
     if (started != 0) {

@@ -1,5 +1,5 @@
-// The socket record: the one UDP socket to a scale and the addresses that the
-// open traces.
+// The socket record of a link: the addresses that opening its UDP socket
+// traces.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +14,3 @@ struct SocketInfo {
     // name does not resolve (the address is only traced).
     char localIp[64];
 };
-
-extern SocketInfo g_SocketInfo;
-// The open socket; null while the socket link is closed.
-extern plat::UdpSocket* g_Socket;

@@ -9,7 +9,6 @@
 #include <memory>
 
 #include "core/command_context.h"
-#include "core/globals.h"
 #include "core/link_settings.h"
 #include "direct/direct_codec.h"
 #include "direct/ethernet_exchange.h"
@@ -71,24 +70,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     LinkSettings.timeoutMs = 0;
     LinkSettings.retries = 1;
-    ethernetInUse = 0;
 
     uint8_t* request = cx->bufOrd;
     int n = cx->cCmd == 'J' ? BuildSpecialHeader(*cx, 1, request) : BuildRecordHeader(*cx, request);
+    if (cx->cCmd != 'J') ExpectReplyRecord(*cx, request);
     request[n] = Checksum(request, n);
     int length = StuffFrame(cx->bufTx, request, n);
 
     FakeClock clock;
     FuzzLine line(data + 2, size - 2, clock);
-    DirectLinks links{&line, nullptr, &clock};
-    wridir(*cx, links, cx->bufTx, length);
+    wridir(*cx, line, clock, cx->bufTx, length);
 
     // The same bytes as one datagram, as far as the receive buffer takes them.
     const size_t datagram = size - 2 < 200 ? size - 2 : 200;
     std::memset(cx->bufRx, 0, sizeof cx->bufRx);
     std::memcpy(cx->bufRx, data + 2, datagram);
     cx->quants = static_cast<int32_t>(datagram);
-    std::memcpy(g_SentFrame, cx->bufTx, static_cast<size_t>(length));
+    std::memcpy(cx->g_SentFrame, cx->bufTx, static_cast<size_t>(length));
     VerifyDirectPacketEthernet(*cx);
     return 0;
 }

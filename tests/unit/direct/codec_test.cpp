@@ -1,7 +1,6 @@
 // Request headers, checksum and stuffing, against frames written out by hand.
 #include <gtest/gtest.h>
 
-#include "core/globals.h"
 #include "core/link_settings.h"
 #include "direct/direct_codec.h"
 #include "direct_fixture.h"
@@ -133,20 +132,10 @@ TEST_F(DirectTest, HeadersOfEveryRequestKind) {
         cx.nSelector = c.selector;
         cx.nExtra = c.extra;
         cx.pBuffer = const_cast<char*>(c.password);
-        g_RecLo = 0xAA;
-        g_RecHi = 0xBB;
         Bytes h = Build(cx, row.builder, c.deviceType);
         EXPECT_EQ(h, c.header);
         if (!c.frame.empty()) {
             EXPECT_EQ(Stuffed(h), c.frame);
-        }
-        if (row.builder == kRecord || row.builder == kLabelRead || row.builder == kLabelWrite) {
-            // Replies are checked against the record this request sends.
-            EXPECT_EQ(g_RecLo, h[4]);
-            EXPECT_EQ(g_RecHi, h[5]);
-        } else {
-            EXPECT_EQ(g_RecLo, 0xAAu);
-            EXPECT_EQ(g_RecHi, 0xBBu);
         }
     }
 }

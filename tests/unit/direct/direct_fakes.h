@@ -51,6 +51,7 @@ public:
         return static_cast<int>(pending_.size());
     }
     int read(uint8_t* data, int n) override {
+        ++reads;
         int k = 0;
         while (k < n && !pending_.empty()) {
             data[k++] = pending_.front();
@@ -76,6 +77,7 @@ public:
     int writeCalls = 0;
     int purges = 0;
     long polls = 0;
+    int reads = 0;
     int waits = 0;
 
 private:

@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+
+#include "support/settings_guard.h"
 #include "support/trace_flags.h"
 #include "core/command_context.h"
-#include "core/globals.h"
 #include "core/link_settings.h"
-#include "direct/direct_links.h"
+#include "direct/direct_exchange.h"
 #include "direct_fakes.h"
 #include "trace/monitor_thread.h"
 #include "trace/trace.h"
@@ -30,14 +32,9 @@ struct TracedLine {
 class DirectTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_ = {LinkSettings.deviceType, LinkSettings.timeoutMs, LinkSettings.retries, ethernetInUse,
-                  g_RecLo, g_RecHi};
         LinkSettings.deviceType = 1;
         LinkSettings.timeoutMs = 6000;
         LinkSettings.retries = 3;
-        ethernetInUse = 0;
-        g_RecLo = 0;
-        g_RecHi = 0;
         cx = CommandContext{};
         cx.cMode = 'S';
         cx.nScale = 5;
@@ -51,6 +48,7 @@ protected:
         cx.nFile = 1;
         cx.nRecord = record;
         BuildRecordHeader(cx, cx.bufOrd);
+        ExpectReplyRecord(cx, cx.bufOrd);
         StuffRequest(7);
     }
     Bytes RequestFrame() const { return Bytes(cx.bufTx, cx.bufTx + txLength); }
@@ -61,15 +59,9 @@ protected:
             g_Monitor.WriteMessages();  // empties the queue into the private log
             SetTraceObserver(nullptr, nullptr);
             ASSERT_EQ(chdir(home_.c_str()), 0);
-            std::string remove = "rm -rf '" + dir_ + "'";
-            ASSERT_EQ(system(remove.c_str()), 0);
+            std::error_code ignored;
+            std::filesystem::remove_all(dir_, ignored);
         }
-        LinkSettings.deviceType = saved_.deviceType;
-        LinkSettings.timeoutMs = saved_.timeoutMs;
-        LinkSettings.retries = saved_.retries;
-        ethernetInUse = saved_.ethernet;
-        g_RecLo = saved_.recLo;
-        g_RecHi = saved_.recHi;
     }
 
     // Every trace flag on; lines are collected, the log goes to a private
@@ -120,7 +112,8 @@ protected:
     FakeClock clock;
     ScriptedSerial serial{clock};
     ScriptedDatagram datagram{clock};
-    DirectLinks links{&serial, &datagram, &clock};
+    SerialExchange serialLink{serial, clock};
+    UdpExchange udpLink{datagram, clock};
     int txLength = 0;
 
 private:
@@ -150,10 +143,7 @@ private:
         t->lines_.push_back(l);
     }
 
-    struct Saved {
-        int32_t deviceType, timeoutMs, retries, ethernet;
-        uint32_t recLo, recHi;
-    } saved_{};
+    SettingsGuard settings_;
     bool tracing_ = false;
     std::string dir_, home_;
     std::mutex mutex_;

@@ -15,7 +15,7 @@ namespace {
 class EthernetExchangeTest : public DirectTest {
 protected:
     void Request(int record = 10) { RequestPluRead('S', record); }
-    int32_t Run() { return wridirethernet(cx, links, cx.bufTx, txLength); }
+    int32_t Run() { return wridirethernet(cx, datagram, clock, cx.bufTx, txLength); }
 };
 
 Reply Good() { return GoodPluReply(); }
@@ -105,7 +105,7 @@ TEST_F(EthernetExchangeTest, VerdictsAndLimits) {
         EXPECT_EQ(cx.nTimeouts, c.timeouts);
         for (const Bytes& s : datagram.sends) EXPECT_EQ(s, RequestFrame());
         if (c.sendCalls > 0) {
-            EXPECT_EQ(Bytes(g_SentFrame, g_SentFrame + txLength), RequestFrame());
+            EXPECT_EQ(Bytes(cx.g_SentFrame, cx.g_SentFrame + txLength), RequestFrame());
         }
         if (c.traced != nullptr) {
             EXPECT_TRUE(Traced(c.traced)) << c.traced;

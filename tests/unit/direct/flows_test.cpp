@@ -104,7 +104,7 @@ TEST_F(FlowsTest, ReadAppendsOneLinePerRecordUntilAFailure) {
         char buffer[1024];
         memset(buffer, 0, sizeof buffer);
         Read(2, r.first, r.last, buffer);
-        EXPECT_EQ(ExeReadDirectCommand(cx, links), r.result);
+        EXPECT_EQ(ExeReadDirectCommand(cx, serialLink), r.result);
         EXPECT_EQ(RecordsWritten(), r.requests);
         EXPECT_EQ(std::string(buffer), r.text);
     }
@@ -122,7 +122,7 @@ TEST_F(FlowsTest, SelectorTravelsOnlyForPluReads) {
         Read(r.file, 1, 2, buffer);
         cx.nExtra = r.extra;
         cx.nSelector = 0;
-        ASSERT_EQ(ExeReadDirectCommand(cx, links), 0);
+        ASSERT_EQ(ExeReadDirectCommand(cx, serialLink), 0);
         ASSERT_EQ(serial.writes.size(), 2u);
         for (const Bytes& w : serial.writes) EXPECT_EQ(Unstuff(w)[6], r.selector);
         EXPECT_EQ(cx.nExtra, r.file == 1 ? r.extra : 0);
@@ -175,7 +175,7 @@ TEST_F(FlowsTest, WriteSendsOneRecordPerLine) {
         std::vector<char> text(r.text.begin(), r.text.end());
         text.push_back('\0');
         Write(r.file, text.data());
-        EXPECT_EQ(ExeWriteDirectCommand(cx, links), r.result);
+        EXPECT_EQ(ExeWriteDirectCommand(cx, serialLink), r.result);
         EXPECT_EQ(RecordsWritten(), r.records);
         for (const Bytes& w : serial.writes) {
             Bytes req = Unstuff(w);
@@ -191,7 +191,7 @@ TEST_F(FlowsTest, WriteSendsOneRecordPerLine) {
         EXPECT_EQ(TextsOf("ExeWriteDi").back(), "Exit Write Command");
     }
     Write(2, nullptr);
-    EXPECT_EQ(ExeWriteDirectCommand(cx, links), 0);
+    EXPECT_EQ(ExeWriteDirectCommand(cx, serialLink), 0);
 }
 
 TEST_F(FlowsTest, SpecialCommands) {
@@ -223,7 +223,7 @@ TEST_F(FlowsTest, SpecialCommands) {
         cx.nExtra = r.extra;
         cx.nRecLen = 9;
         cx.pLayout = &kTestLayout;
-        EXPECT_EQ(ExeBDirectCommand(cx, links), r.result);
+        EXPECT_EQ(ExeBDirectCommand(cx, serialLink), r.result);
         ASSERT_EQ(serial.writes.size(), r.requests.size());
         for (size_t i = 0; i < r.requests.size(); ++i) {
             Bytes req = Unstuff(serial.writes[i]);
@@ -240,10 +240,9 @@ TEST_F(FlowsTest, SpecialCommands) {
 }
 
 TEST_F(FlowsTest, EthernetInUseTakesTheSocket) {
-    ethernetInUse = 1;
     char buffer[256] = {};
     Read(2, 5, 5, buffer);
-    EXPECT_EQ(ExeReadDirectCommand(cx, links), 0);
+    EXPECT_EQ(ExeReadDirectCommand(cx, udpLink), 0);
     EXPECT_EQ(serial.writes.size(), 0u);
     ASSERT_EQ(datagram.sends.size(), 1u);
     EXPECT_EQ(std::string(buffer), Line(5, 5, "05AB"));
@@ -253,12 +252,12 @@ TEST_F(FlowsTest, EthernetInUseTakesTheSocket) {
     cx.cCmd = 'j';
     cx.nFile = 'j';
     cx.nExtra = 2;
-    EXPECT_EQ(ExeBDirectNoAnswer(cx, links), 0);
+    EXPECT_EQ(ExeBDirectNoAnswer(cx, udpLink), 0);
     ASSERT_EQ(datagram.sends.size(), 1u);
     EXPECT_EQ(Unstuff(datagram.sends[0]), (Bytes{0x85, 0x00, 0x6A, 0x02, 0x0F}));
     EXPECT_EQ(datagram.polls, 0);
     datagram.failSends = 1;
-    EXPECT_EQ(ExeBDirectNoAnswer(cx, links), 8);
+    EXPECT_EQ(ExeBDirectNoAnswer(cx, udpLink), 8);
 }
 
 TEST_F(FlowsTest, LabelAndBitmapWrites) {
@@ -272,14 +271,14 @@ TEST_F(FlowsTest, LabelAndBitmapWrites) {
     for (const Row& r : {Row{47, 40, 32}, Row{38, 32, 24}, Row{39, 32, 24}}) {
         SCOPED_TRACE(r.file);
         serial.writes.clear();
-        g_RecLo = 99;  // a record header of an earlier command
+        cx.g_RecLo = 99;  // a record header of an earlier command
         cx.cCmd = 'X';
         cx.nFile = r.file;
         cx.nFirst = 2;
         cx.nSelector = r.file == 47 ? 3 : 0;
         cx.pBuffer = reinterpret_cast<char*>(record);
         // The reply carries record 2: it is checked against this request.
-        EXPECT_EQ(ExeLDirectWriteCommand(cx, links), 0);
+        EXPECT_EQ(ExeLDirectWriteCommand(cx, serialLink), 0);
         ASSERT_EQ(serial.writes.size(), 1u);
         Bytes req = Unstuff(serial.writes[0]);
         ASSERT_EQ(req.size(), r.requestLength);
@@ -290,7 +289,7 @@ TEST_F(FlowsTest, LabelAndBitmapWrites) {
     }
     serial.writes.clear();
     cx.pBuffer = nullptr;
-    EXPECT_EQ(ExeLDirectWriteCommand(cx, links), 0);
+    EXPECT_EQ(ExeLDirectWriteCommand(cx, serialLink), 0);
     Bytes req = Unstuff(serial.writes.at(0));
     EXPECT_EQ(Bytes(req.begin() + 7, req.end() - 1), Bytes(24, 0));
 }
@@ -303,7 +302,7 @@ TEST_F(FlowsTest, LabelReadTranslatesTheReply) {
     cx.nFirst = 2;
     cx.nSelector = 1;
     cx.pBuffer = buffer;
-    EXPECT_EQ(ExeLDirectLabelrCommand(cx, links), 0);
+    EXPECT_EQ(ExeLDirectLabelrCommand(cx, serialLink), 0);
     EXPECT_EQ(std::string(buffer), Line(5, 2, "4711"));
     EXPECT_EQ(Unstuff(serial.writes.at(0))[2], 'P');
 }
@@ -348,7 +347,7 @@ TEST_F(PasswordTest, SerialTraceMasksThePassword) {
     Trace();
     serial.respond = [](const Bytes& frame, int) { return Echoed(frame); };
     Pass();
-    ASSERT_EQ(ExeBDirectCommand(cx, links), 0);
+    ASSERT_EQ(ExeBDirectCommand(cx, serialLink), 0);
     ASSERT_EQ(serial.writes.size(), 1u);
     EXPECT_EQ(serial.writes[0], kWire);
 
@@ -372,13 +371,12 @@ TEST_F(PasswordTest, LateEchoSeenByAnotherCommandIsMasked) {
     serial.respond = [this](const Bytes& frame, int) { return Concat({kWire, Answer(frame)}); };
     char buffer[256] = {};
     Read(2, 5, 5, buffer);
-    ASSERT_EQ(ExeReadDirectCommand(cx, links), 0);
+    ASSERT_EQ(ExeReadDirectCommand(cx, serialLink), 0);
     ExpectNothingSecret();
 }
 
 TEST_F(PasswordTest, LateEchoOverEthernetIsMasked) {
     Trace();
-    ethernetInUse = 1;
     // A read of file 18, record 0x34: a late answer to pass matches its file
     // and record bytes and fails only on the selector, whose line quotes the
     // frame.
@@ -391,7 +389,7 @@ TEST_F(PasswordTest, LateEchoOverEthernetIsMasked) {
     datagram.respond = [&](const Bytes& frame, int) { return std::vector<Bytes>{lateFrame, Answer(frame)}; };
     char buffer[256] = {};
     Read(18, 0x34, 0x34, buffer);
-    ASSERT_EQ(ExeReadDirectCommand(cx, links), 0);
+    ASSERT_EQ(ExeReadDirectCommand(cx, udpLink), 0);
     char expected[96];
     snprintf(expected, sizeof expected, "El valor de localbuftrans[8][9][10]=** %d 125", lateFrame[9]);
     EXPECT_EQ(TextsOf("localbuftr").at(0), expected);
@@ -401,7 +399,6 @@ TEST_F(PasswordTest, LateEchoOverEthernetIsMasked) {
 
 TEST_F(PasswordTest, EthernetTraceMasksThePassword) {
     Trace();
-    ethernetInUse = 1;
     datagram.queue(kWire);  // a stale echo, drained before the send
     datagram.respond = [](const Bytes& frame, int) {
         Bytes both = Echoed(frame);
@@ -410,7 +407,7 @@ TEST_F(PasswordTest, EthernetTraceMasksThePassword) {
         return std::vector<Bytes>{echo, reply};
     };
     Pass();
-    ASSERT_EQ(ExeBDirectCommand(cx, links), 0);
+    ASSERT_EQ(ExeBDirectCommand(cx, udpLink), 0);
     ASSERT_EQ(datagram.sends.size(), 1u);
     EXPECT_EQ(datagram.sends[0], kWire);
     EXPECT_EQ(TextsOf("SendToSock").at(0), "[STXL] [STXL] 85 00 4f ** ** ** ** [ETXL] ");

@@ -15,7 +15,7 @@ namespace {
 class SerialExchangeTest : public DirectTest {
 protected:
     void Request(int32_t mode) { RequestPluRead(mode); }
-    int32_t Run() { return wridir(cx, links, cx.bufTx, txLength); }
+    int32_t Run() { return wridir(cx, serial, clock, cx.bufTx, txLength); }
 };
 
 Reply Good() { return GoodPluReply(); }
@@ -82,7 +82,7 @@ TEST_F(SerialExchangeTest, LimitsAndRecoveries) {
         {"second reply to another request", 'S', 3, 0, 0, {OtherRequest(), OtherRequest()}, false, 18, 2,
          "Fichero no Valid"},
         {"purge fails at the start", 'S', 3, 1, 0, {Valid()}, false, 9, 0, nullptr},
-        {"purge fails before a repeat", 'S', 3, 3, 0, {}, false, 9, 1, nullptr},
+        {"purge fails before a repeat", 'S', 3, 2, 0, {}, false, 9, 1, nullptr},
         {"valid after a time-out", 'S', 3, 0, 0, {{}, Valid()}, false, 0, 2,
          "Num. Timeouts:0 Estat: 0 Char: ffffffff -1 \xff Ncars: 0"},
         {"valid after a bad checksum", 'S', 3, 0, 0, {BadChecksum(), Valid()}, false, 0, 2, "CheckSum ERROR"},
@@ -132,6 +132,19 @@ TEST_F(SerialExchangeTest, LimitsAndRecoveries) {
     }
 }
 
+// What a record costs on the line: one purge, the write, one wait and one
+// read straight into the collector, with no status query per character.
+TEST_F(SerialExchangeTest, AnAnsweredRequestCostsOnePurgeOneWaitOneRead) {
+    Request('S');
+    serial.replies = {Valid()};
+    ASSERT_EQ(Run(), 0);
+    EXPECT_EQ(serial.purges, 1);
+    EXPECT_EQ(serial.writes.size(), 1u);
+    EXPECT_EQ(serial.waits, 1);
+    EXPECT_EQ(serial.reads, 1);
+    EXPECT_EQ(serial.polls, 0);
+}
+
 TEST_F(SerialExchangeTest, WholeSecondsRuleForTheTimeOut) {
     struct Row {
         int32_t timeoutMs;
@@ -172,14 +185,14 @@ protected:
         memcpy(cx.bufRx, frame.data(), frame.size());
         cx.bufRx[frame.size()] = 0;
         cx.quants = static_cast<int32_t>(frame.size()) - 1;
-        return VerifyDirectPacket(cx);
+        return static_cast<int>(VerifyDirectPacket(cx));
     }
 };
 
 TEST_F(VerifyTest, Verdicts) {
     struct Row {
         const char* name;
-        int32_t mode, cmd, file;
+        int32_t mode, scale, cmd, file;
         uint32_t recLo, recHi;
         Reply reply;
         int verdict;
@@ -189,40 +202,56 @@ TEST_F(VerifyTest, Verdicts) {
     q.code = 'q';
     Reply d0 = p;
     d0.code = 0xD0;
-    Reply anything = p;
-    anything.dest = 1;
-    anything.origin = 9;
-    anything.code = 'x';
-    anything.file = 3;
-    anything.record = 99;
-    Reply anythingBad = anything;
-    anythingBad.checksumDelta = 3;
+    // Special commands carry their code, not the file and record.
+    Reply special = p;
+    special.code = 'j';
+    special.dest = 1;
+    special.file = 3;
+    special.record = 99;
+    Reply specialHigh = special;
+    specialHigh.code = 0xCA;
+    Reply specialOther = special;
+    specialOther.code = 'p';
+    Reply specialElsewhere = special;
+    specialElsewhere.origin = 9;
+    Reply specialBad = special;
+    specialBad.checksumDelta = 3;
     Reply escapedRecord = p;
-    escapedRecord.record = 0x17D;  // travels as 7E 01 01; the high byte is not compared
+    escapedRecord.record = 0x17D;  // travels as 7E 01 01
     Reply label = p;
     label.code = 0x55;
     label.file = 47;
     Reply otherRecord = p;
     otherRecord.record = 11;
+    // Scale 124 travels escaped: the header must not move.
+    Reply farScale = p;
+    farScale.origin = 124;
     const Row rows[] = {
-        {"valid read", 'S', 'P', 1, 10, 0, p, 6},
-        {"valid write", 'S', 'Q', 1, 10, 0, q, 6},
-        {"read answered with P|0x80", 'S', 'P', 1, 10, 0, d0, 3},
-        {"read answered as a write", 'S', 'P', 1, 10, 0, q, 3},
-        {"another record", 'S', 'P', 1, 10, 0, otherRecord, 3},
-        {"special command: only the checksum counts", 'T', 'J', 'H', 10, 0, anything, 6},
-        {"special command with bad checksum", 'T', 'J', 'H', 10, 0, anythingBad, 4},
-        {"escaped record low byte", 'S', 'P', 1, 0x7D, 0x55, escapedRecord, 6},
-        {"label reply code not compared", 'S', 'W', 47, 10, 0, label, 6},
+        {"valid read", 'S', 5, 'P', 1, 10, 0, p, 6},
+        {"valid write", 'S', 5, 'Q', 1, 10, 0, q, 6},
+        {"read answered with P|0x80", 'S', 5, 'P', 1, 10, 0, d0, 3},
+        {"read answered as a write", 'S', 5, 'P', 1, 10, 0, q, 3},
+        {"another record", 'S', 5, 'P', 1, 10, 0, otherRecord, 3},
+        {"special command: file and record not compared", 'T', 5, 'J', 'H', 10, 0, special, 6},
+        {"special command code ORed with 0x80", 'T', 5, 'J', 'J', 10, 0, specialHigh, 6},
+        {"special command answered with another code", 'T', 5, 'J', 'H', 10, 0, specialOther, 3},
+        {"special command answered by another scale", 'T', 5, 'J', 'H', 10, 0, specialElsewhere, 8},
+        {"special command in mode S: origin not compared", 'S', 5, 'J', 'H', 10, 0, specialElsewhere, 6},
+        {"special command with bad checksum", 'T', 5, 'J', 'H', 10, 0, specialBad, 4},
+        {"escaped record low byte", 'S', 5, 'P', 1, 0x7D, 0x01, escapedRecord, 6},
+        {"escaped record low byte, other high byte", 'S', 5, 'P', 1, 0x7D, 0x00, escapedRecord, 3},
+        {"escaped origin, mode T", 'T', 124, 'P', 1, 10, 0, farScale, 6},
+        {"escaped origin, mode S", 'S', 124, 'P', 1, 10, 0, farScale, 6},
+        {"label reply code not compared", 'S', 5, 'W', 47, 10, 0, label, 6},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         cx.cMode = r.mode;
-        cx.nScale = 5;
+        cx.nScale = r.scale;
         cx.cCmd = r.cmd;
         cx.nFile = r.file;
-        g_RecLo = r.recLo;
-        g_RecHi = r.recHi;
+        cx.g_RecLo = r.recLo;
+        cx.g_RecHi = r.recHi;
         memset(cx.bufTx, 0, sizeof cx.bufTx);
         EXPECT_EQ(Verify(r.reply.frame()), r.verdict);
     }
@@ -241,7 +270,7 @@ TEST_F(VerifyTest, OrdreNoValidAndEcho) {
 
 TEST_F(VerifyTest, ShortReplyLeavesNothingOfAnEarlierOne) {
     Request('S');
-    g_RecLo = 10;
+    cx.g_RecLo = 10;
     ASSERT_EQ(Verify(LongValid(600)), 6);
     Bytes shortFrame = Valid();
     ASSERT_EQ(Verify(shortFrame), 6);

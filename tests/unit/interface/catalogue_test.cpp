@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Operations, CatalogueTest, ::testing::ValuesIn(kCases),
 TEST_F(InterfaceTest, LabelWriteDescribesItselfAgainOnceTheEraseFlagIsCleared) {
     OpenFakePort();
     ASSERT_EQ(app().label_er('S', 5, 7), 0);
-    g_bLabelErase = 0;  // what a label write does first
+    app().g_bLabelErase = 0;  // what a label write does first
     uint8_t record[32] = {};
     ClearTrace();
     ASSERT_EQ(app().Transfer(47, 'X', 32, 38, 'S', 5, 0, 0, reinterpret_cast<char*>(record), 7), 0);

@@ -83,23 +83,25 @@ TEST_F(InterfaceTest, RangeIsTakenInEitherOrderAndModeIsNormalised) {
 }
 
 TEST_F(InterfaceTest, DeviceTypeChoosesTheDispatcher) {
-    OpenFakePort();
     std::vector<char> buffer(4096, '\0');
     for (int deviceType : {1, 2, 7}) {
         LinkSettings.deviceType = deviceType;
+        OpenFakePort();
         ClearTrace();
         EXPECT_EQ(app().Transfer(2, 'P', 33, 2, 'S', 4, 1, 1, buffer.data()), 0) << deviceType;
         EXPECT_EQ(TextsOf("ExeCmdDirect").size(), 1u) << deviceType;
     }
 
     LinkSettings.deviceType = 0;
+    OpenFakePort();
     ClearTrace();
     EXPECT_EQ(app().Transfer(2, 'P', 33, 2, 'S', 4, 1, 1, buffer.data()), VANDDLL_E_NOT_BUILT);
     EXPECT_EQ(TextsOf("ExeCmdVand"), (std::vector<std::string>{"FAMR S 4 1 1", "Gateway exchanges are not available"}));
 
     // A gateway device cannot be reached over the socket: refused before anything is traced.
-    LinkSettings.portOpen = 0;
-    ethernetInUse = 1;
+    app().portOpen = 0;
+    app().ethernetInUse = 1;
+    app().ChooseCommands();
     ClearTrace();
     EXPECT_EQ(app().Transfer(2, 'P', 33, 2, 'S', 4, 1, 1, buffer.data()), VANDDLL_E_GATEWAY_ON_SOCKET);
     EXPECT_TRUE(TextsOf("ExeCmd").empty());
@@ -183,7 +185,7 @@ TEST_F(InterfaceTest, OpenportKeepsItsSettingsWhenThePortCannotBeOpened) {
     EXPECT_EQ(LinkSettings.stopBitsIndex, 2u);
     EXPECT_EQ(LinkSettings.portOption, 77u);
     EXPECT_EQ(LinkSettings.deviceType, 2);
-    EXPECT_EQ(LinkSettings.portOpen, 0);
+    EXPECT_EQ(app().portOpen, 0);
     EXPECT_EQ(iniport(8), 1);  // opens with what openport stored
     unsetenv("VANDDLL_COM9");
 }

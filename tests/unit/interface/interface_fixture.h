@@ -8,33 +8,38 @@
 #include <string>
 #include <vector>
 
+#include "support/settings_guard.h"
 #include "support/trace_flags.h"
-#include "core/globals.h"
 #include "core/link_settings.h"
 #include "fake_scale.h"
 #include "interface/scale_link_app.h"
-#include "link/datagram_link.h"
 #include "trace/trace.h"
 
 class InterfaceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_ = Snapshot();
-        app().SetLinks(DirectLinks{&scale, &SocketDatagramLink(), &clock});
+        app().SetLinks(&scale, nullptr, &clock);
         SetTraceObserver(&InterfaceTest::Observe, this);
         SetAllTraceFlags(1);
     }
     void TearDown() override {
         SetTraceObserver(nullptr, nullptr);
         SetAllTraceFlags(0);
-        Restore(saved_);
-        app().SetLinks(DirectLinks{&PortSerialLink(), &SocketDatagramLink(), &SystemClock()});
+        app().portOpen = 0;
+        app().ethernetInUse = 0;
+        app().g_bLabelErase = 0;
+        app().ChooseCommands();
+        app().SetLinks(nullptr, nullptr, nullptr);
     }
 
     static CScaleLinkApp& app() { return theApp(); }
 
-    // Pretends the serial port is open; every exchange goes to the fake scale.
-    void OpenFakePort() { LinkSettings.portOpen = 1; }
+    // Pretends the serial port is open with the device type in force; every
+    // exchange goes to the fake scale.
+    void OpenFakePort() {
+        app().portOpen = 1;
+        app().ChooseCommands();
+    }
 
     // Trace texts (after the "|name|" field and indentation) written by one function.
     std::vector<std::string> TextsOf(const std::string& function) {
@@ -63,32 +68,13 @@ protected:
     FakeScale scale{clock};
 
 private:
-    struct Saved {
-        uint32_t portIndex, baudIndex, parityIndex, dataBitsIndex, stopBitsIndex, portOption;
-        int32_t portOpen, deviceType, timeoutMs, retries, numM, param4, ethernet, labelErase;
-    };
-    static Saved Snapshot() {
-        const CLinkSettings& s = LinkSettings;
-        return {s.portIndex, s.baudIndex, s.parityIndex, s.dataBitsIndex, s.stopBitsIndex,
-                s.portOption, s.portOpen, s.deviceType, s.timeoutMs, s.retries, s.numM, s.param4,
-                ethernetInUse, g_bLabelErase};
-    }
-    static void Restore(const Saved& v) {
-        CLinkSettings& s = LinkSettings;
-        s.portIndex = v.portIndex; s.baudIndex = v.baudIndex; s.parityIndex = v.parityIndex;
-        s.dataBitsIndex = v.dataBitsIndex; s.stopBitsIndex = v.stopBitsIndex;
-        s.portOption = v.portOption; s.portOpen = v.portOpen; s.deviceType = v.deviceType;
-        s.timeoutMs = v.timeoutMs; s.retries = v.retries; s.numM = v.numM; s.param4 = v.param4;
-        ethernetInUse = v.ethernet;
-        g_bLabelErase = v.labelErase;
-    }
     static void Observe(const char* message, void* self) {
         InterfaceTest* t = static_cast<InterfaceTest*>(self);
         std::lock_guard<std::mutex> g(t->mutex_);
         t->lines_.push_back(message);
     }
 
-    Saved saved_{};
+    SettingsGuard settings_;
     std::mutex mutex_;
     std::vector<std::string> lines_;
 };

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "support/settings_guard.h"
 #include "support/trace_flags.h"
-#include "core/globals.h"
 #include "core/link_settings.h"
 #include "link/socket_link.h"
 #include "trace/trace.h"
@@ -36,25 +36,12 @@ struct TracedLine {
 class LinkTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const CLinkSettings& s = LinkSettings;
-        saved_ = {s.portIndex,     s.baudIndex,  s.parityIndex, s.dataBitsIndex,
-                  s.stopBitsIndex, s.deviceType, s.portOpen};
-        savedEthernet_ = ethernetInUse;
         SetTraceObserver(&LinkTest::Observe, this);
         SetAllTraceFlags(1);
     }
     void TearDown() override {
         SetTraceObserver(nullptr, nullptr);
         SetAllTraceFlags(0);
-        CLinkSettings& s = LinkSettings;
-        s.portIndex = saved_.portIndex;
-        s.baudIndex = saved_.baudIndex;
-        s.parityIndex = saved_.parityIndex;
-        s.dataBitsIndex = saved_.dataBitsIndex;
-        s.stopBitsIndex = saved_.stopBitsIndex;
-        s.deviceType = saved_.deviceType;
-        s.portOpen = saved_.portOpen;
-        ethernetInUse = savedEthernet_;
     }
 
     std::vector<TracedLine> Lines() {
@@ -104,12 +91,7 @@ private:
         t->lines_.push_back(Parse(message));
     }
 
-    struct Saved {
-        uint32_t portIndex, baudIndex, parityIndex, dataBitsIndex, stopBitsIndex;
-        int32_t deviceType, portOpen;
-    };
-    Saved saved_{};
-    int32_t savedEthernet_ = 0;
+    SettingsGuard settings_;
     std::mutex mutex_;
     std::vector<TracedLine> lines_;
 };

@@ -55,10 +55,10 @@ protected:
         LinkTest::SetUp();
         serial.events = &events;
         clock.events = &events;
-        port.SetSerialLink(&serial, &clock);
+        port.SetTransports(&serial, nullptr, &clock);
     }
     void TearDown() override {
-        port.SetSerialLink(nullptr, nullptr);
+        port.SetTransports(nullptr, nullptr, nullptr);
         LinkTest::TearDown();
     }
 
@@ -141,16 +141,16 @@ TEST_F(ScriptedLinkTest, ClauRefusesWithoutTouchingThePort) {
     } const cases[] = {{1, 0, 11114}, {1, 1, 11114}, {0, 0, 2}};
     for (const auto& c : cases) {
         events.clear();
-        ethernetInUse = c.ethernet;
-        LinkSettings.portOpen = c.portOpen;
+        port.ethernetInUse = c.ethernet;
+        port.portOpen = c.portOpen;
         EXPECT_EQ(port.Clau(0), c.result);
         EXPECT_TRUE(events.empty());
     }
 }
 
 TEST_F(ScriptedLinkTest, ClauSendsThePulseSequence) {
-    ethernetInUse = 0;
-    LinkSettings.portOpen = 1;
+    port.ethernetInUse = 0;
+    port.portOpen = 1;
     EXPECT_EQ(port.Clau(12345), 0);
 
     // 66 pulses of 4 ms up and 4 ms down, with one short pulse (1 ms, 2 ms)

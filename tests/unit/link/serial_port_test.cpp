@@ -35,7 +35,7 @@ protected:
         LinkSettings.deviceType = 1;
     }
     void TearDown() override {
-        if (LinkSettings.portHandle != nullptr || LinkSettings.portOpen != 0) port_.CortarConexion();
+        if (port_.portHandle != nullptr || port_.portOpen != 0) port_.CortarConexion();
         ::unsetenv("VANDDLL_COM7");
         ::unsetenv("VANDDLL_COM8");
         if (master_ >= 0) ::close(master_);
@@ -114,7 +114,7 @@ TEST_F(SerialPortTest, OpenAndCloseResults) {
         LinkSettings.deviceType = c.deviceType;
 
         EXPECT_EQ(port_.EstablecerConexion(), c.openResult);
-        EXPECT_EQ(LinkSettings.portOpen, c.openResult == 0 ? 1 : 0);
+        EXPECT_EQ(port_.portOpen, c.openResult == 0 ? 1 : 0);
         std::vector<std::string> opened = TextsOf(0, "| I|", "EstablecerConexion");
         if (c.description != nullptr) {
             EXPECT_EQ(opened, std::vector<std::string>{c.description});
@@ -123,8 +123,8 @@ TEST_F(SerialPortTest, OpenAndCloseResults) {
         }
 
         EXPECT_EQ(port_.CortarConexion(), c.closeResult);
-        EXPECT_EQ(LinkSettings.portOpen, 0);
-        EXPECT_EQ(LinkSettings.portHandle, nullptr);
+        EXPECT_EQ(port_.portOpen, 0);
+        EXPECT_EQ(port_.portHandle, nullptr);
         EXPECT_EQ(TextsOf(0, "| I|", "CortarConexion"), std::vector<std::string>{"Port Closed"});
     }
 }
@@ -139,11 +139,11 @@ TEST_F(SerialPortTest, SecondCloseFailsWithItsTraceLine) {
 }
 
 TEST_F(SerialPortTest, OpenRefusedWhileTheSocketLinkIsOpen) {
-    ethernetInUse = 1;
+    port_.ethernetInUse = 1;
     EXPECT_EQ(port_.EstablecerConexion(), 11112);
-    ethernetInUse = 0;
-    EXPECT_EQ(LinkSettings.portOpen, 0);
-    EXPECT_EQ(LinkSettings.portHandle, nullptr);
+    port_.ethernetInUse = 0;
+    EXPECT_EQ(port_.portOpen, 0);
+    EXPECT_EQ(port_.portHandle, nullptr);
     EXPECT_EQ(port_.CortarConexion(), 1);
 }
 
@@ -206,20 +206,20 @@ TEST_F(SerialPortTest, RawWriteAndReadCrossThePort) {
 
 TEST_F(SerialPortTest, WaitReadableWakesForAByteAndTimesOutWithout) {
     ASSERT_EQ(port_.EstablecerConexion(), 0);
-    EXPECT_FALSE(PortSerialLink().waitReadable(20));
+    EXPECT_FALSE(port_.serialLink().waitReadable(20));
     const uint8_t b = 0x42;
     ASSERT_EQ(::write(master_, &b, 1), 1);
-    EXPECT_TRUE(PortSerialLink().waitReadable(2000));
+    EXPECT_TRUE(port_.serialLink().waitReadable(2000));
     uint8_t got = 0;
-    EXPECT_EQ(PortSerialLink().read(&got, 1), 1);
+    EXPECT_EQ(port_.serialLink().read(&got, 1), 1);
     EXPECT_EQ(got, b);
 }
 
 TEST_F(SerialPortTest, ReopeningReplacesTheHandle) {
     ASSERT_EQ(port_.EstablecerConexion(), 0);
     ASSERT_EQ(port_.EstablecerConexion(), 0);
-    EXPECT_NE(LinkSettings.portHandle, nullptr);
-    EXPECT_EQ(LinkSettings.portOpen, 1);
+    EXPECT_NE(port_.portHandle, nullptr);
+    EXPECT_EQ(port_.portOpen, 1);
     const uint8_t b[] = {1, 2, 3};
     EXPECT_EQ(port_.EscribirCarsPuerto(b, 3), 1);
     EXPECT_EQ(ReadMaster(3), std::vector<uint8_t>(b, b + 3));
@@ -231,8 +231,6 @@ TEST_F(SerialPortTest, DestroyingTheLinkObjectClosesThePort) {
         ASSERT_EQ(local.EstablecerConexion(), 0);
         ClearTrace();
     }
-    EXPECT_EQ(LinkSettings.portOpen, 0);
-    EXPECT_EQ(LinkSettings.portHandle, nullptr);
     EXPECT_EQ(TextsOf(0, "| I|", "CortarConexion"), std::vector<std::string>{"Port Closed"});
 }
 

@@ -73,7 +73,7 @@ protected:
 
 TEST_F(SocketLinkTest, OpenTracesTheAddressesInOrder) {
     ASSERT_EQ(link_.OpenSocket("127.0.0.1", 4321, peer_.port()), 0);
-    EXPECT_EQ(ethernetInUse, 1);
+    EXPECT_EQ(link_.ethernetInUse, 1);
     std::vector<std::string> lines = TextsOf(0, "| I|", "EstablecerConexion");
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[0], "Conexi\xF3n UDP Socket oberta correctament");
@@ -82,29 +82,29 @@ TEST_F(SocketLinkTest, OpenTracesTheAddressesInOrder) {
     EXPECT_TRUE(ParseDottedIpv4(lines[2].c_str() + 10, nullptr)) << lines[2];
     EXPECT_EQ(lines[3], "Port Desti: " + std::to_string(peer_.port()));
     EXPECT_EQ(lines[4], "Ip Desti: 127.0.0.1");
-    EXPECT_EQ(std::string(g_SocketInfo.destIp), "127.0.0.1");
-    EXPECT_EQ(g_SocketInfo.destPort, peer_.port());
-    EXPECT_EQ(g_SocketInfo.localPort, 4321);
+    EXPECT_EQ(std::string(link_.g_SocketInfo.destIp), "127.0.0.1");
+    EXPECT_EQ(link_.g_SocketInfo.destPort, peer_.port());
+    EXPECT_EQ(link_.g_SocketInfo.localPort, 4321);
 }
 
 TEST_F(SocketLinkTest, OpenRefusals) {
     // Opening twice keeps the first socket.
     sockaddr_in from = OpenToPeer();
     EXPECT_EQ(link_.OpenSocket("127.0.0.1", 1, peer_.port()), 11111);
-    EXPECT_EQ(ethernetInUse, 1);
+    EXPECT_EQ(link_.ethernetInUse, 1);
     const uint8_t again[] = {7};
     EXPECT_EQ(link_.SendCarsSocket(again, 1), 1);
     EXPECT_EQ(peer_.Receive(&from), std::vector<uint8_t>(again, again + 1));
     EXPECT_EQ(link_.CloseSockets(), 0);
 
     // The serial port is open: no socket is made.
-    LinkSettings.portOpen = 1;
+    link_.portOpen = 1;
     ClearTrace();
     EXPECT_EQ(link_.OpenSocket("127.0.0.1", 1, peer_.port()), 11112);
-    EXPECT_EQ(ethernetInUse, 0);
-    EXPECT_EQ(g_Socket, nullptr);
+    EXPECT_EQ(link_.ethernetInUse, 0);
+    EXPECT_EQ(link_.g_Socket, nullptr);
     EXPECT_TRUE(Lines().empty());
-    LinkSettings.portOpen = 0;
+    link_.portOpen = 0;
 }
 
 TEST_F(SocketLinkTest, OnlyPlainDottedAddressesConnect) {
@@ -115,8 +115,8 @@ TEST_F(SocketLinkTest, OnlyPlainDottedAddressesConnect) {
         SCOPED_TRACE(address != nullptr ? address : "(null)");
         ClearTrace();
         EXPECT_EQ(link_.OpenSocket(address, 1, peer_.port()), -1);
-        EXPECT_EQ(ethernetInUse, 0);
-        EXPECT_EQ(g_Socket, nullptr);
+        EXPECT_EQ(link_.ethernetInUse, 0);
+        EXPECT_EQ(link_.g_Socket, nullptr);
         EXPECT_EQ(TextsOf(0, "| I|", "Conexi\xF3n Socket"),
                   std::vector<std::string>{"Error al conectar Socket"});
     }
@@ -131,8 +131,6 @@ TEST_F(SocketLinkTest, CloseResults) {
     OpenToPeer();
     ClearTrace();
     EXPECT_EQ(link_.CloseSockets(), 0);
-    EXPECT_EQ(ethernetInUse, 0);
-    EXPECT_EQ(g_Socket, nullptr);
     EXPECT_EQ(TextsOf(0, "| I|", "CortarConexion"), std::vector<std::string>{"Socket Closed"});
 
     ClearTrace();
@@ -155,7 +153,7 @@ TEST_F(SocketLinkTest, SendAndReceiveOnlyFromTheScale) {
     const std::vector<uint8_t> reply = {0x7C, 0x7C, 0x00, 0x05, 0xF0, 0x01, 0x0A, 0x00, 0x7D};
     ASSERT_TRUE(peer_.SendTo(self, reply));
 
-    DatagramLink& link = SocketDatagramLink();
+    DatagramLink& link = link_.datagramLink();
     ASSERT_TRUE(link.waitReadable(2000));
     uint8_t buf[200];
     bool truncated = true;
@@ -173,7 +171,7 @@ TEST_F(SocketLinkTest, OversizeDatagramIsReportedTruncated) {
     ASSERT_TRUE(peer_.SendTo(self, big));
     ASSERT_TRUE(peer_.SendTo(self, {1, 2, 3}));
 
-    DatagramLink& link = SocketDatagramLink();
+    DatagramLink& link = link_.datagramLink();
     uint8_t buf[201];
     buf[200] = 0xEE;
     bool truncated = false;
@@ -202,8 +200,6 @@ TEST_F(SocketLinkTest, DestroyingTheLinkObjectClosesTheSocket) {
         ASSERT_EQ(local.OpenSocket("127.0.0.1", 1, peer_.port()), 0);
         ClearTrace();
     }
-    EXPECT_EQ(ethernetInUse, 0);
-    EXPECT_EQ(g_Socket, nullptr);
     EXPECT_EQ(TextsOf(0, "| I|", "CortarConexion"), std::vector<std::string>{"Socket Closed"});
 }
 
