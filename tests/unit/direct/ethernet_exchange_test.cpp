@@ -176,3 +176,62 @@ TEST_F(EthernetExchangeTest, SelectorAfterAnEscapedRecordByte) {
 }
 
 }  // namespace
+
+namespace {
+
+// The reply header is compared once the reply and the sent frame are freed of
+// escapes: escaped origins and record bytes line up, and a reply to another
+// record or another command is never taken.
+TEST_F(EthernetExchangeTest, RepliesAreJudgedFreedOfEscapes) {
+    struct Row {
+        const char* name;
+        int32_t mode, scale;
+        bool special;
+        int record;
+        Reply reply;
+        int32_t result;
+    };
+    Reply far = Good();
+    far.origin = 124;
+    Reply record380 = Good();
+    record380.record = 380;
+    Reply late124 = Good();
+    late124.record = 124;
+    Reply blocked = Good();
+    blocked.code = 'j';
+    blocked.file = 0xC1;
+    Reply lateRead = Good();  // a good-checksum reply to an earlier read
+    const Row rows[] = {
+        {"scale 124 in mode S", 'S', 124, false, 10, far, 0},
+        {"scale 124 in mode T", 'T', 124, false, 10, far, 0},
+        {"record 380", 'S', 5, false, 380, record380, 0},
+        {"a late reply for record 124 while 380 waits", 'S', 5, false, 380, late124, 3},
+        {"special command answered", 'S', 5, true, 0, blocked, 0},
+        {"special command sees a reply to a read", 'S', 5, true, 0, lateRead, 3},
+    };
+    LinkSettings.retries = 1;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        datagram = ScriptedDatagram(clock);
+        cx = CommandContext{};
+        cx.cMode = r.mode;
+        cx.nScale = r.scale;
+        if (r.special) {
+            cx.cCmd = 'J';
+            cx.nFile = 'H';
+            cx.nExtra = 255;
+            StuffRequest(BuildSpecialHeader(cx, 1, cx.bufOrd));
+        } else {
+            cx.cCmd = 'P';
+            cx.nFile = 1;
+            cx.nRecord = r.record;
+            BuildRecordHeader(cx, cx.bufOrd);
+            ExpectReplyRecord(cx, cx.bufOrd);
+            StuffRequest(7);
+        }
+        datagram.replies = {{r.reply.frame()}};
+        EXPECT_EQ(Run(), r.result);
+    }
+}
+
+}  // namespace

@@ -397,6 +397,25 @@ TEST_F(PasswordTest, LateEchoOverEthernetIsMasked) {
     EXPECT_EQ(TextsOf("ReceiveSoc").at(0), expected);
 }
 
+// Stray bytes with a bar among them ahead of the reply datagram: the mask
+// follows the frame where the collector finds it, after two bars.
+TEST_F(PasswordTest, StrayBytesBeforeTheDatagramMoveNoMask) {
+    Trace();
+    LinkSettings.retries = 2;
+    datagram.respond = [](const Bytes& frame, int k) {
+        const Bytes both = Echoed(frame);
+        const Bytes reply(both.begin() + static_cast<long>(frame.size()), both.end());
+        if (k > 0) return std::vector<Bytes>{reply};
+        return std::vector<Bytes>{Concat({{0x41, 0x7C, 0x41, 0xFF}, reply})};
+    };
+    Pass();
+    EXPECT_EQ(ExeBDirectCommand(cx, udpLink), 0);
+    const std::vector<std::string> received = TextsOf("ReceiveSoc");
+    ASSERT_GE(received.size(), 1u);
+    EXPECT_EQ(received[0].rfind("** [STXL] ** ** [STXL] [STXL] 00 05 6f ** ** ** ** ", 0), 0u) << received[0];
+    ExpectNothingSecret();
+}
+
 TEST_F(PasswordTest, EthernetTraceMasksThePassword) {
     Trace();
     datagram.queue(kWire);  // a stale echo, drained before the send
