@@ -5,8 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
-#include <new>
+#include <algorithm>
 
 #include "vanddll.h"
 #include "core/link_settings.h"
@@ -25,7 +24,6 @@ namespace {
 constexpr unsigned kQueueBytes = 4096;
 constexpr uint32_t kGatewayEventMask = 0xC1;  // EV_RXCHAR | EV_BREAK | EV_ERR
 constexpr unsigned kClearDtr = 6;
-constexpr int kRingSize = 255;
 constexpr size_t kRingClearBytes = 256;
 
 }  // namespace
@@ -49,12 +47,12 @@ void CCommPort::FailedOpen() {
     invalidHandleHeld_ = true;
 }
 
-void CCommPort::RenderTrace(const uint8_t* bytes, int count) {
+void CCommPort::RenderTrace(const uint8_t* bytes, int count, const bool* mask) {
     if (bytes == nullptr || count <= 0) {
         traceText[0] = '\0';
         return;
     }
-    RenderBytes(bytes, traceText, count, sizeof traceText);
+    RenderBytesMasked(bytes, traceText, count, sizeof traceText, mask);
 }
 
 void CCommPort::SetTransports(SerialLink* serial, DatagramLink* datagram, Clock* clock) {
@@ -87,7 +85,7 @@ int32_t CCommPort::EstablecerConexion() {
     }
     if (LinkSettings.deviceType == 0) (void)plat::serialSetEventMask(port, kGatewayEventMask);
     if (!plat::serialPurge(port)) return VANDDLL_E_TIMEOUT;
-    if (ConfigurarPuerto() == 0) {
+    if (ConfigureThrough(ownSerial_) == 0) {
         FailedOpen();
         return VANDDLL_E_SETTINGS;
     }
@@ -99,7 +97,9 @@ int32_t CCommPort::EstablecerConexion() {
     return 0;
 }
 
-int32_t CCommPort::ConfigurarPuerto() {
+int32_t CCommPort::ConfigurarPuerto() { return ConfigureThrough(*serial_); }
+
+int32_t CCommPort::ConfigureThrough(SerialLink& link) {
     const CLinkSettings& s = LinkSettings;
     // The indexes come straight from the caller; one outside its table is a
     // setting the port cannot take.
@@ -107,13 +107,13 @@ int32_t CCommPort::ConfigurarPuerto() {
     if (s.dataBitsIndex < 1 || s.dataBitsIndex > 4) return 0;
 
     plat::SerialSettings dcb{};
-    if (!plat::serialGetSettings(portHandle, &dcb)) return 0;
+    if (!link.getSettings(&dcb)) return 0;
     dcb.baudRate = kBaudTable[s.baudIndex];
     dcb.byteSize = static_cast<uint8_t>(s.dataBitsIndex + 4);
     dcb.parity = kParityCodes[s.parityIndex];
     dcb.stopBits = kStopBitCodes[s.stopBitsIndex];
     dcb.softwareFlowControl = false;
-    return plat::serialSetSettings(portHandle, dcb) ? 1 : 0;
+    return link.setSettings(dcb) ? 1 : 0;
 }
 
 int32_t CCommPort::CortarConexion() {
@@ -158,12 +158,14 @@ void CCommPort::DescribirPuerto(char* dest, size_t cap) {
                   static_cast<int32_t>(s.dataBitsIndex + 4), stop, device);
 }
 
-int32_t CCommPort::EscribirCarsPuerto(const uint8_t* bytes, int length) {
+int32_t CCommPort::EscribirCarsPuerto(const uint8_t* bytes, int length, const bool* mask) {
     if (!serial_->purge()) return 3;
     if (length < 0 || (bytes == nullptr && length > 0)) return 0;
     if (serial_->write(bytes, length)) {
-        RenderTrace(bytes, length);
-        TraceLine(TraceLevel::Io, TraceKind::DataSend, "EscribirCarsPuerto", traceText);
+        if (TraceKindEnabled(TraceKind::DataSend)) {
+            RenderTrace(bytes, length, mask);
+            TraceLine(TraceLevel::Io, TraceKind::DataSend, "EscribirCarsPuerto", traceText);
+        }
         return 1;
     }
     uint32_t error = plat::lastError();
@@ -174,7 +176,7 @@ int32_t CCommPort::EscribirCarsPuerto(const uint8_t* bytes, int length) {
     return 0;
 }
 
-int32_t CCommPort::LeerCarsPuerto(uint8_t* dest, int maximum) {
+int32_t CCommPort::LeerCarsPuerto(uint8_t* dest, int maximum, bool maskAll) {
     uint32_t flags = 0;
     int waiting = serial_->waiting(&flags);
     if (flags != 0) TraceCommErrors(flags);
@@ -190,8 +192,15 @@ int32_t CCommPort::LeerCarsPuerto(uint8_t* dest, int maximum) {
     }
     if (got > count) got = count;
     dest[got] = 0;
-    RenderTrace(dest, got);
-    TraceLine(TraceLevel::Io, TraceKind::DataReceive, "LeerCarsPuerto", traceText);
+    if (TraceKindEnabled(TraceKind::DataReceive)) {
+        // The rendering holds fewer bytes than this anyway.
+        constexpr int kMaskable = 2048;
+        bool mask[kMaskable];
+        const int shown = got < kMaskable ? got : kMaskable;
+        if (maskAll) std::fill(mask, mask + shown, true);
+        RenderTrace(dest, shown, maskAll ? mask : nullptr);
+        TraceLine(TraceLevel::Io, TraceKind::DataReceive, "LeerCarsPuerto", traceText);
+    }
     return got;
 }
 
@@ -206,30 +215,32 @@ int32_t CCommPort::RequestPacket(CommandContext& cx) {
         TraceLine(TraceLevel::Exchange, TraceKind::Error, "RequestPacket", "0 Chars to read");
         return 1;
     }
-    std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[static_cast<size_t>(waiting) + 1]);
-    if (!scratch) {
-        TraceLine(TraceLevel::Exchange, TraceKind::Error, "ReadFromDevice", "Alloc memory Fails");
-        return 0;
-    }
-    int got = LeerCarsPuerto(scratch.get(), waiting);
-    if (got < waiting) {
+    // Only what the ring has room for is read; the rest waits in the driver.
+    int held = cx.quants;
+    if (held < 0 || held > kRingSize) held = 0;
+    const int room = kRingSize - held;
+    const int wanted = waiting < room ? waiting : room;
+    if (wanted == 0) return 1;
+    uint8_t scratch[kRingSize + 1];
+    const bool password = cx.cCmd == 'J' && cx.nFile == 'O';
+    int got = LeerCarsPuerto(scratch, wanted, password);
+    if (got < wanted) {
         char line[96];
-        std::snprintf(line, sizeof line, "Get %d characters, left to read %d", got, waiting - got);
+        std::snprintf(line, sizeof line, "Get %d characters, left to read %d", got, wanted - got);
         TraceLine(TraceLevel::Exchange, TraceKind::Error, "ReadFromDevice", line);
     }
 
     plat::LockGuard guard(cx.rxLock.lock);
-    std::memset(cx.bufRx, 0, kRingClearBytes);
+    // An empty ring starts clean; one that still holds bytes keeps them.
+    if (held == 0) std::memset(cx.bufRx, 0, kRingClearBytes);
     // The ring position belongs to the gateway exchange; one outside the
     // ring starts it again rather than writing past it.
     if (cx.nRxIn < 0 || cx.nRxIn >= kRingSize) cx.nRxIn = 0;
     for (int i = 0; i < got; ++i) {
         cx.bufRx[cx.nRxIn] = scratch[i];
-        ++cx.nRxIn;
-        ++cx.quants;
-        if (cx.nRxIn >= kRingSize) break;  // the rest of this read is dropped
+        cx.nRxIn = (cx.nRxIn + 1) % kRingSize;
     }
-    if (cx.nRxIn >= kRingSize) cx.nRxIn = 0;
+    cx.quants = held + got;
     return 1;
 }
 

@@ -21,12 +21,18 @@ public:
     // Serial port.
     int32_t EstablecerConexion();
     int32_t CortarConexion();
+    // Applies the stored line settings to the port the exchanges use.
     int32_t ConfigurarPuerto();
-    int32_t EscribirCarsPuerto(const uint8_t* bytes, int length);
-    int32_t LeerCarsPuerto(uint8_t* dest, int maximum);
+    // mask, when given, names the bytes the trace must not show.
+    int32_t EscribirCarsPuerto(const uint8_t* bytes, int length, const bool* mask = nullptr);
+    // maskAll keeps every byte read out of the trace.
+    int32_t LeerCarsPuerto(uint8_t* dest, int maximum, bool maskAll = false);
     void DescribirPuerto(char* dest, size_t cap);
     int32_t Clau(int32_t unused);
-    // Moves waiting bytes into the receive ring of the context (gateway).
+    // Moves waiting bytes into the receive ring of the context (gateway):
+    // as many as the ring has room for; the rest stay with the driver for
+    // the next call. While the password command is under way the bytes read
+    // are not shown in the trace.
     int32_t RequestPacket(CommandContext& cx);
 
     // Socket link.
@@ -60,7 +66,8 @@ public:
     char traceText[8192] = {};
 
 private:
-    void RenderTrace(const uint8_t* bytes, int count);
+    void RenderTrace(const uint8_t* bytes, int count, const bool* mask);
+    int32_t ConfigureThrough(SerialLink& link);
     bool PortHandleHeld() const { return portHandle != nullptr || invalidHandleHeld_; }
     void ReleasePort();
     void FailedOpen();
@@ -81,6 +88,9 @@ private:
 // Room for the longest description line DescribirPuerto can make, the "N/A"
 // texts and the largest numbers included.
 constexpr size_t kPortDescriptionSize = 128;
+
+// Bytes the receive ring of the gateway exchanges holds.
+constexpr int kRingSize = 255;
 
 // Accepts only well-formed dotted IPv4 text (four decimal parts 0-255).
 bool ParseDottedIpv4(const char* text, uint32_t* address);

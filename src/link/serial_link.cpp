@@ -13,3 +13,9 @@ int PortSerialLink::read(uint8_t* data, int n) { return plat::serialRead(handle_
 bool PortSerialLink::waitReadable(unsigned timeoutMs) { return plat::serialWaitReadable(handle_, timeoutMs); }
 
 bool PortSerialLink::escape(unsigned function) { return plat::serialEscape(handle_, function); }
+
+bool PortSerialLink::getSettings(plat::SerialSettings* settings) { return plat::serialGetSettings(handle_, settings); }
+
+bool PortSerialLink::setSettings(const plat::SerialSettings& settings) {
+    return plat::serialSetSettings(handle_, settings);
+}

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/platform.h"
+
 class SerialLink {
 public:
     virtual ~SerialLink() = default;
@@ -17,11 +19,10 @@ public:
     // Sleeps until a byte waits or timeoutMs passed; true when a byte waits.
     virtual bool waitReadable(unsigned timeoutMs) = 0;
     virtual bool escape(unsigned function) = 0;
+    // The line settings; a scripted line takes any.
+    virtual bool getSettings(plat::SerialSettings*) { return true; }
+    virtual bool setSettings(const plat::SerialSettings&) { return true; }
 };
-
-namespace plat {
-struct SerialPort;
-}
 
 // Whatever port the handle holds at the time of each call, so reopening the
 // port needs nothing from the exchanges. Without a port every operation
@@ -35,6 +36,8 @@ public:
     int read(uint8_t* data, int n) override;
     bool waitReadable(unsigned timeoutMs) override;
     bool escape(unsigned function) override;
+    bool getSettings(plat::SerialSettings* settings) override;
+    bool setSettings(const plat::SerialSettings& settings) override;
 
 private:
     plat::SerialPort* const& handle_;

@@ -163,7 +163,9 @@ int32_t CCommPort::SendCarsSocket(const uint8_t* bytes, int length) {
         TraceError(TraceLevel::Io, TraceKind::Error, "SendCarsSocket", "SendCarsSocket Fails", plat::lastError());
         return 0;
     }
-    RenderTrace(bytes, length);
-    TraceLine(TraceLevel::Io, TraceKind::DataSend, "SendCarsSocket", traceText);
+    if (TraceKindEnabled(TraceKind::DataSend)) {
+        RenderTrace(bytes, length, nullptr);
+        TraceLine(TraceLevel::Io, TraceKind::DataSend, "SendCarsSocket", traceText);
+    }
     return 1;
 }

@@ -84,9 +84,12 @@ struct RingCase {
 };
 
 const RingCase kRingCases[] = {
-    {"fills the end of the ring and wraps", 250, 0, 10, -1, false, 1, 5, 0, nullptr, nullptr},
-    {"from the start", 0, 3, 10, -1, false, 1, 10, 10, nullptr, nullptr},
+    {"fills the end of the ring and wraps", 250, 0, 10, -1, false, 1, 10, 5, nullptr, nullptr},
+    {"behind bytes still held", 0, 3, 10, -1, false, 1, 10, 10, nullptr, nullptr},
     {"exactly to the end", 245, 0, 10, -1, false, 1, 10, 0, nullptr, nullptr},
+    // A burst larger than the ring: what does not fit stays with the driver.
+    {"burst larger than the ring", 0, 0, 300, -1, false, 1, 255, 0, nullptr, nullptr},
+    {"ring already full", 7, 255, 5, -1, false, 1, 0, 7, nullptr, nullptr},
     {"nothing waiting", 17, 4, 0, -1, false, 1, 0, 17, "0 Chars to read", "RequestPacket"},
     {"status query fails", 17, 4, 10, -1, true, 0, 0, 17, nullptr, nullptr},
     {"short read", 0, 0, 10, 6, false, 1, 6, 6, "Get 6 characters, left to read 4",
@@ -99,7 +102,7 @@ TEST_F(ScriptedLinkTest, RequestPacketStoresIntoTheRing) {
         SCOPED_TRACE(c.name);
         ClearTrace();
         serial.input.clear();
-        for (int i = 0; i < c.waiting; ++i) serial.input.push_back(static_cast<uint8_t>(i + 1));
+        for (int i = 0; i < c.waiting; ++i) serial.input.push_back(static_cast<uint8_t>(i % 250 + 1));
         serial.readLimit = c.readLimit;
         serial.statusFails = c.statusFails;
         std::memset(cx.bufRx, 0xEE, sizeof cx.bufRx);
@@ -109,16 +112,18 @@ TEST_F(ScriptedLinkTest, RequestPacketStoresIntoTheRing) {
         EXPECT_EQ(port.RequestPacket(cx), c.result);
         EXPECT_EQ(cx.nRxIn, c.nRxInAfter);
         EXPECT_EQ(cx.quants, c.quants + c.stored);
+        if (!c.statusFails) {
+            EXPECT_EQ(serial.input.size(), static_cast<size_t>(c.waiting - c.stored));
+        }
 
-        if (c.result == 1 && c.waiting > 0) {
-            // The ring is cleared before the store; the bytes sit from the old
-            // position on (or from 0 when it lay outside the ring).
-            int start = c.nRxIn >= 0 && c.nRxIn < 255 ? c.nRxIn : 0;
-            for (int i = 0; i < 256; ++i) {
-                bool isStored = i >= start && i < start + c.stored;
-                uint8_t expected = isStored ? static_cast<uint8_t>(i - start + 1) : 0;
-                ASSERT_EQ(cx.bufRx[i], expected) << "position " << i;
-            }
+        if (c.result == 1 && c.stored > 0) {
+            // The bytes sit from the old position on (from 0 when it lay
+            // outside the ring), wrapping at the ring's end; an empty ring is
+            // cleared first, one that holds bytes keeps them.
+            const int start = c.nRxIn >= 0 && c.nRxIn < 255 ? c.nRxIn : 0;
+            std::vector<int> expected(256, c.quants == 0 ? 0 : 0xEE);
+            for (int k = 0; k < c.stored; ++k) expected[static_cast<size_t>((start + k) % 255)] = k % 250 + 1;
+            for (int i = 0; i < 256; ++i) ASSERT_EQ(cx.bufRx[i], expected[static_cast<size_t>(i)]) << "position " << i;
             EXPECT_EQ(cx.bufRx[256], 0xEE);
         } else {
             EXPECT_EQ(cx.bufRx[0], 0xEE);
