@@ -6,12 +6,14 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "support/trace_flags.h"
+#include "support/wire.h"
 #include "core/command_context.h"
 #include "core/globals.h"
 #include "core/link_settings.h"
@@ -112,8 +114,10 @@ protected:
 
     // The context's stuffed request of n bytes at bufOrd.
     void StuffRequest(int n) {
-        cx.bufOrd[n] = Checksum(cx.bufOrd, n);
-        txLength = StuffFrame(cx.bufTx, cx.bufOrd, n);
+        cx.bufOrd[n] = testwire::Checksum(cx.bufOrd, static_cast<size_t>(n));
+        const Bytes frame = testwire::Frame(Bytes(cx.bufOrd, cx.bufOrd + n + 1));
+        std::copy(frame.begin(), frame.end(), cx.bufTx);
+        txLength = static_cast<int>(frame.size());
     }
 
     CommandContext cx;
