@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -63,8 +64,9 @@ protected:
             g_Monitor.WriteMessages();  // empties the queue into the private log
             SetTraceObserver(nullptr, nullptr);
             ASSERT_EQ(chdir(home_.c_str()), 0);
-            std::string remove = "rm -rf '" + dir_ + "'";
-            ASSERT_EQ(system(remove.c_str()), 0);
+            std::error_code error;
+            std::filesystem::remove_all(dir_, error);
+            ASSERT_FALSE(error) << "could not remove " << dir_ << ": " << error.message();
         }
         LinkSettings.deviceType = saved_.deviceType;
         LinkSettings.timeoutMs = saved_.timeoutMs;
