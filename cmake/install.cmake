@@ -10,31 +10,31 @@ install(TARGETS VandDll EXPORT VandDllTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(FILES ${CMAKE_SOURCE_DIR}/include/vanddll.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/include/vanddll.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 install(EXPORT VandDllTargets NAMESPACE VandDll:: DESTINATION ${VANDDLL_CMAKE_DIR})
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/VandDllConfig.cmake.in
-                              ${CMAKE_BINARY_DIR}/VandDllConfig.cmake
+                              ${PROJECT_BINARY_DIR}/VandDllConfig.cmake
                               INSTALL_DESTINATION ${VANDDLL_CMAKE_DIR})
-write_basic_package_version_file(${CMAKE_BINARY_DIR}/VandDllConfigVersion.cmake
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/VandDllConfigVersion.cmake
                                  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
-install(FILES ${CMAKE_BINARY_DIR}/VandDllConfig.cmake ${CMAKE_BINARY_DIR}/VandDllConfigVersion.cmake
+install(FILES ${PROJECT_BINARY_DIR}/VandDllConfig.cmake ${PROJECT_BINARY_DIR}/VandDllConfigVersion.cmake
         DESTINATION ${VANDDLL_CMAKE_DIR})
 
 # The .pc file finds the prefix from its own place, so the tree may be
 # installed with any --prefix.
 file(RELATIVE_PATH VANDDLL_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
 string(REGEX REPLACE "/$" "" VANDDLL_PC_TO_PREFIX "${VANDDLL_PC_TO_PREFIX}")
-configure_file(${CMAKE_CURRENT_LIST_DIR}/vanddll.pc.in ${CMAKE_BINARY_DIR}/vanddll.pc @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/vanddll.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/vanddll.pc.in ${PROJECT_BINARY_DIR}/vanddll.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/vanddll.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 # A caller's view of the installed tree: install into a scratch prefix, then
 # build and run a small program with find_package and with pkg-config.
 # Not in a sanitizer build: a plain program cannot load a sanitized library.
 if(VANDDLL_TESTS AND NOT WIN32 AND NOT CMAKE_CROSSCOMPILING AND NOT VANDDLL_SANITIZE)
   add_test(NAME install_consumer
-           COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR}
-                   -DWORK_DIR=${CMAKE_BINARY_DIR}/install-check
+           COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR}
+                   -DWORK_DIR=${PROJECT_BINARY_DIR}/install-check
                    -DCONSUMER_DIR=${CMAKE_CURRENT_LIST_DIR}/consumer
                    -DLIBDIR=${CMAKE_INSTALL_LIBDIR}
                    -DC_COMPILER=${CMAKE_C_COMPILER}

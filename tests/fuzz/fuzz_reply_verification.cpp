@@ -17,6 +17,7 @@
 #include "link/datagram_link.h"
 #include "link/serial_link.h"
 #include "support/fake_clock.h"
+#include "support/wire.h"
 
 namespace {
 
@@ -74,8 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint8_t* request = cx->bufOrd;
     int n = cx->cCmd == 'J' ? BuildSpecialHeader(*cx, 1, request) : BuildRecordHeader(*cx, request);
     if (cx->cCmd != 'J') ExpectReplyRecord(*cx, request);
-    request[n] = Checksum(request, n);
-    int length = StuffFrame(cx->bufTx, request, n);
+    request[n] = testwire::Checksum(request, static_cast<size_t>(n));
+    const testwire::Bytes frame = testwire::Frame(testwire::Bytes(request, request + n + 1));
+    std::memcpy(cx->bufTx, frame.data(), frame.size());
+    const int length = static_cast<int>(frame.size());
 
     FakeClock clock;
     FuzzLine line(data + 2, size - 2, clock);

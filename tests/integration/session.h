@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -33,8 +34,9 @@ protected:
         setdebug(0, 0, 0, 0);
         server.stop();
         if (chdir(previous_.c_str()) != 0) ADD_FAILURE() << "chdir back failed";
-        std::string cmd = "rm -rf '" + dir_ + "'";
-        if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << "could not remove " << dir_;
+        std::error_code error;
+        std::filesystem::remove_all(dir_, error);
+        if (error) ADD_FAILURE() << "could not remove " << dir_ << ": " << error.message();
     }
 
     // Serial port COM3 on a new pty served by the simulator.

@@ -1,6 +1,8 @@
 // Request headers, checksum and stuffing, against frames written out by hand.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "core/link_settings.h"
 #include "direct/direct_codec.h"
 #include "direct_fixture.h"
@@ -55,6 +57,27 @@ TEST(StuffFrame, EscapesFramingBytes) {
     for (const StuffCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Stuffed(c.request), c.frame);
+    }
+}
+
+// Every byte value, in the body and as the checksum, framed by the library as
+// the simulated scale frames it; and a reply the scale stuffs comes back
+// whole from the library's unstuffing, its checksum accepted.
+TEST(StuffFrame, AgreesWithTheScaleForEveryByteValue) {
+    for (int v = 0; v < 256; ++v) {
+        SCOPED_TRACE("byte " + std::to_string(v));
+        const uint8_t b = static_cast<uint8_t>(v);
+        const Bytes request{0x85, b, 0x50};  // its checksum runs through every value too
+        EXPECT_EQ(Stuffed(request), testwire::RequestFrame(request));
+
+        Bytes body{0x00, 0x05, b, 0x01};
+        body.push_back(testwire::Checksum(body));
+        Bytes frame = testwire::Frame(body);
+        const int n = UnstuffReply(frame.data(), static_cast<int>(frame.size()));
+        ASSERT_EQ(n, static_cast<int>(body.size()) + 3);
+        EXPECT_EQ(Bytes(frame.begin() + 2, frame.begin() + n - 1), body);
+        EXPECT_EQ(frame[static_cast<size_t>(n) - 1], 0x7D);
+        EXPECT_TRUE(ReplyChecksumOk(frame.data(), n));
     }
 }
 

@@ -2,14 +2,17 @@
 // only when an exchange sleeps on a link, so time-outs cost no real time.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <iterator>
 #include <functional>
 #include <vector>
 
 #include "direct/direct_codec.h"
 #include "link/clock.h"
 #include "support/fake_clock.h"
+#include "support/wire.h"
 #include "link/datagram_link.h"
 #include "link/serial_link.h"
 
@@ -142,19 +145,7 @@ private:
 
 // The request bytes of a frame as it travels: bars and brace removed,
 // escapes restored; the checksum is the last byte.
-inline Bytes Unstuff(const Bytes& frame) {
-    Bytes out;
-    size_t i = 0;
-    while (i < frame.size() && frame[i] == 0x7C) ++i;
-    for (; i < frame.size() && frame[i] != 0x7D; ++i) {
-        if (frame[i] == 0x7E && i + 1 < frame.size()) {
-            out.push_back(static_cast<uint8_t>(frame[++i] | 0x7C));
-        } else {
-            out.push_back(frame[i]);
-        }
-    }
-    return out;
-}
+inline Bytes Unstuff(const Bytes& frame) { return testwire::Body(frame); }
 
 // A reply frame as it travels: header, data, checksum (off by checksumDelta).
 struct Reply {
@@ -168,18 +159,18 @@ struct Reply {
     int checksumDelta = 0;
 
     Bytes body() const {
-        Bytes b{dest, origin, code, file, static_cast<uint8_t>(record & 0xFF),
-                static_cast<uint8_t>(record >> 8), selector};
-        b.insert(b.end(), data.begin(), data.end());
+        // Sized once: appending to the header drew a false -Warray-bounds from g++ 12.
+        const uint8_t header[] = {dest, origin, code, file, static_cast<uint8_t>(record & 0xFF),
+                                  static_cast<uint8_t>(record >> 8), selector};
+        Bytes b(sizeof header + data.size());
+        std::copy(std::begin(header), std::end(header), b.begin());
+        std::copy(data.begin(), data.end(), b.begin() + sizeof header);
         return b;
     }
     Bytes frame() const {
         Bytes b = body();
-        b.push_back(static_cast<uint8_t>(Checksum(b.data(), static_cast<int>(b.size())) + checksumDelta));
-        Bytes out(static_cast<size_t>(StuffedRoom(static_cast<int>(b.size()))));
-        int n = StuffFrame(out.data(), b.data(), static_cast<int>(b.size()) - 1);
-        out.resize(static_cast<size_t>(n));
-        return out;
+        b.push_back(static_cast<uint8_t>(testwire::Checksum(b) + checksumDelta));
+        return testwire::Frame(b);
     }
 };
 

@@ -6,7 +6,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 
 #include "support/settings_guard.h"
 #include "support/trace_flags.h"
+#include "support/wire.h"
 #include "core/command_context.h"
 #include "core/link_settings.h"
 #include "direct/direct_exchange.h"
@@ -59,8 +62,9 @@ protected:
             g_Monitor.WriteMessages();  // empties the queue into the private log
             SetTraceObserver(nullptr, nullptr);
             ASSERT_EQ(chdir(home_.c_str()), 0);
-            std::error_code ignored;
-            std::filesystem::remove_all(dir_, ignored);
+            std::error_code error;
+            std::filesystem::remove_all(dir_, error);
+            ASSERT_FALSE(error) << "could not remove " << dir_ << ": " << error.message();
         }
     }
 
@@ -104,8 +108,10 @@ protected:
 
     // The context's stuffed request of n bytes at bufOrd.
     void StuffRequest(int n) {
-        cx.bufOrd[n] = Checksum(cx.bufOrd, n);
-        txLength = StuffFrame(cx.bufTx, cx.bufOrd, n);
+        cx.bufOrd[n] = testwire::Checksum(cx.bufOrd, static_cast<size_t>(n));
+        const Bytes frame = testwire::Frame(Bytes(cx.bufOrd, cx.bufOrd + n + 1));
+        std::copy(frame.begin(), frame.end(), cx.bufTx);
+        txLength = static_cast<int>(frame.size());
     }
 
     CommandContext cx;

@@ -228,7 +228,7 @@ TEST_F(FlowsTest, SpecialCommands) {
         for (size_t i = 0; i < r.requests.size(); ++i) {
             Bytes req = Unstuff(serial.writes[i]);
             EXPECT_EQ(Bytes(req.begin(), req.end() - 1), r.requests[i]);
-            EXPECT_EQ(req.back(), Checksum(r.requests[i].data(), static_cast<int>(r.requests[i].size())));
+            EXPECT_EQ(req.back(), testwire::Checksum(r.requests[i]));
         }
         if (r.code == 'J' && r.silentRecord != 0) {
             EXPECT_EQ(cx.cCmd, 'j');

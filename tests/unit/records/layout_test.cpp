@@ -1,114 +1,187 @@
-// The built-in layout table against the field lists as the scale defines them,
-// written in the scale's own (code, zeros, offset, length) notation.
+// The built-in layouts as the caller meets them: the text line that each
+// layout makes of a known record, and the record that the line gives back.
+//
+// Reply byte o (from offset 9 on) holds base + o, so a hexadecimal field
+// shows the offsets it was taken from (base 0xC0: offset 9 reads C9), text
+// fields read as characters (base 0x14: offsets 9 to 12 are control bytes
+// and read as blanks, then "!\"#$..."), and raw fields carry bytes from 0x89
+// on, which the code-page conversion of a text field would change.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <map>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/command_context.h"
 #include "records/record_layout.h"
+#include "records/translation.h"
 
 namespace {
 
-struct Slot {
-    int number;
-    int width;
-    const char* entries;  // "(c, z, o, n) ..." or "as N"
+constexpr uint16_t kRecord = 37;
+constexpr int kScale = 42;
+
+struct LayoutCase {
+    int layout;
+    int file;
+    uint8_t base;
+    const char* line;    // without CR LF
+    const char* record;  // bytes 7 on in hexadecimal, up to the last that is not 0;
+                         // nullptr for layouts that never write
 };
 
-const Slot kSlots[] = {
-    {0, 2, "(1, 0, 9, 24)"},
-    {1, 6,
-     "(2, 0, 40, 1) (4, 0, 40, 1) (1, 0, 9, 24) (0, 0, 33, 3) (9, 0, 36, 1) (0, 2, 37, 3) (10, 0, 36, 1) "
-     "(11, 0, 40, 1) (12, 0, 40, 1) (17, 0, 40, 1)"},
-    {2, 2, "as 0"},
-    {3, 4, "(0, 0, 9, 36)"},
-    {4, 4, "(9, 2, 9, 0) (0, 0, 10, 1) (7, 0, 9, 1)"},
-    {7, 2,
-     "(0, 2, 9, 4) (0, 2, 13, 5) (6, 2, 28, 5) (0, 2, 33, 2) (16, 0, 0, 8) (16, 0, 0, 10) (6, 2, 18, 5) "
-     "(6, 2, 23, 5) (0, 2, 35, 4) (0, 2, 39, 4)"},
-    {8, 6, "(0, 2, 9, 4) (6, 2, 16, 4) (0, 2, 20, 2) (0, 0, 13, 3) (6, 0, 22, 4)"},
-    {9, 2, "(9, 0, 9, 1) (0, 0, 10, 1) (0, 0, 11, 2) (6, 2, 13, 5) (7, 0, 9, 1) (8, 0, 9, 1)"},
-    {10, 2, "(0, 0, 9, 1) (0, 0, 10, 1) (0, 0, 11, 1) (0, 0, 12, 2) (6, 1, 14, 5)"},
-    {11, 4, "(0, 0, 9, 33)"},
-    {20, 4, "(0, 0, 9, 9)"},
-    {21, 0, "(0, 0, 9, 14)"},
-    {24, 4, "as 11"},
-    {25, 4, "as 11"},
-    {26, 4, "as 11"},
-    {27, 4, "as 3"},
-    {28, 2, "(1, 0, 9, 12)"},
-    {30, 4,
-     "(0, 2, 9, 4) (0, 2, 13, 4) (0, 2, 17, 1) (7, 0, 18, 1) (10, 1, 18, 1) (0, 0, 29, 4) (0, 0, 22, 2) "
-     "(0, 2, 24, 2) (0, 0, 26, 3) (0, 2, 20, 2) (0, 0, 33, 1) (0, 0, 35, 1) (0, 0, 36, 1) (0, 0, 37, 1) "
-     "(0, 0, 38, 1) (0, 0, 39, 2) (0, 0, 41, 3) (7, 0, 34, 1) (9, 0, 34, 1) (0, 0, 44, 2)"},
-    {31, 4,
-     "(1, 2, 9, 0) (0, 0, 10, 1) (3, 0, 9, 1) (0, 2, 11, 3) (0, 2, 14, 3) (0, 4, 17, 3) (0, 2, 20, 2) "
-     "(7, 0, 9, 1) (13, 0, 9, 1) (8, 0, 9, 1) (0, 0, 22, 3)"},
-    {33, 2, "(0, 0, 9, 2)"},
-    {34, 2, "as 0"},
-    {35, 2, "as 0"},
-    {36, 2, "as 0"},
-    {37, 4, "as 11"},
-    {38, 0, "(14, 0, 9, 24)"},
-    {39, 0, "as 38"},
-    {40, 2, "as 0"},
-    {42, 4, "as 11"},
-    {45, 2, "(1, 0, 9, 16)"},
-    {46, 2, "(0, 0, 9, 2) (0, 0, 11, 6) (0, 0, 17, 1) (0, 0, 18, 3) (0, 0, 21, 1) (0, 0, 22, 1)"},
-    {47, 0, "(14, 0, 9, 32)"},
-    {48, 2, "as 46"},
-    {49, 4, "(0, 0, 10, 3) (3, 0, 9, 1)"},
-    {50, 6, "(0, 0, 9, 3)"},
-    {51, 2,
-     "(1, 0, 9, 8) (15, 0, 17, 1) (15, 0, 18, 1) (15, 0, 19, 1) (15, 0, 20, 1) (0, 0, 21, 3) (0, 0, 24, 3) "
-     "(15, 0, 27, 1) (15, 0, 28, 1) (15, 0, 29, 1) (15, 0, 30, 1) (15, 0, 31, 1)"},
-    {52, 2, "(1, 0, 9, 14)"},
-    {53, 2, "as 28"},
-    {54, 2, "as 28"},
-    {55, 2, "as 28"},
-    {56, 2, "as 28"},
-    {59, 6, "(16, 0, 9, 40)"},
-    {63, 4, "(14, 0, 9, 32)"},
+// Lines that several layouts share (one layout in several slots).
+const char kText24[] = "S 42 37     !\"#$%&'()*+,-./01234";
+const char kText24Record[] = "202020202122232425262728292A2B2C2D2E2F3031323334";
+const char kText12[] = "S 42 37     !\"#$%&'(";
+const char kText12Record[] = "202020202122232425262728";
+const char kHex33[] = "S 42 0037 C9CACBCCCDCECFD0D1D2D3D4D5D6D7D8D9DADBDCDDDEDFE0E1E2E3E4E5E6E7E8E9";
+const char kHex33Record[] = "C9CACBCCCDCECFD0D1D2D3D4D5D6D7D8D9DADBDCDDDEDFE0E1E2E3E4E5E6E7E8E9";
+const char kHex36[] = "S 42 0037 C9CACBCCCDCECFD0D1D2D3D4D5D6D7D8D9DADBDCDDDEDFE0E1E2E3E4E5E6E7E8E9EAEBEC";
+const char kHex36Record[] = "C9CACBCCCDCECFD0D1D2D3D4D5D6D7D8D9DADBDCDDDEDFE0E1E2E3E4E5E6E7E8E9EAEBEC";
+const char kCounters[] = "S 42 37 C9CA CBCCCDCECFD0 D1 D2D3D4 D5 D6";
+const char kCountersRecord[] = "C9CACBCCCDCECFD0D1D2D3D4D5D6";
+const char kRaw24[] =
+    "S 42 37 \x89\x8A\x8B\x8C\x8D\x8E\x8F\x90\x91\x92\x93\x94\x95\x96\x97\x98\x99\x9A\x9B\x9C\x9D\x9E\x9F\xA0";
+
+const std::vector<LayoutCase>& Cases() {
+    static const std::vector<LayoutCase> cases = {
+        {0, 0, 0x14, kText24, kText24Record},
+        // Flag byte 0x3C: bit 7 0, bits 4 and 5 = 3, bit 0 0, bits 1 and 2 = 2, bit 3 1;
+        // byte 36 = 0x38: bits 0 to 5 = 38, bits 6 and 7 = 0.
+        {1, 1, 0x14, "S 42 000037 0 3     !\"#$%&'()*+,-./01234 353637 38 00393A3B 0 0 2 1",
+         "202020202122232425262728292A2B2C2D2E2F303132333435363738393A3B3C"},
+        {2, 2, 0x14, kText24, kText24Record},
+        {3, 3, 0xC0, kHex36, kHex36Record},
+        {4, 4, 0xC0, "S 42 0037 0009CA 1", "89CA"},
+        {7, 7, 0xC0,
+         "S 42 37 00C9CACBCC 00CDCECFD0D1 00DCDDDEDFE0 00E1E2 00000000 0000000000 00D2D3D4D5D6 00D7D8D9DADB "
+         "00E3E4E5E6 00E7E8E9EA",
+         nullptr},
+        {8, 8, 0xC0, "S 42 000037 00C9CACBCC 00D0D1D2D3 00D4D5 CDCECF D6D7D8D9", nullptr},
+        {9, 9, 0xC0, "S 42 37 09 CA CBCC 00CDCECFD0D1 1 1", nullptr},
+        {10, 10, 0xC0, "S 42 37 C9 CA CB CCCD 0CECFD0D1D2", nullptr},
+        {11, 11, 0xC0, kHex33, kHex33Record},
+        {20, 20, 0xC0, "S 42 0037 C9CACBCCCDCECFD0D1", "C9CACBCCCDCECFD0D1"},
+        {21, 21, 0xC0, "S 42 37 C9CACBCCCDCECFD0D1D2D3D4D5D6", nullptr},
+        {24, 24, 0xC0, kHex33, kHex33Record},
+        {25, 25, 0xC0, kHex33, kHex33Record},
+        {26, 26, 0xC0, kHex33, kHex33Record},
+        {27, 27, 0xC0, kHex36, kHex36Record},
+        {28, 28, 0x14, kText12, kText12Record},
+        // Byte 18 = 0xD2 carries bit 7 and bits 6 and 7; byte 34 bit 7, then
+        // its low six bits, which set the byte again when written.
+        {30, 30, 0xC0,
+         "S 42 0037 00C9CACBCC 00CDCECFD0 00D1 1 03 DDDEDFE0 D6D7 00D8D9 DADBDC 00D4D5 E1 E3 E4 E5 E6 E7E8 E9EAEB "
+         "1 22 ECED",
+         "C9CACBCCCDCECFD0D1C000D4D5D6D7D8D9DADBDCDDDEDFE0E122E3E4E5E6E7E8E9EAEBECED"},
+        {31, 31, 0xC0, "S 42 0037 00 CA 1 00CBCCCD 00CECFD0 0000D1D2D3 00D4D5 1 0 1 D6D7D8", nullptr},
+        {33, 33, 0xC0, "S 42 37 C9CA", "C9CA"},
+        {34, 34, 0x14, kText24, kText24Record},
+        {35, 35, 0x14, kText24, kText24Record},
+        {36, 36, 0x14, kText24, kText24Record},
+        {37, 37, 0xC0, kHex33, kHex33Record},
+        {38, 38, 0x80, kRaw24, nullptr},
+        {39, 39, 0x80, kRaw24, nullptr},
+        {40, 40, 0x14, kText24, kText24Record},
+        {42, 42, 0xC0, kHex33, kHex33Record},
+        {45, 45, 0x14, "S 42 37     !\"#$%&'()*+,", "202020202122232425262728292A2B2C"},
+        {46, 46, 0xC0, kCounters, kCountersRecord},
+        {47, 47, 0x80,
+         "S 42 37 \x89\x8A\x8B\x8C\x8D\x8E\x8F\x90\x91\x92\x93\x94\x95\x96\x97\x98\x99\x9A\x9B\x9C\x9D\x9E\x9F"
+         "\xA0\xA1\xA2\xA3\xA4\xA5\xA6\xA7\xA8",
+         nullptr},
+        {48, 48, 0xC0, kCounters, kCountersRecord},
+        {49, 49, 0xC0, "S 42 0037 CACBCC 1", "01CACBCC"},
+        {50, 50, 0xC0, "S 42 000037 C9CACB", "C9CACB"},
+        // Two-digit decimal fields: bytes 0x25 to 0x28 and 0x2F to 0x33.
+        {51, 51, 0x14, "S 42 37     !\"#$ 37 38 39 40 292A2B 2C2D2E 47 48 49 50 51",
+         "202020202122232425262728292A2B2C2D2E2F30313233"},
+        {52, 52, 0x14, "S 42 37     !\"#$%&'()*", "202020202122232425262728292A"},
+        {53, 53, 0x14, kText12, kText12Record},
+        {54, 54, 0x14, kText12, kText12Record},
+        {55, 55, 0x14, kText12, kText12Record},
+        {56, 56, 0x14, kText12, kText12Record},
+        // The PLU for deletion: forty zeros, and a record of zeros.
+        {59, 1, 0xC0, "S 42 000037 0000000000000000000000000000000000000000", ""},
+        {63, 63, 0x80,
+         "S 42 0037 \x89\x8A\x8B\x8C\x8D\x8E\x8F\x90\x91\x92\x93\x94\x95\x96\x97\x98\x99\x9A\x9B\x9C\x9D\x9E\x9F"
+         "\xA0\xA1\xA2\xA3\xA4\xA5\xA6\xA7\xA8",
+         "898A8B8C8D8E8F909192939495969798999A9B9C9D9E9FA0A1A2A3A4A5A6A7A8"},
+    };
+    return cases;
+}
+
+struct Reply {
+    uint8_t bytes[kRxBufferSize] = {};
+    int length = 0;
 };
 
-using Entries = std::vector<std::vector<int>>;
+// A record reply as the reply check leaves it: "||", header, record number,
+// selector 0, record bytes from offset 9, checksum and brace.
+Reply patternReply(uint8_t base) {
+    Reply r;
+    r.bytes[0] = r.bytes[1] = '|';
+    r.bytes[2] = 0x85;
+    r.bytes[4] = 'p';
+    r.bytes[6] = static_cast<uint8_t>(kRecord & 0xFF);
+    r.bytes[7] = static_cast<uint8_t>(kRecord >> 8);
+    for (int o = 9; o < 50; ++o) r.bytes[o] = static_cast<uint8_t>(base + o);
+    r.length = 52;
+    r.bytes[r.length - 1] = '}';
+    return r;
+}
 
-Entries parse(const std::map<int, Entries>& earlier, const char* text) {
-    int other = 0;
-    if (std::sscanf(text, "as %d", &other) == 1) return earlier.at(other);
-    Entries out;
-    int c, z, o, n, used;
-    for (const char* p = text; std::sscanf(p, " (%d, %d, %d, %d)%n", &c, &z, &o, &n, &used) == 4; p += used)
-        out.push_back({c, z, o, n});
+std::unique_ptr<CommandContext> contextFor(const LayoutCase& c) {
+    auto cx = std::make_unique<CommandContext>();
+    cx->pLayout = FindRecordLayout(c.layout);
+    cx->nFile = c.file;
+    cx->cMode = 'S';
+    cx->nScale = kScale;
+    cx->nFirst = 30;
+    cx->nLast = 40;
+    cx->nRecLen = kRecordAreaBytes;
+    return cx;
+}
+
+std::vector<uint8_t> bytesOf(const std::string& hex) {
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out.push_back(static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
     return out;
 }
 
-TEST(RecordLayouts, EveryListedSlotHoldsItsEntriesAndEveryOtherSlotIsEmpty) {
-    std::map<int, Entries> expected;
-    for (const Slot& s : kSlots) expected[s.number] = parse(expected, s.entries);
+TEST(RecordLayouts, EachLayoutMakesItsLineOfAKnownRecord) {
+    for (const LayoutCase& c : Cases()) {
+        SCOPED_TRACE("layout " + std::to_string(c.layout));
+        auto cx = contextFor(c);
+        ASSERT_NE(cx->pLayout, nullptr);
+        const Reply reply = patternReply(c.base);
+        std::vector<char> out(kMaxLineChars + 1, '\x7F');
+        const int32_t n = TraduccioBAL2PC(*cx, reply.bytes, reply.length, out.data());
+        ASSERT_GT(n, 0);
+        EXPECT_EQ(std::string(out.data(), static_cast<size_t>(n)), std::string(c.line) + "\r\n");
+    }
+}
 
-    for (int number = 0; number < kLayoutSlots; ++number) {
-        SCOPED_TRACE("layout " + std::to_string(number));
-        const RecordLayout* layout = FindRecordLayout(number);
-        EXPECT_EQ(layout, RecordLayouts[number]);
-        auto it = expected.find(number);
-        if (it == expected.end()) {
-            EXPECT_EQ(layout, nullptr);
-            continue;
-        }
-        ASSERT_NE(layout, nullptr);
-        const Slot* slot = nullptr;
-        for (const Slot& s : kSlots)
-            if (s.number == number) slot = &s;
-        EXPECT_EQ(layout->recordWidth, slot->width);
-        Entries actual;
-        const LayoutEntry* e = layout->entries;
-        for (; e->code != FldEnd && actual.size() <= it->second.size(); ++e)
-            actual.push_back({e->code, e->zeros, e->offset, e->length});
-        EXPECT_EQ(actual, it->second);
-        EXPECT_EQ(e->code, FldEnd);
+// What goes to the scale: the record number, each field's bytes where the
+// layout puts them, zero wherever no field reaches.
+TEST(RecordLayouts, EachWrittenLayoutGivesBackTheRecordOfItsLine) {
+    for (const LayoutCase& c : Cases()) {
+        if (c.record == nullptr) continue;
+        SCOPED_TRACE("layout " + std::to_string(c.layout));
+        auto cx = contextFor(c);
+        const std::string line = std::string(c.line) + "\r\n";
+        uint8_t record[kOrderBufferSize];
+        std::memset(record, 0xEE, sizeof record);
+        ASSERT_EQ(TraduccioPC2BAL(*cx, line.data(), line.size(), record), kRecordAreaBytes);
+        EXPECT_EQ(cx->nRecord, kRecord);
+        EXPECT_EQ(record[4], kRecord & 0xFF);
+        EXPECT_EQ(record[5], kRecord >> 8);
+        std::vector<uint8_t> expected = bytesOf(c.record);
+        expected.resize(kRecordAreaBytes - 7, 0);
+        EXPECT_EQ(std::vector<uint8_t>(record + 7, record + kRecordAreaBytes), expected);
     }
 }
 

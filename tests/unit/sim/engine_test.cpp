@@ -117,21 +117,27 @@ TEST_F(VandsimEngine, SpecialCommandsGetAReplyAndChangeTheScale) {
 }
 
 TEST_F(VandsimEngine, RefusesWhatTheScaleDoesNotHave) {
+    // The refusal: PC, scale, NAK, 0xEE; a record command's refusal names the
+    // record and selector asked for.
     struct Case {
         const char* name;
         const char* request;
+        const char* refusal;  // without the checksum
     };
     const Case cases[] = {
-        {"PLU beyond the capacity", "85 00 50 01 10 27 00"},  // record 10000
-        {"unknown file", "85 00 50 63 00 00 00"},
-        {"write longer than the record", "85 00 51 21 00 00 00 01 02 03"},
-        {"unknown command", "85 00 5a 01 00 00 00"},
+        {"PLU beyond the capacity", "85 00 50 01 10 27 03", "00 05 15 ee 10 27 03"},  // record 10000
+        {"unknown file", "85 00 50 63 02 01 00", "00 05 15 ee 02 01 00"},
+        {"write longer than the record", "85 00 51 21 00 00 00 01 02 03", "00 05 15 ee 00 00 00"},
+        {"unknown command", "85 00 5a 01 00 00 00", "00 05 15 ee"},
     };
     for (const Case& c : cases) {
         const Bytes reply = only(request(bytesOf(c.request)));
         ASSERT_GE(reply.size(), 8u) << c.name;
-        EXPECT_EQ(Bytes(reply.begin(), reply.begin() + 6), bytesOf("7c 7c 00 05 15 ee")) << c.name;
-        EXPECT_EQ(byteSum(replyBody(reply)), 0u) << c.name;
+        EXPECT_EQ(Bytes(reply.begin(), reply.begin() + 2), bytesOf("7c 7c")) << c.name;
+        const Bytes body = replyBody(reply);
+        ASSERT_FALSE(body.empty()) << c.name;
+        EXPECT_EQ(Bytes(body.begin(), body.end() - 1), bytesOf(c.refusal)) << c.name;
+        EXPECT_EQ(byteSum(body), 0u) << c.name;
     }
     EXPECT_EQ(engine.record(5, 33, 0), Bytes(2, 0));
 }

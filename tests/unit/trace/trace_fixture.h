@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -74,8 +75,9 @@ protected:
         SetTraceClock(nullptr);
         LinkSettings.deviceType = 1;
         ASSERT_EQ(chdir(home_.c_str()), 0);
-        std::string remove = "rm -rf '" + dir_ + "'";
-        ASSERT_EQ(system(remove.c_str()), 0);
+        std::error_code error;
+        std::filesystem::remove_all(dir_, error);
+        ASSERT_FALSE(error) << "could not remove " << dir_ << ": " << error.message();
     }
 
     std::vector<std::string> Seen() {

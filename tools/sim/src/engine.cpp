@@ -24,8 +24,15 @@ constexpr size_t kRecordHeader = 7;
 // The reply header: destination, origin, reply code, then the request's bytes
 // from the file number on.
 constexpr size_t kReplyOrigin = 1;
+constexpr size_t kReplyCode = 2;
+constexpr size_t kReplyFile = 3;
 constexpr size_t kReplyRecordLo = 4;
 constexpr size_t kReplyRecordHi = 5;
+
+// A refusal: destination, origin, NAK and the refused-file code; for a record
+// command also the record number and selector of the request.
+constexpr size_t kRefusalHeader = 4;
+constexpr size_t kRecordEcho = kSelector + 1 - kRecordLo;
 
 // Junk ahead of a spoiled reply: a lone '|' that a collector must not take for
 // a frame start, and bytes that are no frame at all.
@@ -212,10 +219,19 @@ std::vector<Reply> Engine::answer(const Bytes& request, std::vector<FaultRule> f
 
 Bytes Engine::refusal(const Bytes& request, uint8_t origin) {
     ++counters_.refusals;
-    Bytes body = {0x00, origin, kNak, kRefusedFile};
+    // A refused record command names the record: its number and selector
+    // follow the refusal code. The body is sized once and filled by index:
+    // growing it behind the header moved an empty tail out of the old block,
+    // which g++ 12 reported as a read past that block.
     const uint8_t command = request[kCommand];
-    if ((command == 'P' || command == 'Q') && request.size() > kSelector)
-        body.insert(body.end(), request.begin() + kRecordLo, request.begin() + kSelector + 1);
+    const bool namesRecord = (command == 'P' || command == 'Q') && request.size() > kSelector;
+    Bytes body(namesRecord ? kRefusalHeader + kRecordEcho : kRefusalHeader);
+    body[kReplyOrigin] = origin;
+    body[kReplyCode] = kNak;
+    body[kReplyFile] = kRefusedFile;
+    if (namesRecord) {
+        for (size_t i = 0; i < kRecordEcho; ++i) body[kRefusalHeader + i] = request[kRecordLo + i];
+    }
     return body;
 }
 
