@@ -38,7 +38,11 @@ set(VANDDLL_DIRECT_SOURCES
 
 set(VANDDLL_GATEWAY_SOURCES
   gateway/gateway_codec.cpp
-  gateway/gateway_commands.cpp)
+  gateway/gateway_commands.cpp
+  gateway/gateway_exchanges.cpp
+  gateway/gateway_flows.cpp
+  gateway/gateway_link.cpp
+  gateway/line_control.cpp)
 
 # exports.cpp is not here: it belongs to the shared library itself (and to
 # the tests that call the exports), see VANDDLL_EXPORTS_SOURCE.

@@ -1,20 +1,16 @@
 #include "gateway/gateway_commands.h"
 
-#include "vanddll.h"
+#include "gateway/gateway_flows.h"
 #include "trace/trace.h"
 
-int32_t ExeCmdVand(CommandContext& cx, CCommPort&, const char* description) {
+int32_t ExeCmdVand(CommandContext& cx, CCommPort& port, const char* description) {
     TraceLine(TraceLevel::Command, TraceKind::Info, "ExeCmdVand", description);
     switch (cx.cCmd) {
-        case 'J':
-        case 'P':
-        case 'Q':
-        case 'W':
-        case 'X':
-            // The gateway exchanges are not part of this build.
-            TraceLine(TraceLevel::Command, TraceKind::Error, "ExeCmdVand", "Gateway exchanges are not available");
-            return VANDDLL_E_NOT_BUILT;
-        default:
-            return 0;
+        case 'J': return ExeBVandCommand(cx, port);
+        case 'P': return ExeReadVandCommand(cx, port);
+        case 'Q': return ExeWriteVandCommand(cx, port);
+        case 'W': return ExeLVandCommand(cx, port, nullptr);
+        case 'X': return ExeLVandCommand(cx, port, cx.pBuffer);
+        default: return 0;
     }
 }

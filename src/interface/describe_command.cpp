@@ -136,7 +136,6 @@ void CScaleComm::DescribeCommand(char* text) {
         if (nFile == 63) nFile = 200;
         if (nFile == 99) nFile = ConfigurationMemoryFile(nExtra);
         if (nFile == 100) nFile = ConfigurationFile(nExtra);
-        if ((row->file == 99 || row->file == 100) && LinkSettings.deviceType == 0) cCmd = 'J';
         const bool useRead = read || row->otherText == nullptr;
         Write(text, useRead ? row->readText : row->otherText,
               useRead ? row->readNumbers : row->otherNumbers, mode, *this);

@@ -3,6 +3,7 @@
 
 #include "core/link_settings.h"
 #include "vanddll.h"
+#include "gateway/line_control.h"
 #include "interface/scale_link_app.h"
 #include "trace/trace.h"
 
@@ -122,8 +123,4 @@ int32_t CScaleLinkApp::NotBuilt(const char* operation) {
     return VANDDLL_E_NOT_BUILT;
 }
 
-int32_t CScaleLinkApp::ifack() {
-    if (ethernetInUse) return VANDDLL_E_SERIAL_ONLY;
-    if (portOpen == 0) return VANDDLL_E_NOT_OPEN;
-    return NotBuilt("ifack");
-}
+int32_t CScaleLinkApp::ifack() { return ExeIFack(*this, *this); }

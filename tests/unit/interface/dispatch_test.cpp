@@ -95,8 +95,10 @@ TEST_F(InterfaceTest, DeviceTypeChoosesTheDispatcher) {
     LinkSettings.deviceType = 0;
     OpenFakePort();
     ClearTrace();
-    EXPECT_EQ(app().Transfer(2, 'P', 33, 2, 'S', 4, 1, 1, buffer.data()), VANDDLL_E_NOT_BUILT);
-    EXPECT_EQ(TextsOf("ExeCmdVand"), (std::vector<std::string>{"FAMR S 4 1 1", "Gateway exchanges are not available"}));
+    // The Direct scale does not speak the gateway's frames: the read times out.
+    EXPECT_EQ(app().Transfer(2, 'P', 33, 2, 'S', 4, 1, 1, buffer.data()), VANDDLL_E_TIMEOUT);
+    EXPECT_EQ(TextsOf("ExeCmdVand"), (std::vector<std::string>{"FAMR S 4 1 1"}));
+    EXPECT_TRUE(TextsOf("ExeCmdDirect").empty());
 
     // A gateway device cannot be reached over the socket: refused before anything is traced.
     app().portOpen = 0;

@@ -1,0 +1,294 @@
+#include "gateway/gateway_exchanges.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "vanddll.h"
+#include "core/link_settings.h"
+#include "gateway/gateway_codec.h"
+#include "gateway/gateway_link.h"
+#include "link/comm_port.h"
+#include "trace/trace.h"
+
+namespace {
+
+// A fourth NAK or bad record frame ends a read.
+constexpr uint32_t kMaxNacks = 3;
+constexpr uint32_t kMaxBadFrames = 3;
+
+uint64_t DeadlineFrom(CCommPort& port) {
+    return port.clock().nowMs() + static_cast<uint64_t>(LinkSettings.timeoutMs < 0 ? 0 : LinkSettings.timeoutMs);
+}
+
+bool TimeoutsExceeded(uint32_t count) { return static_cast<int64_t>(count) > LinkSettings.retries; }
+
+}  // namespace
+
+int32_t wrimodr(CommandContext& cx, CCommPort& port, const uint8_t* frame, int length) {
+    const char* F = "wrimodr";
+    int32_t result = GatewaySetUp(port, F, true);
+    cx.nNacks = 0;
+    cx.nBadChecksums = 0;
+    cx.nTimeouts = 0;
+    // The record frame under way; one longer than bufResp is kept no further.
+    constexpr int kFrameRoom = kRxBufferSize - 1;
+    bool send = true;
+    bool done = result != VANDDLL_OK;
+    bool endMark = false;
+    bool overflow = false;
+    int state = 0;
+    int count = 0;
+    uint64_t deadline = 0;
+    char* out = cx.pBuffer;
+
+    while (!done) {
+        if (send) {
+            SendToBox(cx, port, frame, length, F);
+            send = false;
+            deadline = DeadlineFrom(port);
+        }
+        const BoxWait wait = WaitForBox(cx, port, deadline, F);
+        if (wait == BoxWait::Ended) {
+            result = VANDDLL_E_SETTINGS;
+            TraceLine(TraceLevel::Exchange, TraceKind::Error, F, "RequestACK Exit Event");
+            break;
+        }
+        if (wait == BoxWait::TimedOut) {
+            if (TimeoutsExceeded(++cx.nTimeouts)) {
+                result = VANDDLL_E_TIMEOUT;
+                break;
+            }
+            TraceLine(TraceLevel::Exchange, TraceKind::InfoReceive, F, "Time Out");
+            send = true;
+            continue;
+        }
+        uint8_t b;
+        while (!done && TakeFromRing(cx, &b)) {
+            if (b == kNak) {
+                if (++cx.nNacks > kMaxNacks) {
+                    result = VANDDLL_E_REFUSED;
+                    done = true;
+                    break;
+                }
+                send = true;
+                endMark = false;
+                state = 0;
+                continue;
+            }
+            if (state == 0) {
+                if (b == kAck) {
+                    state = 1;
+                    endMark = false;
+                    deadline = DeadlineFrom(port);
+                }
+            } else if (state == 1) {
+                if (b == kStx) {
+                    state = 2;
+                    count = 0;
+                    overflow = false;
+                }
+            } else if (b != kEtx) {
+                if (count < kFrameRoom) {
+                    cx.bufResp[count++] = b;
+                } else {
+                    overflow = true;
+                }
+                if (b == kEot) endMark = true;
+            } else {
+                // A whole record frame: the line, CR LF and two check digits.
+                EmptyRing(cx);
+                cx.bufResp[count] = 0;
+                if (TraceKindEnabled(TraceKind::InfoSend)) {
+                    char text[kRxBufferSize + 32];
+                    std::snprintf(text, sizeof text, "buffer rebut %s", reinterpret_cast<const char*>(cx.bufResp));
+                    TraceLine(TraceLevel::Exchange, TraceKind::InfoSend, F, text);
+                }
+                const bool good = !overflow && count >= 4 &&
+                                  VandCheckDigitsOk(cx.bufResp, 0, count - 5, count - 2);
+                state = 1;
+                if (!good) {
+                    if (++cx.nBadChecksums > kMaxBadFrames) {
+                        result = VANDDLL_E_CHECKSUM;
+                        done = true;
+                        break;
+                    }
+                    AnswerBox(port, kNak, F);
+                    continue;
+                }
+                AnswerBox(port, kAck, F);
+                deadline = DeadlineFrom(port);
+                if (endMark) {
+                    result = VANDDLL_OK;
+                    done = true;
+                    break;
+                }
+                const int line = count - 2;
+                VandFieldsToAnsi(cx, reinterpret_cast<char*>(cx.bufResp), line);
+                if (out != nullptr) {
+                    std::memcpy(out, cx.bufResp, static_cast<size_t>(line));
+                    out += line;
+                    *out = '\0';
+                    cx.pBuffer = out;
+                }
+            }
+        }
+    }
+    TraceExit(F, "Exit Wrimodr with code %d", result);
+    return result;
+}
+
+namespace {
+
+// The next line of a write text: its length before the line end, and the
+// length of that end (CR LF, a lone CR or LF, or none at the end of the text).
+int LineAt(const char* t, int* endLength) {
+    int n = 0;
+    while (t[n] != '\0' && t[n] != '\r' && t[n] != '\n') ++n;
+    if (t[n] == '\r' && t[n + 1] == '\n') {
+        *endLength = 2;
+    } else {
+        *endLength = t[n] == '\0' ? 0 : 1;
+    }
+    return n;
+}
+
+}  // namespace
+
+int32_t wrimodw(CommandContext& cx, CCommPort& port, const uint8_t* frame, int length) {
+    const char* F = "wrimodw";
+    int32_t result = GatewaySetUp(port, F, true);
+    cx.nNacks = 0;
+    cx.nBadChecksums = 0;
+    uint32_t timeouts = 0;
+    uint8_t record[kOrderBufferSize];
+    const uint8_t* current = frame;
+    int currentLength = length;
+    bool send = true;
+    bool ackSeen = false;
+    bool done = result != VANDDLL_OK;
+    int state = 0;
+    uint64_t deadline = 0;
+    const char* text = cx.pBuffer != nullptr ? cx.pBuffer : "";
+
+    while (!done) {
+        if (send) {
+            SendToBox(cx, port, current, currentLength, F);
+            send = false;
+            deadline = DeadlineFrom(port);
+        }
+        const BoxWait wait = WaitForBox(cx, port, deadline, F);
+        if (wait == BoxWait::Ended) {
+            result = VANDDLL_E_SETTINGS;
+            TraceLine(TraceLevel::Exchange, TraceKind::Error, F, "wrimodw Exit Event");
+            break;
+        }
+        if (wait == BoxWait::TimedOut) {
+            if (TimeoutsExceeded(++timeouts)) {
+                result = VANDDLL_E_TIMEOUT;
+                break;
+            }
+            TraceLine(TraceLevel::Exchange, TraceKind::InfoReceive, F, "Time Out");
+            if (!ackSeen) {
+                current = frame;
+                currentLength = length;
+            }
+            send = true;
+            continue;
+        }
+        uint8_t b;
+        while (!done && TakeFromRing(cx, &b)) {
+            if (b != kAck) continue;
+            if (state == 2) {
+                result = VANDDLL_OK;
+                done = true;
+                break;
+            }
+            ackSeen = true;
+            int endLength = 0;
+            const int n = LineAt(text, &endLength);
+            char line[64];
+            std::snprintf(line, sizeof line, "Valor de lgt %d", n);
+            TraceLine(TraceLevel::Exchange, TraceKind::InfoReceive, F, line);
+            if (n > 0 && n < kMaxVandRecordLine) {
+                currentLength = BuildVandRecordFrame(cx, record, text, n, "\r\n");
+                text += n + endLength;
+                state = 0;
+            } else {
+                if (n >= kMaxVandRecordLine) {
+                    std::snprintf(line, sizeof line, "Line too long: %d characters", n);
+                    TraceLine(TraceLevel::Exchange, TraceKind::Error, F, line);
+                }
+                currentLength = BuildVandEndFrame(record);
+                state = 2;
+                timeouts = 0;
+            }
+            current = record;
+            send = true;
+            break;  // the frame goes out before anything more is taken
+        }
+    }
+    TraceExit(F, "Exit Wrimodw with code %d", result);
+    return result;
+}
+
+int32_t wrinomod(CommandContext& cx, CCommPort& port, const uint8_t* frame, int length, bool specialFrame,
+                 char* answer) {
+    const char* F = "wrinomod";
+    int32_t result = GatewaySetUp(port, F, true);
+    cx.nNacks = 0;
+    cx.nBadChecksums = 0;
+    cx.nTimeouts = 0;
+    EmptyRing(cx);
+    const bool password = cx.cCmd == 'J' && cx.nFile == 'O';
+    // The password frame shows neither the password nor the check digits
+    // that give it away.
+    bool mask[kOrderBufferSize] = {};
+    if (password) {
+        for (int i = 7; i < 15 && i < kOrderBufferSize; ++i) mask[i] = true;
+    }
+    int collected = 0;
+    if (answer != nullptr) answer[0] = '\0';
+    bool send = true;
+    bool done = result != VANDDLL_OK;
+    uint64_t deadline = 0;
+
+    while (!done) {
+        if (send) {
+            SendToBox(cx, port, frame, length, F, password ? mask : nullptr);
+            send = false;
+            deadline = DeadlineFrom(port);
+        }
+        const BoxWait wait = WaitForBox(cx, port, deadline, F);
+        if (wait == BoxWait::Ended) {
+            result = VANDDLL_E_SETTINGS;
+            TraceLine(TraceLevel::Exchange, TraceKind::Error, F, "WriNoMod Exit Event");
+            break;
+        }
+        if (wait == BoxWait::TimedOut) {
+            if (TimeoutsExceeded(++cx.nTimeouts)) {
+                result = VANDDLL_E_TIMEOUT;
+                break;
+            }
+            TraceLine(TraceLevel::Exchange, TraceKind::InfoReceive, F, "Time Out");
+            send = true;
+            continue;
+        }
+        uint8_t b;
+        while (!done && TakeFromRing(cx, &b)) {
+            if (specialFrame) {
+                if (b == kStx) {
+                    result = VANDDLL_OK;
+                    done = true;
+                }
+            } else if (b == kEtx || b == kEot) {
+                result = VANDDLL_OK;
+                done = true;
+            } else if (b >= 0x20 && b < 0x7F && answer != nullptr && collected < kMaxVandAnswerText) {
+                answer[collected++] = static_cast<char>(b);
+                answer[collected] = '\0';
+            }
+        }
+    }
+    TraceExit(F, "Exit WriNoMod with code %d", result);
+    return result;
+}

@@ -1,0 +1,35 @@
+// The three exchange loops of a gateway device. Each returns 0 done, 3
+// time-outs exceeded retries, 4 ended by wridirEvent, 6 fourth bad record
+// frame (wrimodr), 8 fourth NAK (wrimodr) or 9 when the exchange could not be
+// set up.
+//
+// A time-out is timeoutMs without progress: the frame written, an ACK or a
+// record frame taken. Bytes that complete nothing (noise, an endless frame)
+// do not hold the exchange open past it.
+#pragma once
+
+#include <cstdint>
+
+#include "core/command_context.h"
+
+class CCommPort;
+
+// Records from the box, each answered with ACK (NAK for wrong check digits),
+// appended to pBuffer as text lines with their CR LF. Records appended before
+// a failure stay there. A record frame longer than bufResp is taken as a bad
+// one.
+int32_t wrimodr(CommandContext& cx, CCommPort& port, const uint8_t* frame, int length);
+// The request, then one record frame per line of pBuffer after each ACK, then
+// the end frame. A line ends at CR LF, a lone CR or LF, or the end of the
+// text (a missing line end goes out as CR LF); a line of kMaxVandRecordLine
+// characters or more ends the write with the end frame, as an empty one does.
+int32_t wrimodw(CommandContext& cx, CCommPort& port, const uint8_t* frame, int length);
+// One frame, then its short answer: STX for a special command frame
+// (specialFrame), else printable text up to ETX or EOT, collected into
+// answer (at most kMaxVandAnswerText characters and a zero; null collects
+// nothing).
+int32_t wrinomod(CommandContext& cx, CCommPort& port, const uint8_t* frame, int length, bool specialFrame,
+                 char* answer);
+
+// The longest answer text wrinomod collects.
+constexpr int kMaxVandAnswerText = 2048;

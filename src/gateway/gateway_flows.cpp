@@ -1,0 +1,82 @@
+#include "gateway/gateway_flows.h"
+
+#include <cstring>
+
+#include "vanddll.h"
+#include "gateway/gateway_codec.h"
+#include "gateway/gateway_exchanges.h"
+#include "link/comm_port.h"
+#include "trace/trace.h"
+
+namespace {
+
+// The gateway's frames are text with control bytes; mask names the bytes
+// the trace must not show.
+void TraceFrame(const char* function, const uint8_t* frame, int n, const bool* mask = nullptr) {
+    if (!TraceKindEnabled(TraceKind::InfoReceive)) return;
+    char render[RenderBytesRoom(kOrderBufferSize)];
+    RenderBytesMasked(frame, render, n, sizeof render, mask);
+    TraceLine(TraceLevel::Flow, TraceKind::InfoReceive, function, render);
+}
+
+}  // namespace
+
+int32_t ExeReadVandCommand(CommandContext& cx, CCommPort& port) {
+    if (cx.nFile == 1) cx.nSelector = cx.nExtra;
+    const int n = BuildVandRequest(cx, cx.bufOrd);
+    TraceFrame("ExeReadVandCommand", cx.bufOrd, n);
+    const int32_t result = wrimodr(cx, port, cx.bufOrd, n);
+    TraceLine(TraceLevel::Flow, TraceKind::InfoReceive, "ExeReadVandCommand", "Exit Read Command");
+    return result;
+}
+
+int32_t ExeWriteVandCommand(CommandContext& cx, CCommPort& port) {
+    if (cx.nFile == 1) cx.nSelector = cx.nExtra;
+    const int n = BuildVandRequest(cx, cx.bufOrd);
+    TraceFrame("ExeWriteVandCommand", cx.bufOrd, n);
+    const int32_t result = wrimodw(cx, port, cx.bufOrd, n);
+    TraceLine(TraceLevel::Flow, TraceKind::InfoReceive, "ExeWriteVandCommand", "Exit Write Command");
+    return result;
+}
+
+int32_t ExeBVandCommand(CommandContext& cx, CCommPort& port) {
+    const char* F = "ExeBVandCommand";
+    std::memset(cx.bufOrd, 0, 252);
+    cx.bVandSpecial = 1;
+    if (cx.nFile == 'J' && cx.nExtra > 7) cx.nExtra = 0;
+    int n = 0;
+    const bool special = cx.nFile == 'H' || cx.nFile == 'J' || cx.nFile == 'O';
+    if (special) n = BuildVandSpecial(cx, cx.bufOrd);
+    bool mask[kOrderBufferSize] = {};
+    if (cx.nFile == 'O') {
+        for (int i = 7; i < 15; ++i) mask[i] = true;
+    }
+    TraceFrame(F, cx.bufOrd, n, mask);
+    // Without a frame of its own there is nothing the box could answer.
+    int32_t result = special ? wrinomod(cx, port, cx.bufOrd, n, true, nullptr) : VANDDLL_OK;
+    if (result == VANDDLL_OK && cx.nFile == 'J') {
+        cx.nFile = 'j';
+        n = BuildVandSpecial(cx, cx.bufOrd);
+        TraceFrame(F, cx.bufOrd, n);
+        (void)port.EscribirCarsPuerto(cx.bufOrd, n);
+    }
+    TraceLine(TraceLevel::Flow, TraceKind::InfoReceive, F, "Exit Especial Command");
+    return result;
+}
+
+int32_t ExeLVandCommand(CommandContext& cx, CCommPort& port, const char* text) {
+    const char* F = "ExeLVandCommand";
+    std::memset(cx.bufOrd, 0, 124);
+    const int n = BuildVandLabel(cx, cx.bufOrd, text);
+    if (n == 0) {
+        TraceLine(TraceLevel::Flow, TraceKind::Error, F, "Label text too long");
+        return VANDDLL_E_LINE_TOO_LONG;
+    }
+    TraceFrame(F, cx.bufOrd, n);
+    // A write's answer is not the caller's: its text stays as given.
+    char scratch[kMaxVandAnswerText + 1];
+    char* answer = text == nullptr ? cx.pBuffer : scratch;
+    const int32_t result = wrinomod(cx, port, cx.bufOrd, n, false, answer);
+    TraceLine(TraceLevel::Flow, TraceKind::InfoReceive, F, "Exit Read Command");
+    return result;
+}

@@ -1,0 +1,81 @@
+#include "gateway/gateway_link.h"
+
+#include <cstdio>
+
+#include "vanddll.h"
+#include "core/link_settings.h"
+#include "trace/trace.h"
+
+int32_t GatewaySetUp(CCommPort& port, const char* function, bool configure) {
+    if (configure && port.ConfigurarPuerto() == 0) {
+        TraceLine(TraceLevel::Exchange, TraceKind::Error, function, "Device Configuration");
+        return VANDDLL_E_PURGE;
+    }
+    if (LinkSettings.wridirEvent == nullptr) return VANDDLL_E_PURGE;
+    (void)plat::eventReset(LinkSettings.wridirEvent);
+    return VANDDLL_OK;
+}
+
+BoxWait WaitForBox(CommandContext& cx, CCommPort& port, uint64_t deadlineMs, const char* function) {
+    Clock& clock = port.clock();
+    bool idleRead = false;
+    for (;;) {
+        if (LinkSettings.wridirEvent != nullptr && plat::eventIsSet(LinkSettings.wridirEvent)) return BoxWait::Ended;
+        const uint64_t now = clock.nowMs();
+        if (now >= deadlineMs) return BoxWait::TimedOut;
+        const uint64_t left = deadlineMs - now;
+        const unsigned slice = left < kEventPollMs ? static_cast<unsigned>(left) : kEventPollMs;
+        if (idleRead) {
+            // The port said bytes were there but none could be taken (a line
+            // error): wait the slice out rather than ask again at once.
+            clock.sleepMs(slice);
+            idleRead = false;
+            continue;
+        }
+        if (!port.serialLink().waitReadable(slice)) continue;
+        TraceLine(TraceLevel::Exchange, TraceKind::InfoReceive, function, "Read Event Occours");
+        if (port.RequestPacket(cx) != 0 && cx.quants > 0) return BoxWait::Bytes;
+        idleRead = true;
+    }
+}
+
+bool TakeFromRing(CommandContext& cx, uint8_t* byte) {
+    plat::LockGuard guard(cx.rxLock.lock);
+    if (cx.quants <= 0) return false;
+    if (cx.nRxOut < 0 || cx.nRxOut >= kRingSize) cx.nRxOut = 0;
+    *byte = cx.bufRx[cx.nRxOut];
+    cx.nRxOut = (cx.nRxOut + 1) % kRingSize;
+    --cx.quants;
+    return true;
+}
+
+void EmptyRing(CommandContext& cx) {
+    plat::LockGuard guard(cx.rxLock.lock);
+    cx.nRxIn = 0;
+    cx.nRxOut = 0;
+    cx.quants = 0;
+}
+
+bool SendToBox(CommandContext& cx, CCommPort& port, const uint8_t* frame, int length, const char* function,
+               const bool* mask) {
+    EmptyRing(cx);
+    const bool sent = port.EscribirCarsPuerto(frame, length, mask) == 1;
+    if (sent) {
+        TraceLine(TraceLevel::Exchange, TraceKind::InfoSend, function, "Transfer Complete");
+    } else {
+        TraceLine(TraceLevel::Exchange, TraceKind::Error, function, "Transfer Incomplete");
+    }
+    return sent;
+}
+
+void AnswerBox(CCommPort& port, uint8_t byte, const char* function) {
+    if (port.EscribirCarsPuerto(&byte, 1) != 1) {
+        TraceLine(TraceLevel::Exchange, TraceKind::Error, function, "Transfer Incomplete");
+    }
+}
+
+void TraceExit(const char* function, const char* format, int32_t result) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, result);
+    TraceLine(TraceLevel::Exchange, TraceKind::InfoSend, function, text);
+}

@@ -1,0 +1,42 @@
+// What every gateway exchange shares: its set-up, the wait for the box, the
+// receive ring taken byte by byte, and the frames written to the port.
+#pragma once
+
+#include <cstdint>
+
+#include "core/command_context.h"
+#include "link/comm_port.h"
+
+// How a wait for the box ended.
+enum class BoxWait {
+    Bytes,     // bytes arrived; they are in the receive ring
+    TimedOut,  // the deadline passed with nothing
+    Ended,     // wridirEvent was set
+};
+
+// A wait notices wridirEvent within this time.
+constexpr unsigned kEventPollMs = 100;
+
+// Applies the port settings (when configure is set) and resets wridirEvent.
+// Returns 0, or 9 traced under function when either fails.
+int32_t GatewaySetUp(CCommPort& port, const char* function, bool configure);
+
+// Sleeps on the port until bytes arrive, wridirEvent is set or the port's
+// clock reaches deadlineMs. Bytes that keep arriving without completing
+// anything never move the deadline: that is the caller's to do.
+BoxWait WaitForBox(CommandContext& cx, CCommPort& port, uint64_t deadlineMs, const char* function);
+
+// The next byte of the receive ring, taken under rxLock; false when empty.
+bool TakeFromRing(CommandContext& cx, uint8_t* byte);
+// Drops whatever the ring holds.
+void EmptyRing(CommandContext& cx);
+
+// Clears the ring and writes the frame; traces "Transfer Complete" or
+// "Transfer Incomplete" under function. mask keeps bytes out of the trace.
+bool SendToBox(CommandContext& cx, CCommPort& port, const uint8_t* frame, int length, const char* function,
+               const bool* mask = nullptr);
+// One control byte (ACK or NAK) in answer to the box; a failure is traced.
+void AnswerBox(CCommPort& port, uint8_t byte, const char* function);
+
+// The exchange's end line "Exit ... with code %d" under function.
+void TraceExit(const char* function, const char* format, int32_t result);
