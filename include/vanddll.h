@@ -20,9 +20,11 @@
  * lines for another mode, scale or record range are skipped, and a line of
  * fewer than 5 characters ends the command.
  *
- * Threads: the library keeps one command context; never call two functions at
- * the same time. The library's only thread writes the trace log while it is
- * switched on (setdebug).
+ * Threads: the library keeps one command context and one link; call its
+ * functions from one thread at a time. A call made while another is running
+ * waits until that one returns (no two run at once), so nothing is corrupted,
+ * but the order of such calls is not defined. The library's only thread writes
+ * the trace log while it is switched on (setdebug).
  *
  * Trace log: DezavOdod.log in the current directory, rotated into
  * DezavOdod.old past 1001 KiB.

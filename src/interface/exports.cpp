@@ -1,9 +1,11 @@
-// The 76 exported functions. Each forwards to the application object; none
-// lets an exception cross into the caller. The plain catalogue transfers are made from
+// The 76 exported functions. Each holds the default link's lock for its
+// whole duration and forwards to the application object; none lets an
+// exception cross into the caller. The plain catalogue transfers are made from
 // their rows of the export table; the others are written out below.
 #include <cstdint>
 
 #include "vanddll.h"
+#include "interface/default_link.h"
 #include "interface/export_signature.h"
 #include "interface/scale_link_app.h"
 #include "trace/monitor_thread.h"
@@ -19,10 +21,12 @@ namespace {
 
 CScaleLinkApp& app() { return theApp(); }
 
+// One caller at a time: a second one waits here until the first returns.
 // Whatever throws inside the library reaches the caller as a code.
 template <typename F>
 int Guard(F&& f) {
     try {
+        plat::LockGuard hold(DefaultLinkLock());
         return f();
     } catch (...) {
         return VANDDLL_E_INTERNAL;
