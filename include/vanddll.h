@@ -20,9 +20,17 @@
  * lines for another mode, scale or record range are skipped, and a line of
  * fewer than 5 characters ends the command.
  *
- * Threads: the library keeps one command context; never call two functions at
- * the same time. The library's only thread writes the trace log while it is
- * switched on (setdebug).
+ * Refusals: a command with no link open returns 1 before anything else. With
+ * a link open, what the protocol cannot carry is refused before anything is
+ * sent: record numbers outside 0-65535 (two bytes) and selectors outside one
+ * byte with 11116 (VANDDLL_E_RANGE), a password that is not six digits with
+ * 11117 (VANDDLL_E_PASSWORD), as each function's comment says.
+ *
+ * Threads: the library keeps one command context and one link; call its
+ * functions from one thread at a time. A call made while another is running
+ * waits until that one returns (no two run at once), so nothing is corrupted,
+ * but the order of such calls is not defined. The library's only thread writes
+ * the trace log while it is switched on (setdebug).
  *
  * Trace log: DezavOdod.log in the current directory, rotated into
  * DezavOdod.old past 1001 KiB.
@@ -51,8 +59,9 @@
                                                cannot be opened (labelw) */
 #define VANDDLL_E_TIMEOUT             3     /* no reply: time-outs exceeded the retries; the port
                                                purge failed on open */
-#define VANDDLL_E_SETTINGS            4     /* serial settings refused; a gateway exchange was
-                                               ended */
+#define VANDDLL_E_SETTINGS            4     /* serial settings refused (an index outside its
+                                               table, an unknown device type); a gateway
+                                               exchange was ended */
 #define VANDDLL_E_CHECKSUM            6     /* too many checksum errors in the replies */
 #define VANDDLL_E_NACK                7     /* the scale refused the request three times (serial) */
 #define VANDDLL_E_REFUSED             8     /* refused four times (Ethernet, gateway); a frame
@@ -151,40 +160,47 @@ int VANDDLL_API closeport(void);
  * 3: 26, 4: 3, 5: 42, other: 11) as one text line. */
 int VANDDLL_API cfg(int mode, int scale, int type, char* buffer);
 
-/* [4] Reads records first..last of file 0, one text line per record. */
+/* [4] Reads records first..last of file 0, one text line per record. 11116
+ * when first or last is outside 0-65535. */
 int VANDDLL_API car(int mode, int scale, int first, int last, char* buffer);
 
 
 /* [5] Writes file 0, one record per text line of buffer (records first..last
- * only). */
+ * only). 11116 when first or last is outside 0-65535. */
 int VANDDLL_API caw(int mode, int scale, int first, int last, const char* buffer);
 
-/* [6] Reads records first..last of file 2, one text line per record. */
+/* [6] Reads records first..last of file 2, one text line per record. 11116
+ * when first or last is outside 0-65535. */
 int VANDDLL_API famr(int mode, int scale, int first, int last, char* buffer);
 
 
 /* [7] Writes file 2, one record per text line of buffer (records first..last
- * only). */
+ * only). 11116 when first or last is outside 0-65535. */
 int VANDDLL_API famw(int mode, int scale, int first, int last, const char* buffer);
 
-/* [8] Reads records first..last of file 4, one text line per record. */
+/* [8] Reads records first..last of file 4, one text line per record. 11116
+ * when first or last is outside 0-65535. */
 int VANDDLL_API pldr(int mode, int scale, int first, int last, char* buffer);
 
 
 /* [9] Writes file 4, one record per text line of buffer (records first..last
- * only). */
+ * only). 11116 when first or last is outside 0-65535. */
 int VANDDLL_API pldw(int mode, int scale, int first, int last, const char* buffer);
 
-/* [10] Reads records first..last of file 7, one text line per record. */
+/* [10] Reads records first..last of file 7, one text line per record. 11116
+ * when first or last is outside 0-65535. */
 int VANDDLL_API acvnr(int mode, int scale, int first, int last, char* buffer);
 
-/* [11] Reads records first..last of file 8, one text line per record. */
+/* [11] Reads records first..last of file 8, one text line per record. 11116
+ * when first or last is outside 0-65535. */
 int VANDDLL_API acplr(int mode, int scale, int first, int last, char* buffer);
 
-/* [12] Reads records first..last of file 9, one text line per record. */
+/* [12] Reads records first..last of file 9, one text line per record. 11116
+ * when first or last is outside 0-65535. */
 int VANDDLL_API cdir(int mode, int scale, int first, int last, char* buffer);
 
-/* [13] Reads records first..last of file 10, one text line per record. */
+/* [13] Reads records first..last of file 10, one text line per record. 11116
+ * when first or last is outside 0-65535. */
 int VANDDLL_API chor(int mode, int scale, int first, int last, char* buffer);
 
 /* [14] Reads record 0 of file 20. */
@@ -195,67 +211,78 @@ int VANDDLL_API relw(int mode, int scale, const char* buffer);
 
 /* [16] Reads PLU records first..last of file 1. A selector below 90 travels
  * in every request; 90 or more reads sub-records 0..selector-90 of each
- * record, one line each. */
+ * record, one line each. 11116 when first or last is outside 0-65535, or the
+ * selector is negative or above 345 (each sub-record travels in one byte;
+ * through a gateway the selector itself travels, up to 9999). */
 int VANDDLL_API plr(int mode, int scale, int first, int last, char* buffer, int selector);
 
 
-/* [17] Writes file 1, one record per text line of buffer (records
- * first..last only). */
+/* [17] Writes file 1, one record per text line of buffer (records first..last
+ * only). 11116 when first or last is outside 0-65535. */
 int VANDDLL_API plw(int mode, int scale, int first, int last, const char* buffer);
 
-/* [18] Reads records first..last of file 28, one text line per record. */
+/* [18] Reads records first..last of file 28, one text line per record. 11116
+ * when first or last is outside 0-65535. */
 int VANDDLL_API cbr(int mode, int scale, int first, int last, char* buffer);
 
 
 /* [19] Writes file 28, one record per text line of buffer (records
- * first..last only). */
+ * first..last only). 11116 when first or last is outside 0-65535. */
 int VANDDLL_API cbw(int mode, int scale, int first, int last, const char* buffer);
 
-/* [20] Reads records first..last of file 30, one text line per record. */
+/* [20] Reads records first..last of file 30, one text line per record. 11116
+ * when first or last is outside 0-65535. */
 int VANDDLL_API totvnxr(int mode, int scale, int first, int last, char* buffer);
 
-/* [21] Reads records first..last of file 31, one text line per record. */
+/* [21] Reads records first..last of file 31, one text line per record. 11116
+ * when first or last is outside 0-65535. */
 int VANDDLL_API opvnxr(int mode, int scale, int first, int last, char* buffer);
 
-/* [22] Reads records first..last of file 34, one text line per record. */
+/* [22] Reads records first..last of file 34, one text line per record. 11116
+ * when first or last is outside 0-65535. */
 int VANDDLL_API fimr(int mode, int scale, int first, int last, char* buffer);
 
 
 /* [23] Writes file 34, one record per text line of buffer (records
- * first..last only). */
+ * first..last only). 11116 when first or last is outside 0-65535. */
 int VANDDLL_API fimw(int mode, int scale, int first, int last, const char* buffer);
 
-/* [24] Reads records first..last of file 35, one text line per record. */
+/* [24] Reads records first..last of file 35, one text line per record. 11116
+ * when first or last is outside 0-65535. */
 int VANDDLL_API vnr(int mode, int scale, int first, int last, char* buffer);
 
 
 /* [25] Writes file 35, one record per text line of buffer (records
- * first..last only). */
+ * first..last only). 11116 when first or last is outside 0-65535. */
 int VANDDLL_API vnw(int mode, int scale, int first, int last, const char* buffer);
 
-/* [26] Reads records 0..first of file 40 (last is not used). */
+/* [26] Reads records 0..first of file 40 (last is not used). 11116 when first
+ * is outside 0-65535. */
 int VANDDLL_API lotr(int mode, int scale, int first, int last, char* buffer);
 
 
 /* [27] Writes file 40, one record per text line of buffer (records
- * first..last only). */
+ * first..last only). 11116 when first or last is outside 0-65535. */
 int VANDDLL_API lotw(int mode, int scale, int first, int last, const char* buffer);
 
-/* [28] Reads records first..last of file 50, one text line per record. */
+/* [28] Reads records first..last of file 50, one text line per record. 11116
+ * when first or last is outside 0-65535. */
 int VANDDLL_API prplr(int mode, int scale, int first, int last, char* buffer);
 
 
 /* [29] Writes file 50, one record per text line of buffer (records
- * first..last only). */
+ * first..last only). 11116 when first or last is outside 0-65535. */
 int VANDDLL_API prplw(int mode, int scale, int first, int last, const char* buffer);
 
-/* [30] Reads records first..last of file 48, one text line per record. */
+/* [30] Reads records first..last of file 48, one text line per record. 11116
+ * when first or last is outside 0-65535. */
 int VANDDLL_API mermr(int mode, int scale, int first, int last, char* buffer);
 
 /* [31] Clears file 48 from a built-in record. */
 int VANDDLL_API clrmerm(int mode, int scale, int flag);
 
-/* [32] Reads records first..last of file 46, one text line per record. */
+/* [32] Reads records first..last of file 46, one text line per record. 11116
+ * when first or last is outside 0-65535. */
 int VANDDLL_API cmdr(int mode, int scale, int first, int last, char* buffer);
 
 /* [33] Clears file 46 from a built-in record. */
@@ -269,45 +296,51 @@ int VANDDLL_API cfgmr(int mode, int scale, int type, char* buffer);
 /* [35] Writes it (records 0..1). */
 int VANDDLL_API cfgmw(int mode, int scale, int type, const char* buffer);
 
-/* [36] Reads file 33; a last above 3 is taken as 3. */
+/* [36] Reads file 33; a last above 3 is taken as 3. 11116 when first or last
+ * is outside 0-65535. */
 int VANDDLL_API ivar(int mode, int scale, int first, int last, char* buffer);
 
 
 /* [37] Writes file 33, one record per text line of buffer (records
- * first..last only). */
+ * first..last only). 11116 when first or last is outside 0-65535. */
 int VANDDLL_API ivaw(int mode, int scale, int first, int last, const char* buffer);
 
 /* [38] Clears file 30 (totals) from a built-in record. */
 int VANDDLL_API clrvnx(int mode, int scale);
 
-/* [39] Reads records first..last of file 36, one text line per record. */
+/* [39] Reads records first..last of file 36, one text line per record. 11116
+ * when first or last is outside 0-65535. */
 int VANDDLL_API tcadr(int mode, int scale, int first, int last, char* buffer);
 
 
 /* [40] Writes file 36, one record per text line of buffer (records
- * first..last only). */
+ * first..last only). 11116 when first or last is outside 0-65535. */
 int VANDDLL_API tcadw(int mode, int scale, int first, int last, const char* buffer);
 
-/* [41] Reads records first..last of file 51, one text line per record. */
+/* [41] Reads records first..last of file 51, one text line per record. 11116
+ * when first or last is outside 0-65535. */
 int VANDDLL_API tlotr(int mode, int scale, int first, int last, char* buffer);
 
 
 /* [42] Writes file 51, one record per text line of buffer (records
- * first..last only). */
+ * first..last only). 11116 when first or last is outside 0-65535. */
 int VANDDLL_API tlotw(int mode, int scale, int first, int last, const char* buffer);
 
-/* [43] Reads records first..last of file 52, one text line per record. */
+/* [43] Reads records first..last of file 52, one text line per record. 11116
+ * when first or last is outside 0-65535. */
 int VANDDLL_API cor(int mode, int scale, int first, int last, char* buffer);
 
 
 /* [44] Writes file 52, one record per text line of buffer (records
- * first..last only). */
+ * first..last only). 11116 when first or last is outside 0-65535. */
 int VANDDLL_API cow(int mode, int scale, int first, int last, const char* buffer);
 
-/* [45] Reads file 53 (type 1), 55 (type 2), 56 (type 3) or 54 (other types). */
+/* [45] Reads file 53 (type 1), 55 (type 2), 56 (type 3) or 54 (other types).
+ * 11116 when first or last is outside 0-65535. */
 int VANDDLL_API bobr(int mode, int scale, int first, int last, char* buffer, int type);
 
-/* [46] Writes the file that type selects, as bobr. */
+/* [46] Writes the file that type selects, as bobr. 11116 when first or last
+ * is outside 0-65535. */
 int VANDDLL_API bobw(int mode, int scale, int first, int last, const char* buffer, int type);
 
 /* [47] Special command: blocks the scale. */
@@ -318,11 +351,12 @@ int VANDDLL_API bloq(int mode, int scale);
  * confirming frame. 8 when the confirming frame cannot be written. */
 int VANDDLL_API clrgt(int mode, int scale, int value);
 
-/* [49] Stores port, baud index (0-14), parity index (0 none, 1 even, 2 odd,
- * 3 mark, 4 space), data bits less four, stop bits index (0 one, 1 one and a
+/* [49] Stores port, baud index (0-14), parity index (0 none, 1 even, 2 odd, 3
+ * mark, 4 space), data bits less four, stop bits index (0 one, 1 one and a
  * half, 2 two), option and device type (0 gateway, 1 Direct, 2 Direct Scale-
  * Converter), then opens the port as iniport. The values are kept even when
- * opening fails. Indexes outside their tables are refused with 4. */
+ * opening fails. Indexes outside their tables are refused with 4; so is a
+ * device type other than 0, 1 or 2, before anything is stored or opened. */
 int VANDDLL_API openport(int port, int baud, int parity, int dataBits, int stopBits, int option, int deviceType);
 
 /* [50] Line test: one character per scale address. */
@@ -342,12 +376,13 @@ int VANDDLL_API epromr(char* buffer);
 /* [54] Writes it, in mode T to scale 0. */
 int VANDDLL_API epromw(const char* buffer);
 
-/* [55] Reads records first..last of file 49, one text line per record. */
+/* [55] Reads records first..last of file 49, one text line per record. 11116
+ * when first or last is outside 0-65535. */
 int VANDDLL_API epldr(int mode, int scale, int first, int last, char* buffer);
 
 
 /* [56] Writes file 49, one record per text line of buffer (records
- * first..last only). */
+ * first..last only). 11116 when first or last is outside 0-65535. */
 int VANDDLL_API epldw(int mode, int scale, int first, int last, const char* buffer);
 
 
@@ -355,12 +390,13 @@ int VANDDLL_API epldw(int mode, int scale, int first, int last, const char* buff
  * the socket link. */
 int VANDDLL_API ifack(void);
 
-/* [58] Reads records first..last of file 54, one text line per record. */
+/* [58] Reads records first..last of file 54, one text line per record. 11116
+ * when first or last is outside 0-65535. */
 int VANDDLL_API racr(int mode, int scale, int first, int last, char* buffer);
 
 
 /* [59] Writes file 54, one record per text line of buffer (records
- * first..last only). */
+ * first..last only). 11116 when first or last is outside 0-65535. */
 int VANDDLL_API racw(int mode, int scale, int first, int last, const char* buffer);
 
 
@@ -380,26 +416,29 @@ int VANDDLL_API formr(int mode, int scale, const char* path);
 int VANDDLL_API formw(int mode, int scale, const char* path);
 
 
-/* [64] Sets the scale password from the six digit characters in buffer. The
- * password never appears in clear in the trace log. */
+/* [64] Sets the scale password from buffer, which must hold exactly six
+ * decimal digits and nothing more: 11117 otherwise, 11115 when it is null;
+ * nothing is sent. The password never appears in clear in the trace log. */
 int VANDDLL_API pass(int mode, int scale, const char* buffer);
 
 /* [65] Writes label number label from a file. */
 int VANDDLL_API labelw(int mode, int scale, int label, const char* path);
 
-/* [66] Erases label number label. */
+/* [66] Erases label number label. 11116 when label is outside 0-255 (it
+ * travels in one byte). */
 int VANDDLL_API label_er(int mode, int scale, int label);
 
 /* [67] Reads label number label into a file. */
 int VANDDLL_API labelr(int mode, int scale, int label, const char* path);
 
 /* [68] Sets the device type to Direct, then opens a UDP link to the scale at
- * address (dotted IPv4 text only) and remotePort; localPort is only traced.
- * 0 open; 11111 already open; 11112 the serial port is open; -1 the
- * address is not plain dotted IPv4 (four decimal parts 0-255 without leading
- * zeros, nothing else) or the connect failed; other: a socket error code.
- * The trace names this computer's address, or 127.0.0.1 when the host name
- * does not resolve. */
+ * address (dotted IPv4 text only) and remotePort; localPort is only traced. 0
+ * open; 11111 already open; 11112 the serial port is open; -1 the address is
+ * not plain dotted IPv4 (four decimal parts 0-255 without leading zeros,
+ * nothing else) or the connect failed; other: a socket error code. 11116 when
+ * remotePort is outside 1-65535: no socket is made and the device type stays
+ * as it was. The trace names this computer's address, or 127.0.0.1 when the
+ * host name does not resolve. */
 int VANDDLL_API opensocket(const char* address, int localPort, int remotePort);
 
 
@@ -411,14 +450,20 @@ int VANDDLL_API closesockets(void);
 int VANDDLL_API versiobal(int mode, int scale, char* buffer);
 
 
-/* [71] Each argument above -1 replaces the reply time-out (ms), the time-
- * outs tolerated and the number of scales polled. Returns 1. */
+/* [71] Each argument above -1 replaces a setting. timeout: the reply time-out
+ * in milliseconds, counted in whole seconds (the silence must last longer
+ * than the whole seconds of timeout: 6000 waits about 7 s, anything below
+ * 1000 about 1 s). retries: on the serial port, how many times the request is
+ * repeated after a time-out, so that the time-out after the last repeat ends
+ * the exchange with 3; on the UDP link, the number of time-outs that ends the
+ * exchange with 3 (0: the first one does). numM: the number of scales the
+ * line analysis polls. Returns 1. */
 int VANDDLL_API settimeouts(int timeout, int retries, int numM);
 
 
 /* [72] values points to four values: time-out, retries, scales polled, a
- * fourth kept value; -1 keeps a setting. Returns 0, or 1 when values is
- * null. */
+ * fourth kept value; -1 keeps a setting. Returns 0, or 11115 when values is
+ * null. The values mean what they mean for settimeouts. */
 int VANDDLL_API setparams(const int* values);
 
 

@@ -47,6 +47,7 @@ set(VANDDLL_GATEWAY_SOURCES
 # exports.cpp is not here: it belongs to the shared library itself (and to
 # the tests that call the exports), see VANDDLL_EXPORTS_SOURCE.
 set(VANDDLL_INTERFACE_SOURCES
+  interface/default_link.cpp
   interface/describe_command.cpp
   interface/operations.cpp
   interface/scale_comm.cpp

@@ -1,15 +1,17 @@
-// The 76 exported functions. Each forwards to the application object; none
-// lets an exception cross into the caller.
-#include "vanddll.h"
-
+// The 76 exported functions. Each holds the default link's lock for its
+// whole duration and forwards to the application object; none lets an
+// exception cross into the caller. The plain catalogue transfers are made from
+// their rows of the export table; the others are written out below.
 #include <cstdint>
 
 #include "vanddll.h"
+#include "interface/default_link.h"
+#include "interface/export_signature.h"
 #include "interface/scale_link_app.h"
 #include "trace/monitor_thread.h"
 
 #ifdef _WIN32
-// The .def file names the exports and their ordinals.
+// The .def file made from the export table names the exports and their ordinals.
 #define VANDDLL_EXPORTED extern "C"
 #else
 #define VANDDLL_EXPORTED extern "C" __attribute__((visibility("default")))
@@ -19,10 +21,12 @@ namespace {
 
 CScaleLinkApp& app() { return theApp(); }
 
+// One caller at a time: a second one waits here until the first returns.
 // Whatever throws inside the library reaches the caller as a code.
 template <typename F>
 int Guard(F&& f) {
     try {
+        plat::LockGuard hold(DefaultLinkLock());
         return f();
     } catch (...) {
         return VANDDLL_E_INTERNAL;
@@ -31,6 +35,39 @@ int Guard(F&& f) {
 
 }  // namespace
 
+// Every line of the table agrees with its declaration in vanddll.h.
+#define VANDDLL_EXPORT(name, ordinal, arguments, names)      \
+    static_assert(TakesArguments(&::name, arguments), \
+                  "the export table's arguments of " #name " differ from vanddll.h");
+#include "interface/export_table.inc"
+#undef VANDDLL_EXPORT
+
+// The plain catalogue transfers.
+#define VANDDLL_EXPORT(name, ordinal, arguments, names)
+#define VANDDLL_TRANSFER(name, ordinal, arguments, names, file, letter, length, layout, records) \
+    VANDDLL_TRANSFER_##records(name, file, letter, length, layout)
+#define VANDDLL_TRANSFER_Range(name, file, letter, length, layout)                                 \
+    VANDDLL_EXPORTED int VANDDLL_API name(int mode, int scale, int first, int last,                \
+                                          TransferBuffer<letter> buffer) {                         \
+        return Guard([&]() -> int {                                                                \
+            return app().Transfer(file, letter, length, layout, mode, scale, first, last,          \
+                                  const_cast<char*>(buffer));                                      \
+        });                                                                                        \
+    }
+#define VANDDLL_TRANSFER_Record0(name, file, letter, length, layout)                               \
+    VANDDLL_EXPORTED int VANDDLL_API name(int mode, int scale, TransferBuffer<letter> buffer) {    \
+        return Guard([&]() -> int {                                                                \
+            return app().Transfer(file, letter, length, layout, mode, scale, 0, 0,                 \
+                                  const_cast<char*>(buffer));                                      \
+        });                                                                                        \
+    }
+#include "interface/export_table.inc"
+#undef VANDDLL_TRANSFER_Record0
+#undef VANDDLL_TRANSFER_Range
+#undef VANDDLL_TRANSFER
+#undef VANDDLL_EXPORT
+
+// The others.
 VANDDLL_EXPORTED int VANDDLL_API iniport(int port) {
     return Guard([&]() -> int {
         return app().iniport(port);
@@ -49,135 +86,9 @@ VANDDLL_EXPORTED int VANDDLL_API cfg(int mode, int scale, int type, char* buffer
     });
 }
 
-VANDDLL_EXPORTED int VANDDLL_API car(int mode, int scale, int first, int last, char* buffer) {
-    return Guard([&]() -> int {
-        return app().Transfer(0, 'P', 31, 0, mode, scale, first, last, buffer);
-    });
-}
-
-VANDDLL_EXPORTED int VANDDLL_API caw(int mode, int scale, int first, int last, const char* buffer) {
-    return Guard([&]() -> int {
-        return app().Transfer(0, 'Q', 31, 0, mode, scale, first, last, const_cast<char*>(buffer));
-    });
-}
-
-VANDDLL_EXPORTED int VANDDLL_API famr(int mode, int scale, int first, int last, char* buffer) {
-    return Guard([&]() -> int {
-        return app().Transfer(2, 'P', 33, 2, mode, scale, first, last, buffer);
-    });
-}
-
-VANDDLL_EXPORTED int VANDDLL_API famw(int mode, int scale, int first, int last, const char* buffer) {
-    return Guard([&]() -> int {
-        return app().Transfer(2, 'Q', 33, 2, mode, scale, first, last, const_cast<char*>(buffer));
-    });
-}
-
-VANDDLL_EXPORTED int VANDDLL_API pldr(int mode, int scale, int first, int last, char* buffer) {
-    return Guard([&]() -> int {
-        return app().Transfer(4, 'P', 9, 4, mode, scale, first, last, buffer);
-    });
-}
-
-VANDDLL_EXPORTED int VANDDLL_API pldw(int mode, int scale, int first, int last, const char* buffer) {
-    return Guard([&]() -> int {
-        return app().Transfer(4, 'Q', 9, 4, mode, scale, first, last, const_cast<char*>(buffer));
-    });
-}
-
-VANDDLL_EXPORTED int VANDDLL_API acvnr(int mode, int scale, int first, int last, char* buffer) {
-    return Guard([&]() -> int {
-        return app().Transfer(7, 'P', 43, 7, mode, scale, first, last, buffer);
-    });
-}
-
-VANDDLL_EXPORTED int VANDDLL_API acplr(int mode, int scale, int first, int last, char* buffer) {
-    return Guard([&]() -> int {
-        return app().Transfer(8, 'P', 23, 8, mode, scale, first, last, buffer);
-    });
-}
-
-VANDDLL_EXPORTED int VANDDLL_API cdir(int mode, int scale, int first, int last, char* buffer) {
-    return Guard([&]() -> int {
-        return app().Transfer(9, 'P', 18, 9, mode, scale, first, last, buffer);
-    });
-}
-
-VANDDLL_EXPORTED int VANDDLL_API chor(int mode, int scale, int first, int last, char* buffer) {
-    return Guard([&]() -> int {
-        return app().Transfer(10, 'P', 18, 10, mode, scale, first, last, buffer);
-    });
-}
-
-VANDDLL_EXPORTED int VANDDLL_API relr(int mode, int scale, char* buffer) {
-    return Guard([&]() -> int {
-        return app().Transfer(20,'P',16,20, mode, scale, 0, 0, buffer);
-    });
-}
-
-VANDDLL_EXPORTED int VANDDLL_API relw(int mode, int scale, const char* buffer) {
-    return Guard([&]() -> int {
-        return app().Transfer(20,'Q',16,20, mode, scale, 0, 0, const_cast<char*>(buffer));
-    });
-}
-
 VANDDLL_EXPORTED int VANDDLL_API plr(int mode, int scale, int first, int last, char* buffer, int selector) {
     return Guard([&]() -> int {
         return app().plr(mode, scale, first, last, buffer, selector);
-    });
-}
-
-VANDDLL_EXPORTED int VANDDLL_API plw(int mode, int scale, int first, int last, const char* buffer) {
-    return Guard([&]() -> int {
-        return app().Transfer(1, 'Q', 39, 1, mode, scale, first, last, const_cast<char*>(buffer));
-    });
-}
-
-VANDDLL_EXPORTED int VANDDLL_API cbr(int mode, int scale, int first, int last, char* buffer) {
-    return Guard([&]() -> int {
-        return app().Transfer(28, 'P', 31, 28, mode, scale, first, last, buffer);
-    });
-}
-
-VANDDLL_EXPORTED int VANDDLL_API cbw(int mode, int scale, int first, int last, const char* buffer) {
-    return Guard([&]() -> int {
-        return app().Transfer(28, 'Q', 31, 28, mode, scale, first, last, const_cast<char*>(buffer));
-    });
-}
-
-VANDDLL_EXPORTED int VANDDLL_API totvnxr(int mode, int scale, int first, int last, char* buffer) {
-    return Guard([&]() -> int {
-        return app().Transfer(30, 'P', 46, 30, mode, scale, first, last, buffer);
-    });
-}
-
-VANDDLL_EXPORTED int VANDDLL_API opvnxr(int mode, int scale, int first, int last, char* buffer) {
-    return Guard([&]() -> int {
-        return app().Transfer(31, 'P', 25, 31, mode, scale, first, last, buffer);
-    });
-}
-
-VANDDLL_EXPORTED int VANDDLL_API fimr(int mode, int scale, int first, int last, char* buffer) {
-    return Guard([&]() -> int {
-        return app().Transfer(34, 'P', 31, 34, mode, scale, first, last, buffer);
-    });
-}
-
-VANDDLL_EXPORTED int VANDDLL_API fimw(int mode, int scale, int first, int last, const char* buffer) {
-    return Guard([&]() -> int {
-        return app().Transfer(34, 'Q', 31, 34, mode, scale, first, last, const_cast<char*>(buffer));
-    });
-}
-
-VANDDLL_EXPORTED int VANDDLL_API vnr(int mode, int scale, int first, int last, char* buffer) {
-    return Guard([&]() -> int {
-        return app().Transfer(35, 'P', 31, 35, mode, scale, first, last, buffer);
-    });
-}
-
-VANDDLL_EXPORTED int VANDDLL_API vnw(int mode, int scale, int first, int last, const char* buffer) {
-    return Guard([&]() -> int {
-        return app().Transfer(35, 'Q', 31, 35, mode, scale, first, last, const_cast<char*>(buffer));
     });
 }
 
@@ -188,40 +99,10 @@ VANDDLL_EXPORTED int VANDDLL_API lotr(int mode, int scale, int first, int last, 
     });
 }
 
-VANDDLL_EXPORTED int VANDDLL_API lotw(int mode, int scale, int first, int last, const char* buffer) {
-    return Guard([&]() -> int {
-        return app().Transfer(40, 'Q', 43, 40, mode, scale, first, last, const_cast<char*>(buffer));
-    });
-}
-
-VANDDLL_EXPORTED int VANDDLL_API prplr(int mode, int scale, int first, int last, char* buffer) {
-    return Guard([&]() -> int {
-        return app().Transfer(50, 'P', 43, 50, mode, scale, first, last, buffer);
-    });
-}
-
-VANDDLL_EXPORTED int VANDDLL_API prplw(int mode, int scale, int first, int last, const char* buffer) {
-    return Guard([&]() -> int {
-        return app().Transfer(50, 'Q', 43, 50, mode, scale, first, last, const_cast<char*>(buffer));
-    });
-}
-
-VANDDLL_EXPORTED int VANDDLL_API mermr(int mode, int scale, int first, int last, char* buffer) {
-    return Guard([&]() -> int {
-        return app().Transfer(48, 'P', 21, 48, mode, scale, first, last, buffer);
-    });
-}
-
 VANDDLL_EXPORTED int VANDDLL_API clrmerm(int mode, int scale, int flag) {
     return Guard([&]() -> int {
         (void)mode; (void)scale; (void)flag;
         return app().NotBuilt("clrmerm");
-    });
-}
-
-VANDDLL_EXPORTED int VANDDLL_API cmdr(int mode, int scale, int first, int last, char* buffer) {
-    return Guard([&]() -> int {
-        return app().Transfer(46, 'P', 21, 46, mode, scale, first, last, buffer);
     });
 }
 
@@ -250,52 +131,10 @@ VANDDLL_EXPORTED int VANDDLL_API ivar(int mode, int scale, int first, int last, 
     });
 }
 
-VANDDLL_EXPORTED int VANDDLL_API ivaw(int mode, int scale, int first, int last, const char* buffer) {
-    return Guard([&]() -> int {
-        return app().Transfer(33, 'Q', 9, 33, mode, scale, first, last, const_cast<char*>(buffer));
-    });
-}
-
 VANDDLL_EXPORTED int VANDDLL_API clrvnx(int mode, int scale) {
     return Guard([&]() -> int {
         (void)mode; (void)scale;
         return app().NotBuilt("clrvnx");
-    });
-}
-
-VANDDLL_EXPORTED int VANDDLL_API tcadr(int mode, int scale, int first, int last, char* buffer) {
-    return Guard([&]() -> int {
-        return app().Transfer(36, 'P', 31, 36, mode, scale, first, last, buffer);
-    });
-}
-
-VANDDLL_EXPORTED int VANDDLL_API tcadw(int mode, int scale, int first, int last, const char* buffer) {
-    return Guard([&]() -> int {
-        return app().Transfer(36, 'Q', 31, 36, mode, scale, first, last, const_cast<char*>(buffer));
-    });
-}
-
-VANDDLL_EXPORTED int VANDDLL_API tlotr(int mode, int scale, int first, int last, char* buffer) {
-    return Guard([&]() -> int {
-        return app().Transfer(51, 'P', 43, 51, mode, scale, first, last, buffer);
-    });
-}
-
-VANDDLL_EXPORTED int VANDDLL_API tlotw(int mode, int scale, int first, int last, const char* buffer) {
-    return Guard([&]() -> int {
-        return app().Transfer(51, 'Q', 43, 51, mode, scale, first, last, const_cast<char*>(buffer));
-    });
-}
-
-VANDDLL_EXPORTED int VANDDLL_API cor(int mode, int scale, int first, int last, char* buffer) {
-    return Guard([&]() -> int {
-        return app().Transfer(52, 'P', 43, 52, mode, scale, first, last, buffer);
-    });
-}
-
-VANDDLL_EXPORTED int VANDDLL_API cow(int mode, int scale, int first, int last, const char* buffer) {
-    return Guard([&]() -> int {
-        return app().Transfer(52, 'Q', 43, 52, mode, scale, first, last, const_cast<char*>(buffer));
     });
 }
 
@@ -361,33 +200,9 @@ VANDDLL_EXPORTED int VANDDLL_API epromw(const char* buffer) {
     });
 }
 
-VANDDLL_EXPORTED int VANDDLL_API epldr(int mode, int scale, int first, int last, char* buffer) {
-    return Guard([&]() -> int {
-        return app().Transfer(49, 'P', 11, 49, mode, scale, first, last, buffer);
-    });
-}
-
-VANDDLL_EXPORTED int VANDDLL_API epldw(int mode, int scale, int first, int last, const char* buffer) {
-    return Guard([&]() -> int {
-        return app().Transfer(49, 'Q', 11, 49, mode, scale, first, last, const_cast<char*>(buffer));
-    });
-}
-
 VANDDLL_EXPORTED int VANDDLL_API ifack(void) {
     return Guard([&]() -> int {
         return app().ifack();
-    });
-}
-
-VANDDLL_EXPORTED int VANDDLL_API racr(int mode, int scale, int first, int last, char* buffer) {
-    return Guard([&]() -> int {
-        return app().Transfer(54, 'P', 20, 54, mode, scale, first, last, buffer);
-    });
-}
-
-VANDDLL_EXPORTED int VANDDLL_API racw(int mode, int scale, int first, int last, const char* buffer) {
-    return Guard([&]() -> int {
-        return app().Transfer(54, 'Q', 20, 54, mode, scale, first, last, const_cast<char*>(buffer));
     });
 }
 
@@ -457,12 +272,6 @@ VANDDLL_EXPORTED int VANDDLL_API closesockets(void) {
     });
 }
 
-VANDDLL_EXPORTED int VANDDLL_API versiobal(int mode, int scale, char* buffer) {
-    return Guard([&]() -> int {
-        return app().Transfer(45,'P',31,45, mode, scale, 0, 0, buffer);
-    });
-}
-
 VANDDLL_EXPORTED int VANDDLL_API settimeouts(int timeout, int retries, int numM) {
     return Guard([&]() -> int {
         return app().settimeouts(timeout, retries, numM);
@@ -479,12 +288,6 @@ VANDDLL_EXPORTED int VANDDLL_API FDebug(int mode, int scale, int unused1, int un
     return Guard([&]() -> int {
         (void)unused1; (void)unused2;
         return app().Transfer(57, 'P', 31, 57, mode, scale, 0, 0, buffer);
-    });
-}
-
-VANDDLL_EXPORTED int VANDDLL_API Displayr(int mode, int scale, char* buffer) {
-    return Guard([&]() -> int {
-        return app().Transfer(21,'P',31,21, mode, scale, 0, 0, buffer);
     });
 }
 

@@ -1,4 +1,5 @@
 // The operation catalogue: the command each exported transfer sets up.
+#include <cstdio>
 #include <cstring>
 
 #include "core/link_settings.h"
@@ -7,15 +8,76 @@
 #include "interface/scale_link_app.h"
 #include "trace/trace.h"
 
+namespace {
+
+// What the request header carries: a record number in two bytes, the selector
+// (a PLU sub-record, a label number) in one. A number beyond them would be cut
+// short on the wire and reach another record, so it is refused before anything
+// is sent.
+constexpr int32_t kLastRecord = 0xFFFF;
+constexpr int32_t kLastSelector = 0xFF;
+// plr from this selector on reads sub-records 0 to selector - 90, each sent
+// as the selector byte; through a gateway the selector itself travels, as
+// four decimal digits.
+constexpr int32_t kSubRecordSelector = 90;
+constexpr int32_t kLastGatewaySelector = 9999;
+
+constexpr int32_t kLabelFile = 47;
+
+int32_t RefusedRecords(const char* function, int32_t first, int32_t last) {
+    if (first >= 0 && first <= kLastRecord && last >= 0 && last <= kLastRecord) return 0;
+    char text[96];
+    std::snprintf(text, sizeof text, "Records %d to %d outside 0 to %d", first, last, kLastRecord);
+    TraceLine(TraceLevel::Command, TraceKind::Error, function, text);
+    return VANDDLL_E_RANGE;
+}
+
+int32_t RefusedSelector(const char* function, int32_t selector, bool fits) {
+    if (fits) return 0;
+    char text[64];
+    std::snprintf(text, sizeof text, "Selector %d outside what the request carries", selector);
+    TraceLine(TraceLevel::Command, TraceKind::Error, function, text);
+    return VANDDLL_E_RANGE;
+}
+
+bool LabelFits(int32_t label) { return label >= 0 && label <= kLastSelector; }
+
+bool PluSelectorFits(int32_t selector) {
+    if (selector < 0) return false;
+    if (selector < kSubRecordSelector) return true;
+    if (LinkSettings.deviceType == 0) return selector <= kLastGatewaySelector;
+    return selector - kSubRecordSelector <= kLastSelector;
+}
+
+// Six decimal digits and nothing more: the scale takes them as packed BCD.
+bool SixDigits(const char* text) {
+    for (int i = 0; i < 6; ++i)
+        if (text[i] < '0' || text[i] > '9') return false;
+    return text[6] == '\0';
+}
+
+}  // namespace
+
 int32_t CScaleLinkApp::Transfer(int32_t file, int32_t letter, int32_t recLen, int layout,
                                 int32_t mode, int32_t scale, int32_t first, int32_t last,
                                 char* buffer, int32_t extra) {
+    if (LinkOpen()) {
+        int32_t refused = RefusedRecords("Transfer", first, last);
+        // A label command sends its extra value as the selector byte.
+        if (refused == 0 && file == kLabelFile) refused = RefusedSelector("Transfer", extra, LabelFits(extra));
+        if (refused != 0) return refused;
+    }
     SetCommand(recLen, layout, letter, file);
     return ExeCmd(mode, scale, first, last, buffer, extra);
 }
 
 int32_t CScaleLinkApp::plr(int32_t mode, int32_t scale, int32_t first, int32_t last, char* buffer,
                            int32_t selector) {
+    if (LinkOpen()) {
+        int32_t refused = RefusedRecords("plr", first, last);
+        if (refused == 0) refused = RefusedSelector("plr", selector, PluSelectorFits(selector));
+        if (refused != 0) return refused;
+    }
     SetCommand(39, 1, 'P', 1);
     if (selector < 90) return ExeCmd(mode, scale, first, last, buffer, selector);
     if (first > last) return 0;
@@ -106,10 +168,20 @@ int32_t CScaleLinkApp::clrgt(int32_t mode, int32_t scale, int32_t value) {
 }
 
 int32_t CScaleLinkApp::pass(int32_t mode, int32_t scale, char* buffer) {
+    // A missing password is ExeCmd's to refuse, as any missing buffer. The
+    // text itself is never traced.
+    if (LinkOpen() && buffer != nullptr && !SixDigits(buffer)) {
+        TraceLine(TraceLevel::Command, TraceKind::Error, "pass", "Password is not six decimal digits");
+        return VANDDLL_E_PASSWORD;
+    }
     return Transfer('O', 'J', 32, kNoLayout, mode, scale, 0, 0, buffer, 0);
 }
 
 int32_t CScaleLinkApp::label_er(int32_t mode, int32_t scale, int32_t label) {
+    // Refused before the erase flag is set, so a refused erase leaves nothing behind.
+    if (LinkOpen()) {
+        if (int32_t refused = RefusedSelector("label_er", label, LabelFits(label))) return refused;
+    }
     g_bLabelErase = 1;
     std::memset(labelEraseRecord_, 0, sizeof labelEraseRecord_);
     labelEraseRecord_[2] = static_cast<uint8_t>(label & 0xFF);

@@ -42,10 +42,6 @@ public:
     // link's own port, socket and clock.
     void SetLinks(SerialLink* serial, DatagramLink* datagram, Clock* clock);
 
-    // Held for the whole of each exported call on this link: calls from two
-    // threads wait for each other instead of sharing the context.
-    plat::Lock& CallLock() { return callLock_; }
-
 private:
     SerialExchange serialExchange_;
     UdpExchange udpExchange_;
@@ -56,7 +52,6 @@ private:
     // A gateway device cannot be reached over the socket; the device type is
     // a setting, so openport can name one while the socket stays open.
     bool gatewayOnSocket_ = false;
-    plat::Lock callLock_;
 };
 
 constexpr int kDescriptionSize = 32;

@@ -13,6 +13,14 @@ int32_t CScaleLinkApp::iniport(int32_t port) {
 
 int32_t CScaleLinkApp::openport(int32_t port, int32_t baud, int32_t parity, int32_t dataBits,
                                 int32_t stopBits, int32_t option, int32_t deviceType) {
+    // Any other device type would be taken for Direct. Refused like a setting
+    // the port cannot take, and before anything is stored.
+    if (deviceType < 0 || deviceType > 2) {
+        char text[64];
+        std::snprintf(text, sizeof text, "Device type %d is not 0, 1 or 2", deviceType);
+        TraceLine(TraceLevel::Link, TraceKind::Error, "openport", text);
+        return VANDDLL_E_SETTINGS;
+    }
     // Stored first, so they stay in force when opening fails.
     LinkSettings.portIndex = static_cast<uint32_t>(port);
     LinkSettings.baudIndex = static_cast<uint32_t>(baud);
@@ -27,6 +35,14 @@ int32_t CScaleLinkApp::openport(int32_t port, int32_t baud, int32_t parity, int3
 int32_t CScaleLinkApp::closeport() { return CloseSerialLink(); }
 
 int32_t CScaleLinkApp::opensocket(const char* address, int32_t localPort, int32_t remotePort) {
+    // The port travels in 16 bits: a larger one would reach another port, and
+    // 0 none at all. Refused before a socket exists or a setting changes.
+    if (remotePort < 1 || remotePort > 65535) {
+        char text[64];
+        std::snprintf(text, sizeof text, "Remote port %d outside 1 to 65535", remotePort);
+        TraceLine(TraceLevel::Link, TraceKind::Error, "opensocket", text);
+        return VANDDLL_E_RANGE;
+    }
     LinkSettings.deviceType = 1;
     return OpenSocketLink(address, localPort, remotePort);
 }

@@ -63,7 +63,7 @@ struct ExportEntry {
 };
 
 const ExportEntry kExports[] = {
-#define VANDDLL_EXPORT(name, ordinal, args) {#name, ordinal, args},
+#define VANDDLL_EXPORT(name, ordinal, arguments, names) {#name, ordinal, int(sizeof(arguments)) - 1},
 #include "interface/export_table.inc"
 #undef VANDDLL_EXPORT
 };

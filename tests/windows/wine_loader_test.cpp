@@ -63,7 +63,7 @@ struct ExportEntry {
 };
 
 const ExportEntry kExports[] = {
-#define VANDDLL_EXPORT(name, ordinal, args) {#name, ordinal, args},
+#define VANDDLL_EXPORT(name, ordinal, arguments, names) {#name, ordinal, int(sizeof(arguments)) - 1},
 #include "interface/export_table.inc"
 #undef VANDDLL_EXPORT
 };
@@ -355,7 +355,7 @@ const ProbeCase kProbeCases[] = {
     {"labelw", {'S', 1, 3, P(g_missingFile)}, kAny},
     {"label_er", {'S', 1, 3}, 1},
     {"labelr", {'S', 1, 3, P(g_missingFile)}, kAny},
-    {"opensocket", {P(g_badAddress), 0, 0}, -1},
+    {"opensocket", {P(g_badAddress), 0, 4001}, -1},
     {"closesockets", {}, 0},
     {"versiobal", {'S', 1, P(g_readBuffer)}, 1},
     {"settimeouts", {-1, -1, -1}, 1},

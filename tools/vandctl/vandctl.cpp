@@ -31,25 +31,8 @@
 #include <vector>
 
 #include "vanddll.h"
-#include "vanddll.h"
 
 namespace {
-
-struct Signature {
-    const char* name;
-    const char* kinds;  // m mode, i number, r read buffer, w write text, p path, a address, v four numbers
-    const char* names;
-};
-
-const Signature kSignatures[] = {
-#include "export_signatures.inc"
-};
-
-const Signature* FindSignature(const std::string& name) {
-    for (const Signature& s : kSignatures)
-        if (name == s.name) return &s;
-    return nullptr;
-}
 
 // The arguments of one call, converted as its signature asks.
 class CallArguments {
@@ -65,7 +48,49 @@ public:
     int values_[4] = {-1, -1, -1, -1};
 };
 
-#include "export_calls.inc"
+// Each parameter of an export is taken from the call's arguments by its type:
+// numbers and modes, read buffers, texts (write text, path, address), values.
+template <typename P>
+P Argument(CallArguments& a, size_t i);
+template <>
+int Argument<int>(CallArguments& a, size_t i) { return a.number(i); }
+template <>
+char* Argument<char*>(CallArguments& a, size_t i) { return a.buffer(i); }
+template <>
+const char* Argument<const char*>(CallArguments& a, size_t i) { return a.text(i); }
+template <>
+const int* Argument<const int*>(CallArguments& a, size_t) { return a.values(); }
+
+template <typename... P, size_t... I>
+int CallWith(int (*fn)(P...), CallArguments& a, std::index_sequence<I...>) {
+    return fn(Argument<P>(a, I)...);
+}
+
+template <typename... P>
+int Call(int (*fn)(P...), CallArguments& a) {
+    return CallWith(fn, a, std::index_sequence_for<P...>{});
+}
+
+struct Signature {
+    const char* name;
+    const char* kinds;  // m mode, i number, r read buffer, w write text, p path, a address, v four numbers
+    const char* names;
+    int (*call)(CallArguments&);
+};
+
+// Every export of the library, from its export table.
+const Signature kSignatures[] = {
+#define VANDDLL_EXPORT(name, ordinal, arguments, names) \
+    {#name, arguments, names, [](CallArguments& a) { return Call(&::name, a); }},
+#include "export_table.inc"
+#undef VANDDLL_EXPORT
+};
+
+const Signature* FindSignature(const std::string& name) {
+    for (const Signature& s : kSignatures)
+        if (name == s.name) return &s;
+    return nullptr;
+}
 
 bool ParseNumber(const std::string& s, int* out) {
     if (s.empty()) return false;
@@ -184,7 +209,7 @@ int RunWithProgress(const Signature& sig, std::vector<std::string> args) {
         args[2] = args[3] = std::to_string(r);
         CallArguments call;
         if (!Prepare(sig, args, &call)) return -1;
-        CallExport(sig.name, call, &result);
+        result = sig.call(call);
         PrintBuffers(sig, call);
         std::fprintf(stderr, "\r%s: record %d (%d of %d)", sig.name, r, r - first + 1, last - first + 1);
         if (result != 0) break;
@@ -235,7 +260,7 @@ bool RunOne(const std::vector<std::string>& words) {
     } else {
         CallArguments call;
         if (!Prepare(*sig, args, &call)) return false;
-        CallExport(sig->name, call, &result);
+        result = sig->call(call);
         PrintBuffers(*sig, call);
     }
     bool ok = Succeeded(sig->name, result);

@@ -1,0 +1,26 @@
+# The DLL's module definition and the shared object's version script, made at
+# build time from the export table and handed to the linker of a target.
+
+set(VANDDLL_EXPORT_SCRIPTS ${CMAKE_CURRENT_LIST_DIR})
+
+function(vanddll_export_files target)
+  set(table ${PROJECT_SOURCE_DIR}/src/interface/export_table.inc)
+  set(def ${PROJECT_BINARY_DIR}/exports/vanddll.def)
+  set(map ${PROJECT_BINARY_DIR}/exports/vanddll.map)
+  add_custom_command(OUTPUT ${def} ${map}
+                     COMMAND ${CMAKE_COMMAND} -DTABLE=${table} -DDEF=${def} -DMAP=${map}
+                             -P ${VANDDLL_EXPORT_SCRIPTS}/write_export_files.cmake
+                     DEPENDS ${table} ${VANDDLL_EXPORT_SCRIPTS}/write_export_files.cmake
+                             ${VANDDLL_EXPORT_SCRIPTS}/export_table.cmake
+                     COMMENT "Writing the export files from the export table"
+                     VERBATIM)
+  add_custom_target(${target}_export_files DEPENDS ${def} ${map})
+  add_dependencies(${target} ${target}_export_files)
+  if(WIN32)
+    target_link_options(${target} PRIVATE ${def})
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${def})
+  else()
+    target_link_options(${target} PRIVATE -Wl,--version-script=${map})
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${map})
+  endif()
+endfunction()

@@ -1,0 +1,6 @@
+#include "interface/default_link.h"
+
+plat::Lock& DefaultLinkLock() {
+    static plat::Lock lock;
+    return lock;
+}
