@@ -111,6 +111,11 @@ int32_t ExeWriteDirectCommand(CommandContext& cx, DirectExchange& link) {
         TraceLine(TraceLevel::Step, TraceKind::InfoReceive, "ExeWriteDirectCommand", cx.bufLine);
 
         int32_t n = TraduccioPC2BAL(cx, cx.bufLine, length, cx.bufOrd);
+        if (n == kTranslateOutOfRange) {
+            TraceLine(TraceLevel::Step, TraceKind::Error, "ExeWriteDirectCommand", "Selector outside 0 to 255");
+            result = VANDDLL_E_RANGE;
+            break;
+        }
         if (n < 0) n = 0;  // no layout: nothing to send
         if (n > kOrderBufferSize - 1) n = kOrderBufferSize - 1;
         BuildRecordHeader(cx, cx.bufOrd);

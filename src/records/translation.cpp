@@ -269,6 +269,9 @@ int32_t TraduccioPC2BAL(CommandContext& cx, const char* line, size_t lineLength,
 
     const bool plu = cx.nFile == 1;
     cx.nSelector = (plu && l.at(12) == '9') ? readNumber(l, 14, lineLength) : 0;
+    // The selector travels in one byte; a larger one would reach another
+    // sub-record.
+    if (cx.nSelector < 0 || cx.nSelector > 0xFF) return kTranslateOutOfRange;
 
     // Every command starts from a clean record: bytes the layout leaves alone
     // must not carry another command's data to the scale.

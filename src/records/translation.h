@@ -17,6 +17,9 @@
 
 // Result codes of the translations beyond those of the write flow.
 constexpr int32_t kTranslateNoLayout = -1;
+// A line for this command whose PLU selector does not fit its byte: nothing
+// is translated, and the write stops.
+constexpr int32_t kTranslateOutOfRange = -2;
 
 // Appends the reply in bufResp (frame offsets) as one text line at out:
 // the line, CR LF and a NUL. Returns the characters written, NUL excluded.
@@ -73,6 +76,8 @@ constexpr int kMaxLineChars = 160;
 //                                           number (leading blanks and sign
 //                                           allowed, "AB" gives 0), stored
 //                                           modulo 256; nRecLen
+//   PLU selector form (9 at position 12)     kTranslateOutOfRange when the
+//   with a selector outside 0 to 255        selector does not fit its byte
 //   record number wider than W, text        fields are read at their fixed
 //   longer than its field, extra fields     positions, so they shift; text
 //                                           past the layout is ignored; nRecLen

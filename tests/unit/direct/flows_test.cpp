@@ -239,6 +239,30 @@ TEST_F(FlowsTest, SpecialCommands) {
     }
 }
 
+// A PLU line in its selector form carries the sub-record it writes; one that
+// does not fit the selector byte would overwrite another.
+TEST_F(FlowsTest, PluSelectorBeyondItsByteStopsTheWrite) {
+    const std::string tail = " APPLES                   001250 05 00000199 2 1 1 1\r\n";
+    struct Row {
+        const char* selector;
+        int32_t result;
+        int sent;
+    } const rows[] = {{"255", 0, 1}, {"300", VANDDLL_E_RANGE, 0}, {"-1", VANDDLL_E_RANGE, 0}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.selector);
+        serial.writes.clear();
+        const std::string text = std::string("S 05 000010 9 ") + r.selector + tail;
+        Write(1, text.c_str());
+        cx.pLayout = FindRecordLayout(1);
+        cx.nRecLen = 39;
+        EXPECT_EQ(ExeWriteDirectCommand(cx, serialLink), r.result);
+        ASSERT_EQ(serial.writes.size(), static_cast<size_t>(r.sent));
+        if (r.sent == 1) {
+            EXPECT_EQ(testwire::Body(serial.writes[0])[6], 255);
+        }
+    }
+}
+
 TEST_F(FlowsTest, EthernetInUseTakesTheSocket) {
     char buffer[256] = {};
     Read(2, 5, 5, buffer);
