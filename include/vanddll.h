@@ -157,7 +157,8 @@ int VANDDLL_API closeport(void);
 
 
 /* [3] Reads the configuration record that type selects (1: file 24, 2: 25,
- * 3: 26, 4: 3, 5: 42, other: 11) as one text line. */
+ * 3: 26, 4: 3, 5: 42, other: 11) as one text line. Through a gateway box
+ * (device type 0) it goes as an ordinary read request of that file. */
 int VANDDLL_API cfg(int mode, int scale, int type, char* buffer);
 
 /* [4] Reads records first..last of file 0, one text line per record. 11116
@@ -290,7 +291,8 @@ int VANDDLL_API clrcmd(int mode, int scale, int flag);
 
 
 /* [34] Reads the file-99 configuration record that type selects (0: file 27,
- * 1: 26, 2: 37, other: 27). */
+ * 1: 26, 2: 37, other: 27). Through a gateway box (device type 0) it goes as
+ * an ordinary read request of that file. */
 int VANDDLL_API cfgmr(int mode, int scale, int type, char* buffer);
 
 /* [35] Writes it (records 0..1). */
@@ -354,7 +356,12 @@ int VANDDLL_API clrgt(int mode, int scale, int value);
 /* [49] Stores port, baud index (0-14), parity index (0 none, 1 even, 2 odd, 3
  * mark, 4 space), data bits less four, stop bits index (0 one, 1 one and a
  * half, 2 two), option and device type (0 gateway, 1 Direct, 2 Direct Scale-
- * Converter), then opens the port as iniport. The values are kept even when
+ * Converter), then opens the port as iniport. With device type 0 every
+ * command goes through the gateway box's frames: a read or write through it
+ * ends with 0, 3 (no answer within the time-outs), 4, 6 (a fourth record frame
+ * with wrong check digits), 8 (a fourth NAK) or 9 (the exchange could not be
+ * set up); records read before a failure stay in the buffer; a label or logo
+ * text too long for one frame is refused with 25. The values are kept even when
  * opening fails. Indexes outside their tables are refused with 4; so is a
  * device type other than 0, 1 or 2, before anything is stored or opened. */
 int VANDDLL_API openport(int port, int baud, int parity, int dataBits, int stopBits, int option, int deviceType);
@@ -386,8 +393,10 @@ int VANDDLL_API epldr(int mode, int scale, int first, int last, char* buffer);
 int VANDDLL_API epldw(int mode, int scale, int first, int last, const char* buffer);
 
 
-/* [57] Gateway line control. 2 when the serial port is not open; 11114 on
- * the socket link. */
+/* [57] Probes the gateway box on the serial port with ENQ, waiting 300 ms
+ * for an ACK each time. 0 the box answered ACK; 2 the serial port is not
+ * open; 3 no ACK after retries + 1 probes; 4 ended by the library's wridir
+ * event; 9 the probe could not be set up; 11114 on the socket link. */
 int VANDDLL_API ifack(void);
 
 /* [58] Reads records first..last of file 54, one text line per record. 11116
