@@ -80,6 +80,9 @@
 #define VANDDLL_E_LINE_TOO_LONG       25    /* a write line of 124 bytes or more (line end
                                                included); the command stops at that line */
 #define VANDDLL_E_REQUEST_TOO_LONG    26    /* a request too long for the frame buffer */
+#define VANDDLL_E_BAD_RECORD          27    /* a picture or label record came without its bytes (a
+                                               gateway box's line without its hexadecimal
+                                               digits); no file is written */
 #define VANDDLL_E_LABEL_IO            32    /* the label file reported a read or write error */
 #define VANDDLL_E_LABEL_LENGTH        100   /* label length in the reply is 0 or above 1024 */
 #define VANDDLL_E_SOCKET_OPEN         11111 /* the socket link is already open */
@@ -126,6 +129,7 @@ static inline const char *vanddll_result_text(int code)
     case VANDDLL_E_LABEL_PATH: return "no label file name was given";
     case VANDDLL_E_LINE_TOO_LONG: return "a write line is too long for the line buffer";
     case VANDDLL_E_REQUEST_TOO_LONG: return "a request is too long for the frame buffer";
+    case VANDDLL_E_BAD_RECORD: return "a picture or label record came without its bytes";
     case VANDDLL_E_LABEL_IO: return "the label file reported a read or write error";
     case VANDDLL_E_LABEL_LENGTH: return "the label length in the reply is 0 or above 1024";
     case VANDDLL_E_SOCKET_OPEN: return "the socket link is already open";

@@ -16,8 +16,13 @@ set(VANDDLL_TRACE_SOURCES
   trace/warnings.cpp)
 
 set(VANDDLL_RECORDS_SOURCES
+  records/bitmap_file.cpp
+  records/label_file.cpp
   records/record_layout.cpp
-  records/translation.cpp)
+  records/record_templates.cpp
+  records/record_text.cpp
+  records/translation.cpp
+  records/whole_file.cpp)
 
 set(VANDDLL_LINK_SOURCES
   link/clock.cpp
@@ -49,10 +54,14 @@ set(VANDDLL_GATEWAY_SOURCES
 set(VANDDLL_INTERFACE_SOURCES
   interface/default_link.cpp
   interface/describe_command.cpp
+  interface/label_operations.cpp
   interface/operations.cpp
+  interface/picture_operations.cpp
+  interface/refusals.cpp
   interface/scale_comm.cpp
   interface/scale_link_app.cpp
-  interface/settings_operations.cpp)
+  interface/settings_operations.cpp
+  interface/template_operations.cpp)
 
 set(VANDDLL_SUBSYSTEMS CORE TRACE RECORDS LINK DIRECT GATEWAY INTERFACE)
 

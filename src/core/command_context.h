@@ -52,6 +52,12 @@ struct CommandContext {
     char szFile[12] = {};
     const RecordLayout* pLayout = nullptr;
     char* pBuffer = nullptr;
+    // Set while a read goes to an area of the library's own. A Direct read
+    // appends one line per record of its range; a gateway box decides how
+    // many records it sends, so the gateway read appends none that would
+    // reach this end. A caller's buffer carries no size: null for the
+    // caller's commands.
+    char* pBufferEnd = nullptr;
     char szTrace[kTraceTextSize] = {};
     int32_t nPos = 0;
     uint32_t nTimeouts = 0;

@@ -101,15 +101,13 @@ VANDDLL_EXPORTED int VANDDLL_API lotr(int mode, int scale, int first, int last, 
 
 VANDDLL_EXPORTED int VANDDLL_API clrmerm(int mode, int scale, int flag) {
     return Guard([&]() -> int {
-        (void)mode; (void)scale; (void)flag;
-        return app().NotBuilt("clrmerm");
+        return app().clrmerm(mode, scale, flag);
     });
 }
 
 VANDDLL_EXPORTED int VANDDLL_API clrcmd(int mode, int scale, int flag) {
     return Guard([&]() -> int {
-        (void)mode; (void)scale; (void)flag;
-        return app().NotBuilt("clrcmd");
+        return app().clrcmd(mode, scale, flag);
     });
 }
 
@@ -133,8 +131,7 @@ VANDDLL_EXPORTED int VANDDLL_API ivar(int mode, int scale, int first, int last, 
 
 VANDDLL_EXPORTED int VANDDLL_API clrvnx(int mode, int scale) {
     return Guard([&]() -> int {
-        (void)mode; (void)scale;
-        return app().NotBuilt("clrvnx");
+        return app().clrvnx(mode, scale);
     });
 }
 
@@ -177,8 +174,7 @@ VANDDLL_EXPORTED int VANDDLL_API ltest(char* buffer) {
 
 VANDDLL_EXPORTED int VANDDLL_API delplu(int mode, int scale, int first, int last, int selector) {
     return Guard([&]() -> int {
-        (void)mode; (void)scale; (void)first; (void)last; (void)selector;
-        return app().NotBuilt("delplu");
+        return app().delplu(mode, scale, first, last, selector);
     });
 }
 
@@ -208,29 +204,25 @@ VANDDLL_EXPORTED int VANDDLL_API ifack(void) {
 
 VANDDLL_EXPORTED int VANDDLL_API logor(int mode, int scale, const char* path) {
     return Guard([&]() -> int {
-        (void)mode; (void)scale; (void)path;
-        return app().NotBuilt("logor");
+        return app().logor(mode, scale, path);
     });
 }
 
 VANDDLL_EXPORTED int VANDDLL_API logow(int mode, int scale, const char* path) {
     return Guard([&]() -> int {
-        (void)mode; (void)scale; (void)path;
-        return app().NotBuilt("logow");
+        return app().logow(mode, scale, path);
     });
 }
 
 VANDDLL_EXPORTED int VANDDLL_API formr(int mode, int scale, const char* path) {
     return Guard([&]() -> int {
-        (void)mode; (void)scale; (void)path;
-        return app().NotBuilt("formr");
+        return app().formr(mode, scale, path);
     });
 }
 
 VANDDLL_EXPORTED int VANDDLL_API formw(int mode, int scale, const char* path) {
     return Guard([&]() -> int {
-        (void)mode; (void)scale; (void)path;
-        return app().NotBuilt("formw");
+        return app().formw(mode, scale, path);
     });
 }
 
@@ -242,8 +234,7 @@ VANDDLL_EXPORTED int VANDDLL_API pass(int mode, int scale, const char* buffer) {
 
 VANDDLL_EXPORTED int VANDDLL_API labelw(int mode, int scale, int label, const char* path) {
     return Guard([&]() -> int {
-        (void)mode; (void)scale; (void)label; (void)path;
-        return app().NotBuilt("labelw");
+        return app().labelw(mode, scale, label, path);
     });
 }
 
@@ -255,8 +246,7 @@ VANDDLL_EXPORTED int VANDDLL_API label_er(int mode, int scale, int label) {
 
 VANDDLL_EXPORTED int VANDDLL_API labelr(int mode, int scale, int label, const char* path) {
     return Guard([&]() -> int {
-        (void)mode; (void)scale; (void)label; (void)path;
-        return app().NotBuilt("labelr");
+        return app().labelr(mode, scale, label, path);
     });
 }
 

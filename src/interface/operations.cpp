@@ -5,42 +5,20 @@
 #include "core/link_settings.h"
 #include "vanddll.h"
 #include "gateway/line_control.h"
+#include "interface/refusals.h"
 #include "interface/scale_link_app.h"
 #include "trace/trace.h"
 
 namespace {
 
-// What the request header carries: a record number in two bytes, the selector
-// (a PLU sub-record, a label number) in one. A number beyond them would be cut
-// short on the wire and reach another record, so it is refused before anything
-// is sent.
-constexpr int32_t kLastRecord = 0xFFFF;
-constexpr int32_t kLastSelector = 0xFF;
 // plr from this selector on reads sub-records 0 to selector - 90, each sent
 // as the selector byte; through a gateway the selector itself travels, as
 // four decimal digits.
 constexpr int32_t kSubRecordSelector = 90;
 constexpr int32_t kLastGatewaySelector = 9999;
+constexpr int32_t kLastSelector = 0xFF;
 
 constexpr int32_t kLabelFile = 47;
-
-int32_t RefusedRecords(const char* function, int32_t first, int32_t last) {
-    if (first >= 0 && first <= kLastRecord && last >= 0 && last <= kLastRecord) return 0;
-    char text[96];
-    std::snprintf(text, sizeof text, "Records %d to %d outside 0 to %d", first, last, kLastRecord);
-    TraceLine(TraceLevel::Command, TraceKind::Error, function, text);
-    return VANDDLL_E_RANGE;
-}
-
-int32_t RefusedSelector(const char* function, int32_t selector, bool fits) {
-    if (fits) return 0;
-    char text[64];
-    std::snprintf(text, sizeof text, "Selector %d outside what the request carries", selector);
-    TraceLine(TraceLevel::Command, TraceKind::Error, function, text);
-    return VANDDLL_E_RANGE;
-}
-
-bool LabelFits(int32_t label) { return label >= 0 && label <= kLastSelector; }
 
 bool PluSelectorFits(int32_t selector) {
     if (selector < 0) return false;

@@ -112,3 +112,11 @@ int32_t CScaleComm::ExeCmd(int32_t mode, int32_t scale, int32_t first, int32_t l
     TraceLine(TraceLevel::Command, TraceKind::Info, "ExeCmd", line);
     return result;
 }
+
+int32_t CScaleComm::ExeCmdInto(int32_t mode, int32_t scale, int32_t first, int32_t last, char* area,
+                               size_t room, int32_t extra) {
+    pBufferEnd = area != nullptr ? area + room : nullptr;
+    const int32_t result = ExeCmd(mode, scale, first, last, area, extra);
+    pBufferEnd = nullptr;
+    return result;
+}

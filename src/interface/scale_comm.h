@@ -2,6 +2,7 @@
 // dispatch of a command to the flows the link was opened for.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/command_context.h"
@@ -24,6 +25,13 @@ public:
                    int32_t extra);
     int32_t ExeCmd(int32_t mode, int32_t scale, int32_t first, int32_t last, char* buffer,
                    int32_t extra);
+    // ExeCmd into an area of the library's own of room bytes, which a read
+    // never overruns (see pBufferEnd).
+    int32_t ExeCmdInto(int32_t mode, int32_t scale, int32_t first, int32_t last, char* area,
+                       size_t room, int32_t extra);
+    // Whether the open link runs the gateway flows; records then travel as
+    // text of the box's.
+    bool GatewayInUse() const { return commands_ == &gateway_; }
     // Writes the one-line description into text (32 bytes) and maps the
     // configuration operations onto their real files.
     void DescribeCommand(char* text);

@@ -30,6 +30,20 @@ public:
     int32_t pass(int32_t mode, int32_t scale, char* buffer);
     int32_t label_er(int32_t mode, int32_t scale, int32_t label);
 
+    // Records cleared or deleted from built-in text lines.
+    int32_t clrvnx(int32_t mode, int32_t scale);
+    int32_t clrmerm(int32_t mode, int32_t scale, int32_t flag);
+    int32_t clrcmd(int32_t mode, int32_t scale, int32_t flag);
+    int32_t delplu(int32_t mode, int32_t scale, int32_t first, int32_t last, int32_t selector);
+
+    // Pictures and labels between the scale and files.
+    int32_t logor(int32_t mode, int32_t scale, const char* path);
+    int32_t formr(int32_t mode, int32_t scale, const char* path);
+    int32_t logow(int32_t mode, int32_t scale, const char* path);
+    int32_t formw(int32_t mode, int32_t scale, const char* path);
+    int32_t labelr(int32_t mode, int32_t scale, int32_t label, const char* path);
+    int32_t labelw(int32_t mode, int32_t scale, int32_t label, const char* path);
+
     // Settings and links.
     int32_t iniport(int32_t port);
     int32_t openport(int32_t port, int32_t baud, int32_t parity, int32_t dataBits,
@@ -46,6 +60,12 @@ public:
     int32_t ifack();
 
 private:
+    int32_t ClearList(int32_t file, int32_t mode, int32_t scale, int32_t flag, const char* function);
+    int32_t ReadPicture(int32_t file, int rows, int32_t mode, int32_t scale, const char* path,
+                        const char* function);
+    int32_t WritePicture(int32_t file, int rows, int32_t mode, int32_t scale, const char* path,
+                         const char* function);
+
     uint8_t labelEraseRecord_[32] = {};
 };
 

@@ -112,10 +112,15 @@ bool fileExists(const char* path);
 int64_t fileSize(const char* path);
 bool fileRemove(const char* path);
 bool fileRename(const char* from, const char* to);
+// Renames from to to, replacing the file that to names, if any.
+bool fileReplace(const char* from, const char* to);
 
 struct File;  // opaque
 // Opens for appending, creating when missing; nullptr on failure.
 File* fileOpenAppend(const char* path);
+// Creates path for writing; fails when something of that name exists already,
+// so that nobody else's file is ever opened by mistake.
+File* fileCreateNew(const char* path);
 bool fileWrite(File* f, const void* data, size_t n);
 bool fileClose(File* f);
 

@@ -1,4 +1,5 @@
-// Plain files of the POSIX backend, for the trace log and its rotation.
+// Plain files of the POSIX backend: the trace log and its rotation, and the
+// files written for a caller (pictures, labels).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,12 +37,16 @@ bool fileRename(const char* from, const char* to) {
     return from != nullptr && to != nullptr && rename(from, to) == 0;
 }
 
-File* fileOpenAppend(const char* path) {
+bool fileReplace(const char* from, const char* to) { return fileRename(from, to); }
+
+namespace {
+
+File* openFile(const char* path, int flags) {
     if (path == nullptr) {
         errno = EINVAL;
         return nullptr;
     }
-    int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    int fd = open(path, flags | O_CLOEXEC, 0644);
     if (fd < 0) return nullptr;
     File* f = new (std::nothrow) File{fd};
     if (f == nullptr) {
@@ -50,6 +55,12 @@ File* fileOpenAppend(const char* path) {
     }
     return f;
 }
+
+}  // namespace
+
+File* fileCreateNew(const char* path) { return openFile(path, O_WRONLY | O_CREAT | O_EXCL); }
+
+File* fileOpenAppend(const char* path) { return openFile(path, O_WRONLY | O_CREAT | O_APPEND); }
 
 bool fileWrite(File* f, const void* data, size_t n) {
     if (f == nullptr) {

@@ -1,4 +1,5 @@
-// Plain files of the Windows backend, for the trace log and its rotation. A
+// Plain files of the Windows backend: the trace log and its rotation, and the
+// files written for a caller (pictures, labels). A
 // file is held without sharing while it is open, so no other program writes
 // into the middle of a batch.
 #include <windows.h>
@@ -31,6 +32,25 @@ bool fileRemove(const char* path) { return path != nullptr && DeleteFileA(path) 
 
 bool fileRename(const char* from, const char* to) {
     return from != nullptr && to != nullptr && MoveFileA(from, to) != 0;
+}
+
+bool fileReplace(const char* from, const char* to) {
+    return from != nullptr && to != nullptr && MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+File* fileCreateNew(const char* path) {
+    if (path == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return nullptr;
+    File* f = new (std::nothrow) File{h};
+    if (f == nullptr) {
+        CloseHandle(h);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    }
+    return f;
 }
 
 File* fileOpenAppend(const char* path) {

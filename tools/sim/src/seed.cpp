@@ -451,6 +451,7 @@ bool loadSeedDirectory(Engine& engine, const std::string& dir, std::string& erro
             ++count;
         }
     }
+    if (!loadRawSeeds(engine, dir, error, &count)) return false;
     if (loaded != nullptr) *loaded = count;
     return true;
 }

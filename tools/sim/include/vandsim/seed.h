@@ -31,6 +31,22 @@ bool parseSeedLine(unsigned file, const std::string& line, SeedRecord& record, s
 // with '#' are skipped. A line's record goes to the scale it names when that
 // scale is simulated, otherwise to every simulated scale. Stops at the first
 // bad line, naming file and line in error.
+// Also loads the raw files of the folder (loadRawSeeds below).
 bool loadSeedDirectory(Engine& engine, const std::string& dir, std::string& error, unsigned* loaded = nullptr);
+
+// The raw picture and label files, in the forms the library writes them, for
+// every simulated scale. loaded (when given) grows by the records stored.
+//
+// A bitmap of the logo (file 38, 48 rows) or the format picture (file 39, 256
+// rows): 192 pixels wide, 1 bit per pixel, uncompressed, rows bottom row
+// first; its first stored row goes to the last record, each byte complemented.
+bool loadPictureSeed(Engine& engine, unsigned file, const std::string& path, std::string& error,
+                     unsigned* loaded = nullptr);
+// A label file (1 to 1024 bytes) for label number label (0 to 255): records
+// 0, 1, ... of file 47 under that selector, the last filled up with 0xFF.
+bool loadLabelSeed(Engine& engine, unsigned label, const std::string& path, std::string& error,
+                   unsigned* loaded = nullptr);
+// 38.bmp, 39.bmp and 47-<label>.bin files of dir.
+bool loadRawSeeds(Engine& engine, const std::string& dir, std::string& error, unsigned* loaded = nullptr);
 
 }  // namespace vandsim
