@@ -2,11 +2,11 @@
 # Runs the Wine test program against a vand-sim of its own.
 #
 #   run_wine_sim.sh --run-wine RUN_WINE.SH --prefix DIR --workdir DIR --copy FILE... \
-#                   --program NAME.exe --link serial|udp [--com N] [--scale S] -- SIM ARGS...
+#                   --program NAME.exe --link serial|gateway|udp [--com N] [--scale S] -- SIM ARGS...
 #
 # Starts SIM ARGS (vand-sim with its pty or UDP options), takes the first line
 # it prints ("pty: /dev/pts/N" or "udp: 127.0.0.1:PORT"), maps COM<N> of the
-# Wine prefix to that pty for the serial link, runs "NAME.exe serial N S" or
+# Wine prefix to that pty for a serial or gateway link, runs "NAME.exe LINK N S" or
 # "NAME.exe udp PORT S" through run_wine.sh, and stops the simulator again.
 # Exits with the program's status, or 77 (skip) when something is missing.
 set -u
@@ -65,11 +65,11 @@ for _ in $(seq 1 200); do
   sleep 0.05
 done
 case "$link:$first" in
-  serial:"pty: "*)
+  serial:"pty: "* | gateway:"pty: "*)
     pty=${first#pty: }
     [ -e "$pty" ] || { echo "run_wine_sim.sh: $pty does not exist" >&2; exit 1; }
     ln -sfn "$pty" "$prefix/dosdevices/com$com"
-    args=(serial "$com" "$scale")
+    args=("$link" "$com" "$scale")
     ;;
   udp:"udp: "*)
     port=${first##*:}
@@ -88,5 +88,5 @@ if [ "$rc" -ne 0 ]; then
   echo "--- simulator output" >&2
   cat "$sim_out" "$sim_log" >&2
 fi
-[ "$link" = serial ] && rm -f "$prefix/dosdevices/com$com"
+[ "$link" != udp ] && rm -f "$prefix/dosdevices/com$com"
 exit "$rc"

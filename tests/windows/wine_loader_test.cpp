@@ -9,6 +9,7 @@
 //   exit               starts "exit-child" and checks the log it left behind
 //   exit-child         queues lines and leaves the process with the thread running
 //   serial COM [SCALE] plr/plw over port COM<COM>, served by vand-sim
+//   gateway COM [SCALE] ifack, then plr/plw through vand-sim's gateway box
 //   udp PORT [SCALE]   plr/plw over UDP to vand-sim on 127.0.0.1:PORT
 //
 // Runs in the current directory, which must hold VandDll.dll beside this
@@ -627,7 +628,8 @@ void transferRoundTrip(HMODULE lib, int scale) {
                   written.c_str());
 }
 
-int modeSerial(int com, int scale) {
+// deviceType 1 speaks to the scale directly, 0 through a gateway box.
+int modeSerial(int com, int scale, int deviceType) {
     removeLogs();
     HMODULE lib = loadLibrary();
     if (!lib) return 1;
@@ -635,13 +637,15 @@ int modeSerial(int com, int scale) {
     auto settimeoutsFn = ENTRY(lib, settimeouts);
     auto openportFn = ENTRY(lib, openport);
     auto closeportFn = ENTRY(lib, closeport);
-    if (!setdebugFn || !settimeoutsFn || !openportFn || !closeportFn) return 1;
+    auto ifackFn = ENTRY(lib, ifack);
+    if (!setdebugFn || !settimeoutsFn || !openportFn || !closeportFn || !ifackFn) return 1;
     setdebugFn(1, 1, 1, 1);
     settimeoutsFn(3000, -1, -1);
-    // 115200 baud, no parity, 8 data bits, one stop bit, Direct.
-    const int opened = openportFn(com - 1, 12, 0, 4, 0, 0, 1);
+    // 115200 baud, no parity, 8 data bits, one stop bit.
+    const int opened = openportFn(com - 1, 12, 0, 4, 0, 0, deviceType);
     CHECK_EQ_INT(opened, 0);
     if (opened == 0) {
+        if (deviceType == 0) CHECK_EQ_INT(ifackFn(), 0);
         transferRoundTrip(lib, scale);
         CHECK_EQ_INT(closeportFn(), 0);
     }
@@ -683,7 +687,7 @@ int modeUdp(int port, int scale) {
 int main(int argc, char** argv) {
     setvbuf(stdout, nullptr, _IONBF, 0);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: wine_loader_test exports|log|unload|exit|serial COM [SCALE]|udp PORT [SCALE]\n");
+        std::fprintf(stderr, "usage: wine_loader_test exports|log|unload|exit|serial COM [SCALE]|gateway COM [SCALE]|udp PORT [SCALE]\n");
         return 2;
     }
     const std::string mode = argv[1];
@@ -693,7 +697,8 @@ int main(int argc, char** argv) {
     else if (mode == "unload") rc = modeUnload();
     else if (mode == "exit") rc = modeExit(argv[0]);
     else if (mode == "exit-child") rc = modeExitChild();
-    else if (mode == "serial" && argc >= 3) rc = modeSerial(std::atoi(argv[2]), argc >= 4 ? std::atoi(argv[3]) : 1);
+    else if (mode == "serial" && argc >= 3) rc = modeSerial(std::atoi(argv[2]), argc >= 4 ? std::atoi(argv[3]) : 1, 1);
+    else if (mode == "gateway" && argc >= 3) rc = modeSerial(std::atoi(argv[2]), argc >= 4 ? std::atoi(argv[3]) : 1, 0);
     else if (mode == "udp" && argc >= 3) rc = modeUdp(std::atoi(argv[2]), argc >= 4 ? std::atoi(argv[3]) : 1);
     else {
         std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
