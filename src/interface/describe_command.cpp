@@ -117,13 +117,17 @@ void CScaleComm::DescribeCommand(char* text) {
         }
         return;
     }
+    // A gateway's label frames name their file as well: it must be the
+    // label file, not whatever the command before left there.
     if (cCmd == 'W' && nFile == 47) {
         std::snprintf(text, kDescriptionSize, "LABELR %s %d %d ", mode, nScale, nSelector);
+        std::snprintf(szFile, sizeof szFile, "47");
         return;
     }
     if (cCmd == 'X' && nFile == 47) {
         std::snprintf(text, kDescriptionSize, g_bLabelErase ? "LABEL_ER %s %d %d " : "LABELW %s %d %d ",
                       mode, nScale, nSelector);
+        std::snprintf(szFile, sizeof szFile, "47");
         return;
     }
 

@@ -23,6 +23,20 @@ constexpr size_t kLineArea = kMaxVandAnswerText + 1;
 
 }  // namespace
 
+// A gateway box's label frames name no label (their label digit is always
+// 0), so the box cannot tell another label from label 0: reading or writing
+// one there would reach label 0 instead.
+int32_t CScaleLinkApp::RefusedLabel(const char* function, int32_t label) {
+    if (int32_t refused = RefusedSelector(function, label, LabelFits(label))) return refused;
+    if (label != 0 && GatewayInUse()) {
+        char text[64];
+        std::snprintf(text, sizeof text, "Label %d cannot be named through a gateway box", label);
+        TraceLine(TraceLevel::Command, TraceKind::Error, function, text);
+        return VANDDLL_E_RANGE;
+    }
+    return VANDDLL_OK;
+}
+
 int32_t CScaleLinkApp::labelr(int32_t mode, int32_t scale, int32_t label, const char* path) {
     const char* F = "labelr";
     if (!LinkOpen()) return VANDDLL_E_NO_LINK;
@@ -30,7 +44,7 @@ int32_t CScaleLinkApp::labelr(int32_t mode, int32_t scale, int32_t label, const 
         TraceLine(TraceLevel::Command, TraceKind::Error, F, "No label file given");
         return VANDDLL_E_LABEL_PATH;
     }
-    if (int32_t refused = RefusedSelector(F, label, LabelFits(label))) return refused;
+    if (int32_t refused = RefusedLabel(F, label)) return refused;
     WholeFile out;
     if (!out.Create(path)) {
         TraceLine(TraceLevel::Command, TraceKind::Error, F, "Label file cannot be created");
@@ -84,7 +98,7 @@ int32_t CScaleLinkApp::labelw(int32_t mode, int32_t scale, int32_t label, const 
         TraceLine(TraceLevel::Command, TraceKind::Error, F, "No label file given");
         return VANDDLL_E_LABEL_PATH;
     }
-    if (int32_t refused = RefusedSelector(F, label, LabelFits(label))) return refused;
+    if (int32_t refused = RefusedLabel(F, label)) return refused;
     // The whole label is read and checked before the first record is sent.
     uint8_t bytes[kMaxLabelBytes];
     int length = 0;

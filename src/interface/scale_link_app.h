@@ -60,6 +60,7 @@ public:
     int32_t ifack();
 
 private:
+    int32_t RefusedLabel(const char* function, int32_t label);
     int32_t ClearList(int32_t file, int32_t mode, int32_t scale, int32_t flag, const char* function);
     int32_t ReadPicture(int32_t file, int rows, int32_t mode, int32_t scale, const char* path,
                         const char* function);

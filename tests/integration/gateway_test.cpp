@@ -9,54 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "gateway_session.h"
 #include "vanddll.h"
-#include "vandsim/engine.h"
-#include "vandsim/gateway_box.h"
-#include "vandsim/server.h"
 
 namespace {
 
 using vandsim::FaultKind;
-
-class GatewaySession : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char dir[] = "/tmp/vanddll-gw.XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        dir_ = dir;
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        previous_ = cwd;
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
-        ASSERT_TRUE(box.placeScale(2, 12));
-        setenv("VANDDLL_COM3", server.startPty().c_str(), 1);
-        // A silent box costs 300 ms per wait and two waits per call.
-        settimeouts(300, 1, 12);
-        ASSERT_EQ(openport(2, 12, 0, 4, 0, 0, 0), 0);
-    }
-    void TearDown() override {
-        closeport();
-        closesockets();
-        setdebug(0, 0, 0, 0);
-        openport(2, 12, 0, 4, 0, 0, 1);  // back to Direct for the other tests
-        closeport();
-        settimeouts(6000, 3, 12);
-        server.stop();
-        unsetenv("VANDDLL_COM3");
-        if (chdir(previous_.c_str()) != 0) ADD_FAILURE() << "chdir back failed";
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
-    std::vector<std::string> FramesSeen() const { return server.frameLog(); }
-
-    vandsim::Engine engine{{5, 12}};
-    vandsim::GatewayBox box{engine};
-    vandsim::SimServer server{box};
-    std::vector<char> buffer = std::vector<char>(64 * 1024, '\0');
-
-private:
-    std::string dir_, previous_;
-};
 
 // A PLU whose name differs between the PC's and the scale's code pages.
 const char kCafe[] = "S 12 000010 1 1 CAF\xC9                     001250 05 00000199 2 1 1 1";
