@@ -97,6 +97,8 @@
                                                the protocol carries; nothing was sent */
 #define VANDDLL_E_PASSWORD            11117 /* the password is not six decimal digits; nothing
                                                was sent */
+#define VANDDLL_E_LINK_LOST           11118 /* the serial device went away (a pty closed, an adapter
+                                               pulled out): close the port and open it again */
 #define VANDDLL_E_NOT_BUILT           11120 /* the operation is not available in this build */
 #define VANDDLL_E_CONNECT             (-1)  /* the socket could not be connected, or the address
                                                is not dotted IPv4 text */
@@ -139,6 +141,7 @@ static inline const char *vanddll_result_text(int code)
     case VANDDLL_E_NULL_ARGUMENT: return "a required buffer or pointer was not given";
     case VANDDLL_E_RANGE: return "a record number, selector or port is outside what the protocol carries";
     case VANDDLL_E_PASSWORD: return "the password is not six decimal digits";
+    case VANDDLL_E_LINK_LOST: return "the serial device went away; close the port and open it again";
     case VANDDLL_E_NOT_BUILT: return "the operation is not available in this build";
     case VANDDLL_E_CONNECT: return "the socket could not be connected, or the address is not dotted IPv4";
     case VANDDLL_E_INTERNAL: return "an internal failure inside the library";

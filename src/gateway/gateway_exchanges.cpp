@@ -48,6 +48,10 @@ int32_t wrimodr(CommandContext& cx, CCommPort& port, const uint8_t* frame, int l
             deadline = DeadlineFrom(port);
         }
         const BoxWait wait = WaitForBox(cx, port, deadline, F);
+        if (wait == BoxWait::Lost) {
+            result = VANDDLL_E_LINK_LOST;
+            break;
+        }
         if (wait == BoxWait::Ended) {
             result = VANDDLL_E_SETTINGS;
             TraceLine(TraceLevel::Exchange, TraceKind::Error, F, "RequestACK Exit Event");
@@ -179,6 +183,10 @@ int32_t wrimodw(CommandContext& cx, CCommPort& port, const uint8_t* frame, int l
             deadline = DeadlineFrom(port);
         }
         const BoxWait wait = WaitForBox(cx, port, deadline, F);
+        if (wait == BoxWait::Lost) {
+            result = VANDDLL_E_LINK_LOST;
+            break;
+        }
         if (wait == BoxWait::Ended) {
             result = VANDDLL_E_SETTINGS;
             TraceLine(TraceLevel::Exchange, TraceKind::Error, F, "wrimodw Exit Event");
@@ -261,6 +269,10 @@ int32_t wrinomod(CommandContext& cx, CCommPort& port, const uint8_t* frame, int 
             deadline = DeadlineFrom(port);
         }
         const BoxWait wait = WaitForBox(cx, port, deadline, F);
+        if (wait == BoxWait::Lost) {
+            result = VANDDLL_E_LINK_LOST;
+            break;
+        }
         if (wait == BoxWait::Ended) {
             result = VANDDLL_E_SETTINGS;
             TraceLine(TraceLevel::Exchange, TraceKind::Error, F, "WriNoMod Exit Event");

@@ -21,6 +21,10 @@ BoxWait WaitForBox(CommandContext& cx, CCommPort& port, uint64_t deadlineMs, con
     bool idleRead = false;
     for (;;) {
         if (LinkSettings.wridirEvent != nullptr && plat::eventIsSet(LinkSettings.wridirEvent)) return BoxWait::Ended;
+        if (port.serialLink().hungUp()) {
+            TraceLine(TraceLevel::Exchange, TraceKind::Error, function, "Device gone");
+            return BoxWait::Lost;
+        }
         const uint64_t now = clock.nowMs();
         if (now >= deadlineMs) return BoxWait::TimedOut;
         const uint64_t left = deadlineMs - now;

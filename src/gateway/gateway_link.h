@@ -12,6 +12,7 @@ enum class BoxWait {
     Bytes,     // bytes arrived; they are in the receive ring
     TimedOut,  // the deadline passed with nothing
     Ended,     // wridirEvent was set
+    Lost,      // the device went away under the port
 };
 
 // A wait notices wridirEvent within this time.

@@ -58,6 +58,10 @@ int32_t RunLineExchange(CommandContext& cx, CCommPort& port, const LineOperation
             deadline = port.clock().nowMs() + waitMs;
         }
         const BoxWait wait = WaitForBox(cx, port, deadline, op.name);
+        if (wait == BoxWait::Lost) {
+            result = VANDDLL_E_LINK_LOST;
+            break;
+        }
         if (wait == BoxWait::Ended) {
             result = VANDDLL_E_SETTINGS;
             TraceLine(TraceLevel::Exchange, TraceKind::Error, op.altName, op.exitEvent);
