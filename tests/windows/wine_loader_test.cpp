@@ -8,9 +8,9 @@
 //   unload             FreeLibrary while the log thread runs, then load again
 //   exit               starts "exit-child" and checks the log it left behind
 //   exit-child         queues lines and leaves the process with the thread running
-//   serial COM [SCALE] plr/plw over port COM<COM>, served by vand-sim
-//   gateway COM [SCALE] ifack, then plr/plw through vand-sim's gateway box
-//   udp PORT [SCALE]   plr/plw over UDP to vand-sim on 127.0.0.1:PORT
+//   serial COM [SCALE] plr/plw, a logo and a label over port COM<COM>, served by vand-sim
+//   gateway COM [SCALE] ifack, then the same through vand-sim's gateway box
+//   udp PORT [SCALE]   the same over UDP to vand-sim on 127.0.0.1:PORT
 //
 // Runs in the current directory, which must hold VandDll.dll beside this
 // program; exits 0 when every check held, 1 otherwise, printing each failure.
@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "support/picture_files.h"
 #include "vanddll.h"
 
 namespace {
@@ -348,14 +349,14 @@ const ProbeCase kProbeCases[] = {
     {"ifack", {}, 2},
     {"racr", {'S', 1, 1, 2, P(g_readBuffer)}, 1},
     {"racw", {'S', 1, 1, 2, P(g_emptyText)}, 1},
-    {"logor", {'S', 1, P(g_missingFile)}, kAny},
-    {"logow", {'S', 1, P(g_missingFile)}, kAny},
-    {"formr", {'S', 1, P(g_missingFile)}, kAny},
-    {"formw", {'S', 1, P(g_missingFile)}, kAny},
+    {"logor", {'S', 1, P(g_missingFile)}, 1},
+    {"logow", {'S', 1, P(g_missingFile)}, 1},
+    {"formr", {'S', 1, P(g_missingFile)}, 1},
+    {"formw", {'S', 1, P(g_missingFile)}, 1},
     {"pass", {'S', 1, P(g_password)}, 1},
-    {"labelw", {'S', 1, 3, P(g_missingFile)}, kAny},
+    {"labelw", {'S', 1, 3, P(g_missingFile)}, 1},
     {"label_er", {'S', 1, 3}, 1},
-    {"labelr", {'S', 1, 3, P(g_missingFile)}, kAny},
+    {"labelr", {'S', 1, 3, P(g_missingFile)}, 1},
     {"opensocket", {P(g_badAddress), 0, 4001}, -1},
     {"closesockets", {}, 0},
     {"versiobal", {'S', 1, P(g_readBuffer)}, 1},
@@ -628,6 +629,31 @@ void transferRoundTrip(HMODULE lib, int scale) {
                   written.c_str());
 }
 
+// A logo and a label written from files and read back into files, which must
+// come back byte for byte. A gateway box's label frames name no label, so
+// through one only label 0 is addressed.
+void pictureRoundTrip(HMODULE lib, int scale, int labelNumber) {
+    auto logowFn = ENTRY(lib, logow);
+    auto logorFn = ENTRY(lib, logor);
+    auto labelwFn = ENTRY(lib, labelw);
+    auto labelrFn = ENTRY(lib, labelr);
+    if (!logowFn || !logorFn || !labelwFn || !labelrFn) return;
+    const testfiles::Bytes logo = testfiles::PictureBitmap(48, 0x3C);
+    const testfiles::Bytes label = testfiles::LabelFile(70);
+    CHECK(testfiles::WriteFile("logo-in.bmp", logo));
+    CHECK(testfiles::WriteFile("label-in.lbl", label));
+    // An older file of the name is replaced by the complete one.
+    CHECK(testfiles::WriteFile("logor.bmp", testfiles::Bytes(3, 'x')));
+
+    CHECK_EQ_INT(logowFn('S', scale, "logo-in.bmp"), 0);
+    CHECK_EQ_INT(logorFn('S', scale, nullptr), 0);
+    CHECK_MSG(testfiles::ReadFile("logor.bmp") == logo, "logor.bmp differs from the logo written");
+    CHECK_EQ_INT(labelwFn('S', scale, labelNumber, "label-in.lbl"), 0);
+    CHECK_EQ_INT(labelrFn('S', scale, labelNumber, "label-out.lbl"), 0);
+    CHECK_MSG(testfiles::ReadFile("label-out.lbl") == label, "label-out.lbl differs from the label written");
+    CHECK(!testfiles::FileExists("logor.bmp.part") && !testfiles::FileExists("label-out.lbl.part"));
+}
+
 // deviceType 1 speaks to the scale directly, 0 through a gateway box.
 int modeSerial(int com, int scale, int deviceType) {
     removeLogs();
@@ -647,6 +673,7 @@ int modeSerial(int com, int scale, int deviceType) {
     if (opened == 0) {
         if (deviceType == 0) CHECK_EQ_INT(ifackFn(), 0);
         transferRoundTrip(lib, scale);
+        pictureRoundTrip(lib, scale, deviceType == 0 ? 0 : 3);
         CHECK_EQ_INT(closeportFn(), 0);
     }
     char opening[64];
@@ -674,6 +701,7 @@ int modeUdp(int port, int scale) {
     if (opened == 0) {
         CHECK_EQ_INT(opensocketFn("127.0.0.1", 0, port), 11111);
         transferRoundTrip(lib, scale);
+        pictureRoundTrip(lib, scale, 7);
         CHECK_EQ_INT(closesocketsFn(), 0);
     }
     setdebugFn(0, 0, 0, 0);
