@@ -22,9 +22,18 @@
  *
  * Refusals: a command with no link open returns 1 before anything else. With
  * a link open, what the protocol cannot carry is refused before anything is
- * sent: record numbers outside 0-65535 (two bytes) and selectors outside one
- * byte with 11116 (VANDDLL_E_RANGE), a password that is not six digits with
+ * sent: record numbers outside 0-65535 (two bytes), selectors outside one
+ * byte and scale numbers that a built-in text line cannot carry (outside
+ * 0-99) with 11116 (VANDDLL_E_RANGE), a password that is not six digits with
  * 11117 (VANDDLL_E_PASSWORD), as each function's comment says.
+ *
+ * Files: the picture and label files the library writes (logor, formr,
+ * labelr) appear complete or not at all. They are written beside the target
+ * under its name followed by ".part" (".part1" ... when that is taken) and
+ * renamed at the end, replacing an older file of the name; a read that fails
+ * removes what it wrote and leaves an older file as it was. The files the
+ * library reads (logow, formw, labelw) are read and checked whole before the
+ * first record is sent.
  *
  * Threads: the library keeps one command context and one link; call its
  * functions from one thread at a time. A call made while another is running
@@ -67,12 +76,14 @@
 #define VANDDLL_E_REFUSED             8     /* refused four times (Ethernet, gateway); a frame
                                                without answer could not be written */
 #define VANDDLL_E_PURGE               9     /* the port could not be purged during an exchange */
-#define VANDDLL_E_BITMAP              10    /* the bitmap file cannot be opened or is not a bitmap */
+#define VANDDLL_E_BITMAP              10    /* the bitmap file cannot be opened, created or written,
+                                               or is not a bitmap of the picture's geometry */
 #define VANDDLL_E_OTHER_SCALE         17    /* five replies from another scale */
 #define VANDDLL_E_OTHER_REQUEST       18    /* two replies that answer another request; labelw: the
                                                label count is 0 or above 10 */
 #define VANDDLL_E_LABEL_REWIND        19    /* the label file cannot be rewound */
-#define VANDDLL_E_LABEL_FORMAT        20    /* the label file ends early or holds a bad mark */
+#define VANDDLL_E_LABEL_FORMAT        20    /* the label file ends early (within its first 28 bytes
+                                               or before its length) or holds a bad mark */
 #define VANDDLL_E_LABEL_SHORT         21    /* label length 28 or less */
 #define VANDDLL_E_LABEL_LONG          22    /* label length above 1024 */
 #define VANDDLL_E_LABEL_CREATE        23    /* the label file cannot be created */
@@ -93,8 +104,9 @@
                                                open */
 #define VANDDLL_E_NULL_ARGUMENT       11115 /* a required buffer or pointer was not given (a read
                                                buffer, the password, the setparams values) */
-#define VANDDLL_E_RANGE               11116 /* a record number, selector or port outside what
-                                               the protocol carries; nothing was sent */
+#define VANDDLL_E_RANGE               11116 /* a record number, selector, port or (built-in
+                                               text lines) scale number outside what the
+                                               protocol carries; nothing was sent */
 #define VANDDLL_E_PASSWORD            11117 /* the password is not six decimal digits; nothing
                                                was sent */
 #define VANDDLL_E_LINK_LOST           11118 /* the serial device went away (a pty closed, an adapter
@@ -120,7 +132,7 @@ static inline const char *vanddll_result_text(int code)
     case VANDDLL_E_NACK: return "the scale refused the request three times";
     case VANDDLL_E_REFUSED: return "the request was refused four times, or a frame could not be written";
     case VANDDLL_E_PURGE: return "the port could not be purged during the exchange";
-    case VANDDLL_E_BITMAP: return "the bitmap file cannot be opened or is not a bitmap";
+    case VANDDLL_E_BITMAP: return "the bitmap file cannot be opened or written, or is not a bitmap of the picture's size";
     case VANDDLL_E_OTHER_SCALE: return "replies came from another scale";
     case VANDDLL_E_OTHER_REQUEST: return "replies answered another request, or the label count is 0 or above 10";
     case VANDDLL_E_LABEL_REWIND: return "the label file cannot be rewound";
@@ -139,7 +151,7 @@ static inline const char *vanddll_result_text(int code)
     case VANDDLL_E_GATEWAY_ON_SOCKET: return "a gateway device cannot be reached over the socket link";
     case VANDDLL_E_SERIAL_ONLY: return "a serial-only operation while the socket link is open";
     case VANDDLL_E_NULL_ARGUMENT: return "a required buffer or pointer was not given";
-    case VANDDLL_E_RANGE: return "a record number, selector or port is outside what the protocol carries";
+    case VANDDLL_E_RANGE: return "a record number, selector, scale number or port is outside what the protocol carries";
     case VANDDLL_E_PASSWORD: return "the password is not six decimal digits";
     case VANDDLL_E_LINK_LOST: return "the serial device went away; close the port and open it again";
     case VANDDLL_E_NOT_BUILT: return "the operation is not available in this build";
@@ -286,14 +298,18 @@ int VANDDLL_API prplw(int mode, int scale, int first, int last, const char* buff
  * when first or last is outside 0-65535. */
 int VANDDLL_API mermr(int mode, int scale, int first, int last, char* buffer);
 
-/* [31] Clears file 48 from a built-in record. */
+/* [31] Clears the 32 records of file 48 from a built-in line, one write per
+ * record: every field 0, the last one 99 when flag is not 0 (record byte 20
+ * 0x99). Stops at the first record that fails and returns its code; the
+ * records before it stay cleared. 11116 when scale is outside 0-99 (the line
+ * carries two digits): nothing is sent. */
 int VANDDLL_API clrmerm(int mode, int scale, int flag);
 
 /* [32] Reads records first..last of file 46, one text line per record. 11116
  * when first or last is outside 0-65535. */
 int VANDDLL_API cmdr(int mode, int scale, int first, int last, char* buffer);
 
-/* [33] Clears file 46 from a built-in record. */
+/* [33] Clears the 32 records of file 46 as clrmerm does file 48. */
 int VANDDLL_API clrcmd(int mode, int scale, int flag);
 
 
@@ -314,7 +330,8 @@ int VANDDLL_API ivar(int mode, int scale, int first, int last, char* buffer);
  * first..last only). 11116 when first or last is outside 0-65535. */
 int VANDDLL_API ivaw(int mode, int scale, int first, int last, const char* buffer);
 
-/* [38] Clears file 30 (totals) from a built-in record. */
+/* [38] Clears record 0 of file 30 (totals) from a built-in line. 11116 when
+ * scale is outside 0-99 (the line carries two digits): nothing is sent. */
 int VANDDLL_API clrvnx(int mode, int scale);
 
 /* [39] Reads records first..last of file 36, one text line per record. 11116
@@ -376,7 +393,14 @@ int VANDDLL_API openport(int port, int baud, int parity, int dataBits, int stopB
 /* [50] Line test: one character per scale address. */
 int VANDDLL_API ltest(char* buffer);
 
-/* [51] Deletes PLU records first..last by writing built-in empty records. */
+/* [51] Deletes PLU records first..last: each is written with 32 data bytes of
+ * zeros. selector 0 or 90 deletes each record itself; 1 to 9 only that
+ * sub-record; 91 to 99 the record and then its sub-records 1 to selector - 90.
+ * 0 with nothing sent when first is above last; otherwise the first failing
+ * write's code, the records before it staying deleted. 11116, nothing sent,
+ * when scale is outside 0-99, first or last outside 0-65535, or the selector
+ * is any other number: the delete line names a sub-record by one digit, and
+ * such a selector would delete the record itself instead. */
 int VANDDLL_API delplu(int mode, int scale, int first, int last, int selector);
 
 
@@ -416,19 +440,37 @@ int VANDDLL_API racr(int mode, int scale, int first, int last, char* buffer);
 int VANDDLL_API racw(int mode, int scale, int first, int last, const char* buffer);
 
 
-/* [60] Reads the logo into a bitmap file (default logor.bmp). 10 when the
- * file cannot be opened. */
+/* [60] Reads the logo (file 38, records 47 down to 0) into a bitmap file at
+ * path, or logor.bmp in the current directory when path is null or empty: 192
+ * x 48 pixels, 1 bit per pixel, 1214 bytes, record 47 the first row stored
+ * (the bottom one). Complete or not at all (see Files above). 10 when the
+ * file cannot be created or written; 27 a gateway box's record line without
+ * its 48 hexadecimal digits; otherwise the code of the first failed read. */
 int VANDDLL_API logor(int mode, int scale, const char* path);
 
 
-/* [61] Writes the logo from a bitmap file. 10 when it cannot be opened or is
- * not a bitmap. */
+/* [61] Writes the logo from a bitmap file as logor writes it: exactly 192 x
+ * 48 pixels, one plane of 1 bit per pixel, uncompressed, rows stored bottom
+ * row first; the first row goes to record 47, each byte complemented (a
+ * black pixel is a set bit on the scale). The palette and the file size field
+ * are not looked at; bytes after the last row are ignored. 10, nothing sent,
+ * when path is null or empty, the file cannot be opened, does not start with
+ * BM, or has another geometry: another width or depth, compression, fewer
+ * rows (a short bitmap is refused, never padded) or more, rows stored top row
+ * first, a pixel offset inside the headers or past the end of the file, or
+ * pixel rows cut short. Otherwise the code of the first failed write; the
+ * rows before it stay on the scale. Through a gateway box each row travels as
+ * 48 hexadecimal digits. */
 int VANDDLL_API logow(int mode, int scale, const char* path);
 
-/* [62] Reads the format bitmap into a file (default formr.bmp). */
+/* [62] Reads the format picture (file 39, records 255 down to 0) into a
+ * bitmap file as logor does the logo: 192 x 256 pixels, 6206 bytes, formr.bmp
+ * when path is null or empty. */
 int VANDDLL_API formr(int mode, int scale, const char* path);
 
-/* [63] Writes the format bitmap from a file. */
+/* [63] Writes the format picture from a bitmap file of 192 x 256 pixels, with
+ * the rules and results of logow; the first row goes to record 255. Through a
+ * gateway box the hundreds of each row's record travel as the extra value. */
 int VANDDLL_API formw(int mode, int scale, const char* path);
 
 
@@ -437,14 +479,31 @@ int VANDDLL_API formw(int mode, int scale, const char* path);
  * nothing is sent. The password never appears in clear in the trace log. */
 int VANDDLL_API pass(int mode, int scale, const char* buffer);
 
-/* [65] Writes label number label from a file. */
+/* [65] Writes label number label (0-255) from a label file: its length n (the
+ * first two bytes, big-endian, the whole label: 29 to 1024) and a count (the
+ * next two, 1 to 10) start it. Records 0, 1, ... of 32 bytes are sent with
+ * the label number as selector, the last one filled up with 0xFF; bytes of the
+ * file after its length are not sent. The file is read and checked whole
+ * first, nothing being sent on any of: 24 no path; 2 the file cannot be
+ * opened; 21 length 28 or less, or its second byte 0xFF; 22 length above
+ * 1024; 20 the count's second byte 0xFF, byte 25 or 27 0xFF, or the file ends
+ * within its first 28 bytes or before its length; 18 count 0 or above 10; 19
+ * the file cannot be rewound; 32 a read error. 11116 when label is outside
+ * 0-255, or is not 0 through a gateway box: the box's label frames name no
+ * label. Otherwise the code of the first failed write. */
 int VANDDLL_API labelw(int mode, int scale, int label, const char* path);
 
 /* [66] Erases label number label. 11116 when label is outside 0-255 (it
  * travels in one byte). */
 int VANDDLL_API label_er(int mode, int scale, int label);
 
-/* [67] Reads label number label into a file. */
+/* [67] Reads label number label (0-255) into a file of the label's length
+ * (record 0's first two bytes, big-endian), from records 0, 1, ... of 32 bytes.
+ * Complete or not at all (see Files above): 24 no path; 23 the file cannot be
+ * created; 100 the length is 0 or above 1024; 21 it is 28 or less; 32 the
+ * file cannot be written or put in place; 27 a gateway box's answer without
+ * its 64 hexadecimal digits; 11116 as labelw; otherwise the code of the
+ * failed read. */
 int VANDDLL_API labelr(int mode, int scale, int label, const char* path);
 
 /* [68] Sets the device type to Direct, then opens a UDP link to the scale at

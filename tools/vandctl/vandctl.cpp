@@ -12,7 +12,10 @@
 //   --trace            switch the trace log (DezavOdod.log) on for the session
 //   --list             list the exports and their arguments (read buffers, in
 //                      parentheses, are not given: vandctl provides them)
-// Numbers at the end may be left out and count as 0. Mode arguments take S or
+// Numbers at the end may be left out and count as 0; a path at the end may be
+// left out too, and the library then takes its own default (logor.bmp,
+// formr.bmp) or answers that none was given. Pictures and labels are read
+// from and written to the files named. Mode arguments take S or
 // T; write text takes the text itself, @FILE or - for standard input. Read
 // buffers are printed to standard output; each result code and its meaning go
 // to standard error. The exit status is 1 when any command failed.
@@ -38,12 +41,13 @@ namespace {
 class CallArguments {
 public:
     int number(size_t i) const { return numbers_.at(i); }
-    const char* text(size_t i) const { return texts_.at(i).c_str(); }
+    const char* text(size_t i) const { return absent_.at(i) ? nullptr : texts_.at(i).c_str(); }
     char* buffer(size_t i) { return buffers_.at(i).data(); }
     const int* values() const { return values_; }
 
     std::vector<int> numbers_;
     std::vector<std::string> texts_;
+    std::vector<bool> absent_;  // a path left out: null
     std::vector<std::vector<char>> buffers_;
     int values_[4] = {-1, -1, -1, -1};
 };
@@ -139,7 +143,9 @@ size_t ReadRoom(const Signature& sig, const std::vector<std::string>& args) {
     return records * 1024 + 65536;
 }
 
-bool Prepare(const Signature& sig, const std::vector<std::string>& args, CallArguments* call) {
+// leftOut marks the arguments that the command line did not give.
+bool Prepare(const Signature& sig, const std::vector<std::string>& args, CallArguments* call,
+             const std::vector<bool>& leftOut = {}) {
     std::string kinds = sig.kinds;
     if (args.size() != kinds.size()) {
         std::fprintf(stderr, "vandctl: %s takes %zu arguments: %s\n", sig.name, kinds.size(), sig.names);
@@ -147,6 +153,7 @@ bool Prepare(const Signature& sig, const std::vector<std::string>& args, CallArg
     }
     call->numbers_.assign(kinds.size(), 0);
     call->texts_.assign(kinds.size(), std::string());
+    call->absent_.assign(kinds.size(), false);
     call->buffers_.assign(kinds.size(), std::vector<char>());
     for (size_t i = 0; i < kinds.size(); ++i) {
         const std::string& a = args[i];
@@ -169,6 +176,9 @@ bool Prepare(const Signature& sig, const std::vector<std::string>& args, CallArg
                     return std::fprintf(stderr, "vandctl: cannot read '%s'\n", a.c_str() + 1), false;
                 break;
             case 'p':
+                call->texts_[i] = a;
+                call->absent_[i] = i < leftOut.size() && leftOut[i];
+                break;
             case 'a':
                 call->texts_[i] = a;
                 break;
@@ -228,6 +238,7 @@ bool RunOne(const std::vector<std::string>& words) {
     // out, and they are put back in their places here.
     std::string kinds = sig->kinds;
     std::vector<std::string> args;
+    std::vector<bool> leftOut(kinds.size(), false);
     size_t given = 1;
     for (size_t k = 0; k < kinds.size(); ++k) {
         if (kinds[k] == 'r') {
@@ -236,6 +247,9 @@ bool RunOne(const std::vector<std::string>& words) {
             args.push_back(words[given++]);
         } else if (kinds.find_first_not_of("ir", k) == std::string::npos) {
             args.emplace_back("0");  // trailing numbers left out count as 0 (plr's selector)
+        } else if (kinds[k] == 'p' && k + 1 == kinds.size()) {
+            args.emplace_back();  // a path left out: the library's default
+            leftOut[k] = true;
         } else {
             break;
         }
@@ -259,7 +273,7 @@ bool RunOne(const std::vector<std::string>& words) {
         if (result == -1) return false;
     } else {
         CallArguments call;
-        if (!Prepare(*sig, args, &call)) return false;
+        if (!Prepare(*sig, args, &call, leftOut)) return false;
         result = sig->call(call);
         PrintBuffers(*sig, call);
     }
