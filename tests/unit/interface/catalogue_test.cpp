@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "interface_fixture.h"
+#include "support/picture_files.h"
+#include "trace/monitor_thread.h"
 #include "vanddll.h"
 
 namespace {
@@ -368,6 +370,51 @@ TEST_F(InterfaceTest, DescriptionsStayWithinTheirArea) {
     std::vector<std::string> texts = TextsOf("ExeCmdDirect");
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0], std::string("PLR S -2000000000 65534 65535 89").substr(0, 31));
+}
+
+// The operations that run one command per record or template line: the
+// description of each command, and the header of the first request.
+TEST_F(InterfaceTest, TemplatesPicturesAndLabelsDescribeEachCommand) {
+    ASSERT_TRUE(testfiles::WriteFile("catalogue-logo.bmp", testfiles::PictureBitmap(48, 1)));
+    ASSERT_TRUE(testfiles::WriteFile("catalogue-format.bmp", testfiles::PictureBitmap(256, 1)));
+    ASSERT_TRUE(testfiles::WriteFile("catalogue-label.lbl", testfiles::LabelFile(70)));
+    const struct {
+        const char* name;
+        int (*call)();
+        int result;
+        std::vector<std::string> descriptions;  // each repeated count times
+        size_t count;
+        const char* firstHeader;
+    } kRows[] = {
+        {"clrvnx", [] { return clrvnx('T', 5); }, 0, {"CLRVNX T 5"}, 1, "05 00 51 1e 00 00 00"},
+        {"clrmerm", [] { return clrmerm('S', 5, 1); }, 0, {"CLRMERM S 5 1"}, 32, "85 00 51 30 00 00 00"},
+        {"clrcmd", [] { return clrcmd('S', 5, 0); }, 0, {"CLRCMD S 5 0"}, 32, "85 00 51 2e 00 00 00"},
+        {"delplu", [] { return delplu('S', 5, 10, 10, 92); }, 0, {"PLW S 5 10 10"}, 3, "85 00 51 01 0a 00 00"},
+        {"logor", [] { return logor('S', 5, "catalogue-out.bmp"); }, 0, {"LOGOR S 5"}, 48, "85 00 50 26 2f 00 00"},
+        {"formr", [] { return formr('S', 5, "catalogue-out.bmp"); }, 0, {"FORMR S 5"}, 256, "85 00 50 27 ff 00 00"},
+        {"logow", [] { return logow('S', 5, "catalogue-logo.bmp"); }, 0, {"LOGOW S 5"}, 48, "85 00 51 26 2f 00 00"},
+        {"formw", [] { return formw('S', 5, "catalogue-format.bmp"); }, 0, {"FORMW S 5"}, 256, "85 00 51 27 ff 00 00"},
+        {"labelw", [] { return labelw('S', 5, 3, "catalogue-label.lbl"); }, 0, {"LABELW S 5 3 "}, 3,
+         "85 00 51 2f 00 00 03"},
+        // The scale answers with blanks: a length of 0x2020.
+        {"labelr", [] { return labelr('S', 5, 3, "catalogue-out.lbl"); }, VANDDLL_E_LABEL_LENGTH, {"LABELR S 5 3 "}, 1,
+         "85 00 50 2f 00 00 03"},
+    };
+    OpenFakePort();
+    for (const auto& r : kRows) {
+        g_Monitor.WriteMessages();  // room in the queue for the lines of hundreds of commands
+        ClearTrace();
+        scale.requests.clear();
+        EXPECT_EQ(r.call(), r.result) << r.name;
+        std::vector<std::string> expected;
+        for (size_t i = 0; i < r.count; ++i) expected.insert(expected.end(), r.descriptions.begin(), r.descriptions.end());
+        EXPECT_EQ(TextsOf("ExeCmdDirect"), expected) << r.name;
+        ASSERT_EQ(scale.requests.size(), r.count) << r.name;
+        const std::vector<uint8_t>& first = scale.requests.front().bytes;
+        EXPECT_EQ(std::vector<uint8_t>(first.begin(), first.begin() + 7), Bytes(r.firstHeader)) << r.name;
+    }
+    for (const char* f : {"catalogue-logo.bmp", "catalogue-format.bmp", "catalogue-label.lbl", "catalogue-out.bmp"})
+        std::remove(f);
 }
 
 }  // namespace
