@@ -94,6 +94,9 @@
                                                the protocol carries; nothing was sent */
 #define VANDDLL_E_PASSWORD            11117 /* the password is not six decimal digits; nothing
                                                was sent */
+#define VANDDLL_E_SHORT_LINE          11119 /* a write line ends before the last field its file's
+                                               record takes (its missing fields would go out
+                                               as zeros); the command stops at that line */
 #define VANDDLL_E_LINK_LOST           11118 /* the serial device went away (a pty closed, an adapter
                                                pulled out): close the port and open it again */
 #define VANDDLL_E_NOT_BUILT           11120 /* the operation is not available in this build */
@@ -137,6 +140,7 @@ static inline const char *vanddll_result_text(int code)
     case VANDDLL_E_NULL_ARGUMENT: return "a required buffer or pointer was not given";
     case VANDDLL_E_RANGE: return "a record number, selector or port is outside what the protocol carries";
     case VANDDLL_E_PASSWORD: return "the password is not six decimal digits";
+    case VANDDLL_E_SHORT_LINE: return "a write line ends before the fields its record takes";
     case VANDDLL_E_LINK_LOST: return "the serial device went away; close the port and open it again";
     case VANDDLL_E_NOT_BUILT: return "the operation is not available in this build";
     case VANDDLL_E_CONNECT: return "the socket could not be connected, or the address is not dotted IPv4";
