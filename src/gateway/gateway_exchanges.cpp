@@ -8,6 +8,7 @@
 #include "gateway/gateway_codec.h"
 #include "gateway/gateway_link.h"
 #include "link/comm_port.h"
+#include "records/translation.h"
 #include "trace/trace.h"
 
 namespace {
@@ -107,7 +108,9 @@ int32_t wrimodr(CommandContext& cx, CCommPort& port, const uint8_t* frame, int l
                     std::snprintf(text, sizeof text, "buffer rebut %s", reinterpret_cast<const char*>(cx.bufResp));
                     TraceLine(TraceLevel::Exchange, TraceKind::InfoSend, F, text);
                 }
-                const bool good = !overflow && count >= 4 &&
+                // A record line no layout makes (longer than any) would not fit
+                // what the caller's buffer is sized for: it is a bad frame too.
+                const bool good = !overflow && count >= 4 && count - 2 <= kMaxLineChars &&
                                   VandCheckDigitsOk(cx.bufResp, 0, count - 5, count - 2);
                 state = 1;
                 if (!good) {
