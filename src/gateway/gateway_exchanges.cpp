@@ -21,8 +21,6 @@ uint64_t DeadlineFrom(CCommPort& port) {
     return port.clock().nowMs() + static_cast<uint64_t>(LinkSettings.timeoutMs < 0 ? 0 : LinkSettings.timeoutMs);
 }
 
-bool TimeoutsExceeded(uint32_t count) { return static_cast<int64_t>(count) > LinkSettings.retries; }
-
 }  // namespace
 
 int32_t wrimodr(CommandContext& cx, CCommPort& port, const uint8_t* frame, int length) {
@@ -48,22 +46,10 @@ int32_t wrimodr(CommandContext& cx, CCommPort& port, const uint8_t* frame, int l
             send = false;
             deadline = DeadlineFrom(port);
         }
-        const BoxWait wait = WaitForBox(cx, port, deadline, F);
-        if (wait == BoxWait::Lost) {
-            result = VANDDLL_E_LINK_LOST;
-            break;
-        }
-        if (wait == BoxWait::Ended) {
-            result = VANDDLL_E_SETTINGS;
-            TraceLine(TraceLevel::Exchange, TraceKind::Error, F, "RequestACK Exit Event");
-            break;
-        }
-        if (wait == BoxWait::TimedOut) {
-            if (TimeoutsExceeded(++cx.nTimeouts)) {
-                result = VANDDLL_E_TIMEOUT;
-                break;
-            }
-            TraceLine(TraceLevel::Exchange, TraceKind::InfoReceive, F, "Time Out");
+        const WaitOutcome next =
+            JudgeWait(WaitForBox(cx, port, deadline, F), F, F, "RequestACK Exit Event", &cx.nTimeouts, &result);
+        if (next == WaitOutcome::Done) break;
+        if (next == WaitOutcome::Resend) {
             send = true;
             continue;
         }
@@ -183,22 +169,10 @@ int32_t wrimodw(CommandContext& cx, CCommPort& port, const uint8_t* frame, int l
             send = false;
             deadline = DeadlineFrom(port);
         }
-        const BoxWait wait = WaitForBox(cx, port, deadline, F);
-        if (wait == BoxWait::Lost) {
-            result = VANDDLL_E_LINK_LOST;
-            break;
-        }
-        if (wait == BoxWait::Ended) {
-            result = VANDDLL_E_SETTINGS;
-            TraceLine(TraceLevel::Exchange, TraceKind::Error, F, "wrimodw Exit Event");
-            break;
-        }
-        if (wait == BoxWait::TimedOut) {
-            if (TimeoutsExceeded(++timeouts)) {
-                result = VANDDLL_E_TIMEOUT;
-                break;
-            }
-            TraceLine(TraceLevel::Exchange, TraceKind::InfoReceive, F, "Time Out");
+        const WaitOutcome next =
+            JudgeWait(WaitForBox(cx, port, deadline, F), F, F, "wrimodw Exit Event", &timeouts, &result);
+        if (next == WaitOutcome::Done) break;
+        if (next == WaitOutcome::Resend) {
             if (!ackSeen) {
                 current = frame;
                 currentLength = length;
@@ -269,22 +243,10 @@ int32_t wrinomod(CommandContext& cx, CCommPort& port, const uint8_t* frame, int 
             send = false;
             deadline = DeadlineFrom(port);
         }
-        const BoxWait wait = WaitForBox(cx, port, deadline, F);
-        if (wait == BoxWait::Lost) {
-            result = VANDDLL_E_LINK_LOST;
-            break;
-        }
-        if (wait == BoxWait::Ended) {
-            result = VANDDLL_E_SETTINGS;
-            TraceLine(TraceLevel::Exchange, TraceKind::Error, F, "WriNoMod Exit Event");
-            break;
-        }
-        if (wait == BoxWait::TimedOut) {
-            if (TimeoutsExceeded(++cx.nTimeouts)) {
-                result = VANDDLL_E_TIMEOUT;
-                break;
-            }
-            TraceLine(TraceLevel::Exchange, TraceKind::InfoReceive, F, "Time Out");
+        const WaitOutcome next =
+            JudgeWait(WaitForBox(cx, port, deadline, F), F, F, "WriNoMod Exit Event", &cx.nTimeouts, &result);
+        if (next == WaitOutcome::Done) break;
+        if (next == WaitOutcome::Resend) {
             send = true;
             continue;
         }
