@@ -43,6 +43,29 @@ BoxWait WaitForBox(CommandContext& cx, CCommPort& port, uint64_t deadlineMs, con
     }
 }
 
+WaitOutcome JudgeWait(BoxWait wait, const char* function, const char* exitFunction, const char* exitText,
+                      uint32_t* timeouts, int32_t* result) {
+    switch (wait) {
+        case BoxWait::Bytes:
+            return WaitOutcome::Bytes;
+        case BoxWait::Lost:
+            *result = VANDDLL_E_LINK_LOST;
+            return WaitOutcome::Done;
+        case BoxWait::Ended:
+            *result = VANDDLL_E_SETTINGS;
+            TraceLine(TraceLevel::Exchange, TraceKind::Error, exitFunction, exitText);
+            return WaitOutcome::Done;
+        case BoxWait::TimedOut:
+            break;
+    }
+    if (static_cast<int64_t>(++*timeouts) > LinkSettings.retries) {
+        *result = VANDDLL_E_TIMEOUT;
+        return WaitOutcome::Done;
+    }
+    TraceLine(TraceLevel::Exchange, TraceKind::InfoReceive, function, "Time Out");
+    return WaitOutcome::Resend;
+}
+
 bool TakeFromRing(CommandContext& cx, uint8_t* byte) {
     plat::LockGuard guard(cx.rxLock.lock);
     if (cx.quants <= 0) return false;

@@ -1,15 +1,14 @@
-// The library against the simulated gateway box on a pty, in a directory
-// of its own: scale 5 on line 1, scale 12 on line 2.
+// The library against the simulated gateway box on a pty, in a scratch
+// directory of its own: scale 5 on line 1, scale 12 on line 2.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "support/scratch_dir.h"
 #include "vanddll.h"
 #include "vandsim/engine.h"
 #include "vandsim/gateway_box.h"
@@ -18,13 +17,7 @@
 class GatewaySession : public ::testing::Test {
 protected:
     void SetUp() override {
-        char dir[] = "/tmp/vanddll-gw.XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        dir_ = dir;
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        previous_ = cwd;
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
+        ASSERT_TRUE(dir_.Enter("vanddll-gw"));
         ASSERT_TRUE(box.placeScale(2, 12));
         setenv("VANDDLL_COM3", server.startPty().c_str(), 1);
         // A silent box costs 300 ms per wait and two waits per call.
@@ -40,9 +33,7 @@ protected:
         settimeouts(6000, 3, 12);
         server.stop();
         unsetenv("VANDDLL_COM3");
-        if (chdir(previous_.c_str()) != 0) ADD_FAILURE() << "chdir back failed";
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
+        dir_.Leave();
     }
     std::vector<std::string> FramesSeen() const { return server.frameLog(); }
 
@@ -52,5 +43,5 @@ protected:
     std::vector<char> buffer = std::vector<char>(64 * 1024, '\0');
 
 private:
-    std::string dir_, previous_;
+    ScratchDir dir_;
 };

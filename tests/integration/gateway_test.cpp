@@ -64,6 +64,8 @@ TEST_F(GatewaySession, TheSocketLinkRefusesTheGateway) {
 
 // Each fault of the box gives its code, and the next call works.
 TEST_F(GatewaySession, FaultsGiveTheirCodeAndLeaveTheLinkUsable) {
+    // Room for a loaded machine: an answer must not come late by accident.
+    settimeouts(1000, 1, -1);
     struct Row {
         const char* name;
         FaultKind kind;

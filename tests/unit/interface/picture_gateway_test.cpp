@@ -5,6 +5,7 @@
 
 #include "interface_fixture.h"
 #include "support/picture_files.h"
+#include "support/scratch_dir.h"
 #include "unit/gateway/gateway_fixture.h"
 #include "vanddll.h"
 
@@ -32,6 +33,7 @@ class GatewayPictures : public InterfaceTest {
 protected:
     void SetUp() override {
         InterfaceTest::SetUp();
+        ASSERT_TRUE(dir_.Enter("vanddll-gw-pictures"));
         LinkSettings.deviceType = 0;
         app().SetLinks(&box, nullptr, &clock);
         OpenFakePort();
@@ -76,9 +78,15 @@ protected:
         return out;
     }
 
+    void TearDown() override {
+        dir_.Leave();
+        InterfaceTest::TearDown();
+    }
+
     ScriptedBox box{clock};
 
 private:
+    ScratchDir dir_;
     std::vector<std::string> pending_;
     bool ended_ = false;
 };
@@ -100,8 +108,6 @@ TEST_F(GatewayPictures, FormatRowsCarryTheirHundredsInTheExtraValue) {
     box.writes.clear();
     ASSERT_EQ(logow('S', 5, "gw-logo.bmp"), 0);
     EXPECT_EQ(S(Frames('L').front()).substr(0, 15), "\x02" "BLS 0538004700");
-    std::remove("gw-format.bmp");
-    std::remove("gw-logo.bmp");
 }
 
 TEST_F(GatewayPictures, ALineWithoutItsDigitsEndsTheReadAndLeavesNoFile) {
@@ -122,12 +128,11 @@ TEST_F(GatewayPictures, ALineWithoutItsDigitsEndsTheReadAndLeavesNoFile) {
 TEST_F(GatewayPictures, ExtraLinesOfABoxStayOutsideTheReadArea) {
     Serve([](int record) {
         std::vector<std::string> lines{BoxLine(record, testfiles::PictureRecord(47 - record, 1))};
-        for (int i = 0; i < 8; ++i) lines.push_back(std::string(1000, 'A' + i));
+        for (int i = 0; i < 40; ++i) lines.push_back(std::string(150, static_cast<char>('A' + i % 26)));
         return lines;
     });
     ASSERT_EQ(logor('S', 5, "gw-many.bmp"), 0);
     EXPECT_EQ(testfiles::ReadFile("gw-many.bmp"), testfiles::PictureBitmap(48, 1));
-    std::remove("gw-many.bmp");
 }
 
 // The label frames name the label file whatever the command before named.
@@ -151,7 +156,6 @@ TEST_F(GatewayPictures, LabelReadFramesNameTheLabelFile) {
         EXPECT_EQ(S(reads[static_cast<size_t>(k)]).substr(0, 15), head) << k;
     }
     EXPECT_EQ(testfiles::ReadFile("gw-label.lbl"), label);
-    std::remove("gw-label.lbl");
 }
 
 }  // namespace
