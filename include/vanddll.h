@@ -13,7 +13,9 @@
  * another meaning for particular operations, as each function's comment says.
  *
  * Common arguments: mode is 'S' or 'T' ('s'/'t' are taken as upper case, any
- * other value as 'S'); scale is the scale number; first and last bound the
+ * other value as 'S'); scale is the scale number: 0-127 in mode 'S', 0-255 in
+ * mode 'T', 0-99 through a gateway box; any other is refused with 11116
+ * before anything is sent, as it would reach another scale; first and last bound the
  * record range in either order. A read buffer receives one text line per
  * record, each ending in CR LF, followed by a NUL; the caller provides the room
  * (no size is passed): (last - first + 1) x 160 + 1 bytes always suffice. A
