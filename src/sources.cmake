@@ -16,7 +16,10 @@ set(VANDDLL_TRACE_SOURCES
   trace/warnings.cpp)
 
 set(VANDDLL_RECORDS_SOURCES
+  records/line_analysis.cpp
+  records/line_layout_text.cpp
   records/record_layout.cpp
+  records/scale_info.cpp
   records/translation.cpp)
 
 set(VANDDLL_LINK_SOURCES
@@ -49,6 +52,7 @@ set(VANDDLL_GATEWAY_SOURCES
 set(VANDDLL_INTERFACE_SOURCES
   interface/default_link.cpp
   interface/describe_command.cpp
+  interface/line_survey.cpp
   interface/operations.cpp
   interface/scale_comm.cpp
   interface/scale_link_app.cpp

@@ -52,6 +52,10 @@ struct CommandContext {
     char szFile[12] = {};
     const RecordLayout* pLayout = nullptr;
     char* pBuffer = nullptr;
+    // One past the room behind pBuffer when the library itself owns that
+    // area; null for a caller's buffer, whose size is the caller's business.
+    // A gateway read drops a record line that would not fit.
+    char* pBufferEnd = nullptr;
     char szTrace[kTraceTextSize] = {};
     int32_t nPos = 0;
     uint32_t nTimeouts = 0;

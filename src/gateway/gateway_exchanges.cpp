@@ -124,7 +124,9 @@ int32_t wrimodr(CommandContext& cx, CCommPort& port, const uint8_t* frame, int l
                 }
                 const int line = count - 2;
                 VandFieldsToAnsi(cx, reinterpret_cast<char*>(cx.bufResp), line);
-                if (out != nullptr) {
+                if (out != nullptr && cx.pBufferEnd != nullptr && line >= cx.pBufferEnd - out) {
+                    TraceLine(TraceLevel::Exchange, TraceKind::Error, F, "No room for the record line");
+                } else if (out != nullptr) {
                     std::memcpy(out, cx.bufResp, static_cast<size_t>(line));
                     out += line;
                     *out = '\0';
