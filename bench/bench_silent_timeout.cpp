@@ -22,7 +22,8 @@ double Seconds(clockid_t id) {
     return ts.tv_sec + ts.tv_nsec / 1e9;
 }
 
-void BM_SilentTimeout(benchmark::State& state) {
+// deviceType 1: a silent scale; 0: a silent gateway box.
+void SilentTimeout(benchmark::State& state, int deviceType) {
     int master = -1, slave = -1;
     if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
         state.SkipWithError("openpty failed");
@@ -30,8 +31,8 @@ void BM_SilentTimeout(benchmark::State& state) {
     }
     setenv("VANDDLL_COM7", ttyname(slave), 1);
     CScaleLinkApp& app = theApp();
-    if (app.iniport(6) != 0) {
-        state.SkipWithError("iniport failed");
+    if (app.openport(6, 12, 0, 4, 0, 0, deviceType) != 0) {
+        state.SkipWithError("openport failed");
         return;
     }
     // 2000 ms is two whole seconds: the exchange gives up after three of silence.
@@ -49,10 +50,17 @@ void BM_SilentTimeout(benchmark::State& state) {
     state.counters["wall_s"] = wall / state.iterations();
     state.counters["cpu_percent"] = 100.0 * cpu / wall;
     app.closeport();
+    app.openport(6, 12, 0, 4, 0, 0, 1);
+    app.closeport();
     close(slave);
     close(master);
 }
+
+void BM_SilentTimeout(benchmark::State& state) { SilentTimeout(state, 1); }
+// The gateway waits timeoutMs (2 s) twice: the request and one repeat.
+void BM_SilentGatewayTimeout(benchmark::State& state) { SilentTimeout(state, 0); }
 BENCHMARK(BM_SilentTimeout)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SilentGatewayTimeout)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The demo session of ./dev demo: a simulated scale on a pty and on UDP, and a
-# short vandctl session against each. Usage: tools/demo.sh BUILD_DIR
+# The demo session of ./dev demo: a simulated scale on a pty and on UDP, and
+# one behind a simulated gateway box, with a short vandctl session against each. Usage: tools/demo.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -56,6 +56,13 @@ say "vand-sim on UDP"
 udp=$(start_sim udp --udp 127.0.0.1:0 | sed -n 's/^udp: //p')
 echo "scale 5 answers on $udp"
 "$ctl" --udp "$udp" --trace plr S 5 1 3 0 -- plw S 5 3 3 @plu3.txt -- plr S 5 3 3 0
+
+say "vand-sim as a gateway box, scale 5 on its line 1"
+gw=$(start_sim gateway --gateway --pty | sed -n 's/^pty: //p')
+echo "the gateway box answers on $gw"
+"$ctl" --com 4 --device "$gw" --device-type 0 --trace ifack -- plr S 5 1 3 0 -- plw S 5 3 3 @plu3.txt -- plr S 5 3 3 0
+say "frames the gateway box received"
+tail -n 8 "$work/frames-gateway.log"
 
 say "the last lines of DezavOdod.log"
 tail -n 25 "$work/DezavOdod.log"

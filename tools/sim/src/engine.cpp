@@ -191,6 +191,8 @@ std::vector<Reply> Engine::answer(const Bytes& request, std::vector<FaultRule> f
         case FaultKind::Delay: delay = std::max(delay, f.value); break;
         case FaultKind::Duplicate: duplicate = true; break;
         case FaultKind::OtherPort: otherPort = true; break;
+        case FaultKind::Endless:
+        case FaultKind::NoCrLf: break;  // faults of the gateway box
         }
     }
     if (silence) return {};

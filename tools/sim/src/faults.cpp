@@ -17,7 +17,12 @@ const KindName kKindNames[] = {
     {FaultKind::OtherRecord, "other-record"}, {FaultKind::Garbage, "garbage"},
     {FaultKind::Truncated, "truncated"},     {FaultKind::Delay, "delay"},
     {FaultKind::Duplicate, "duplicate"},     {FaultKind::OtherPort, "other-port"},
+    {FaultKind::Endless, "endless"},         {FaultKind::NoCrLf, "no-crlf"},
 };
+
+bool takesValue(FaultKind kind) {
+    return kind == FaultKind::Delay || kind == FaultKind::OtherRecord || kind == FaultKind::Endless;
+}
 
 bool parseNumber(const std::string& text, uint32_t& value) {
     if (text.empty() || text.size() > 10) return false;
@@ -51,6 +56,8 @@ uint32_t defaultFaultValue(FaultKind kind) {
         return 500;
     case FaultKind::OtherRecord:
         return 257;  // both record bytes differ
+    case FaultKind::Endless:
+        return 1000;  // well beyond any frame or buffer of the exchange
     default:
         return 0;
     }
@@ -85,7 +92,7 @@ bool parseFaultRule(const std::string& text, FaultRule& rule, std::string& error
     }
     rule.value = defaultFaultValue(rule.kind);
     if (eq != std::string::npos) {
-        if (rule.kind != FaultKind::Delay && rule.kind != FaultKind::OtherRecord) {
+        if (!takesValue(rule.kind)) {
             error = "fault \"" + name + "\" takes no value";
             return false;
         }
@@ -126,7 +133,7 @@ bool parseFaultRule(const std::string& text, FaultRule& rule, std::string& error
 }
 
 bool magicFault(uint32_t record, FaultKind& kind) {
-    const uint32_t count = sizeof kKindNames / sizeof kKindNames[0];
+    const uint32_t count = static_cast<uint32_t>(FaultKind::OtherPort) + 1;
     if (record <= kMagicRecordBase || record > kMagicRecordBase + count) return false;
     kind = kKindNames[record - kMagicRecordBase - 1].kind;
     return true;

@@ -1,11 +1,13 @@
 // vand-sim: one or more simulated scales answering the Direct protocol on a
-// pty, a serial device and/or UDP. See tools/sim/README.md.
+// pty, a serial device and/or UDP, or (--gateway) a gateway box serving lines
+// of scales on a pty or a serial device. See tools/sim/README.md.
 #include <fcntl.h>
 #include <getopt.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "vandsim/engine.h"
+#include "vandsim/gateway_box.h"
 #include "vandsim/seed.h"
 #include "vandsim/server.h"
 
@@ -23,6 +26,11 @@ namespace {
 const char kUsage[] =
     "usage: vand-sim [options]\n"
     "  --scale N          a scale that answers (0-255; repeatable; default 1)\n"
+    "  --gateway          play a gateway box (serial only) instead of Direct scales\n"
+    "  --line N:S[,S...]  gateway: put scales S (1-99) on line N (1-4); repeatable.\n"
+    "                     Scales given only with --scale stand on line 1\n"
+    "  --analysis TEXT    gateway: line analysis text, lines separated by '|'\n"
+    "                     (default: made from the lines)\n"
     "  --pty              serve on a new pty (the default without --device and --udp)\n"
     "  --device PATH      serve on a serial device\n"
     "  --baud N           line speed for --device (default: leave it as it is)\n"
@@ -31,8 +39,9 @@ const char kUsage[] =
     "  --fault RULE       spoil replies: KIND[=VALUE][@N|@N-M|@*|:p=P] (repeatable)\n"
     "                     kinds: silence checksum nack other-scale other-record garbage\n"
     "                            truncated delay=MS duplicate other-port\n"
+    "                     gateway also: endless=N no-crlf\n"
     "  --seed N           seed of the probabilistic faults (default 1)\n"
-    "  --frame-log FILE   write every frame received as a line of hex\n"
+    "  --frame-log FILE   write every frame received as a line of hex (gateway: as text)\n"
     "  --pid-file FILE    write the process id to FILE (removed at exit)\n"
     "  --quiet            no messages on stderr besides errors\n"
     "  --help             this text\n";
@@ -44,6 +53,25 @@ bool parseUnsigned(const char* text, unsigned long max, unsigned long& value) {
     errno = 0;
     value = std::strtoul(text, nullptr, 10);
     return errno == 0 && value <= max;
+}
+
+// "N:S[,S...]": a line of the gateway box and the scales on it.
+bool parseLine(const std::string& text, unsigned& line, std::vector<unsigned>& scales) {
+    const size_t colon = text.find(':');
+    unsigned long value = 0;
+    if (colon == std::string::npos || !parseUnsigned(text.substr(0, colon).c_str(), 4, value) || value < 1)
+        return false;
+    line = static_cast<unsigned>(value);
+    scales.clear();
+    size_t at = colon + 1;
+    for (;;) {
+        const size_t comma = text.find(',', at);
+        const std::string item = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        if (!parseUnsigned(item.c_str(), vandsim::GatewayBox::kMaxScale, value) || value < 1) return false;
+        scales.push_back(static_cast<unsigned>(value));
+        if (comma == std::string::npos) return true;
+        at = comma + 1;
+    }
 }
 
 speed_t baudConstant(unsigned long baud) {
@@ -86,7 +114,22 @@ int openDevice(const std::string& path, unsigned long baud) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    enum { OptScale = 1, OptPty, OptDevice, OptBaud, OptUdp, OptData, OptFault, OptSeed, OptLog, OptPid, OptQuiet };
+    enum {
+        OptScale = 1,
+        OptPty,
+        OptDevice,
+        OptBaud,
+        OptUdp,
+        OptData,
+        OptFault,
+        OptSeed,
+        OptLog,
+        OptPid,
+        OptQuiet,
+        OptGateway,
+        OptLine,
+        OptAnalysis
+    };
     static const option options[] = {
         {"scale", required_argument, nullptr, OptScale},   {"pty", no_argument, nullptr, OptPty},
         {"device", required_argument, nullptr, OptDevice}, {"baud", required_argument, nullptr, OptBaud},
@@ -94,13 +137,16 @@ int main(int argc, char** argv) {
         {"fault", required_argument, nullptr, OptFault},   {"seed", required_argument, nullptr, OptSeed},
         {"frame-log", required_argument, nullptr, OptLog}, {"pid-file", required_argument, nullptr, OptPid},
         {"quiet", no_argument, nullptr, OptQuiet},         {"help", no_argument, nullptr, 'h'},
+        {"gateway", no_argument, nullptr, OptGateway},     {"line", required_argument, nullptr, OptLine},
+        {"analysis", required_argument, nullptr, OptAnalysis},
         {nullptr, 0, nullptr, 0},
     };
 
     std::vector<unsigned> scales;
     std::vector<vandsim::FaultRule> faults;
-    std::string device, udp, dataDir, frameLog, pidFile;
-    bool pty = false, quiet = false;
+    std::string device, udp, dataDir, frameLog, pidFile, analysis;
+    bool pty = false, quiet = false, gateway = false, analysisSet = false;
+    std::vector<std::pair<unsigned, unsigned>> placements;  // line, scale
     unsigned long baud = 0, seed = 1, value = 0;
 
     int opt;
@@ -142,6 +188,22 @@ int main(int argc, char** argv) {
         case OptLog: frameLog = optarg; break;
         case OptPid: pidFile = optarg; break;
         case OptQuiet: quiet = true; break;
+        case OptGateway: gateway = true; break;
+        case OptLine: {
+            unsigned line = 0;
+            std::vector<unsigned> onLine;
+            if (!parseLine(optarg, line, onLine)) {
+                std::fprintf(stderr, "vand-sim: --line wants N:SCALE[,SCALE...] (line 1-4, scales 1-99), not \"%s\"\n",
+                             optarg);
+                return 2;
+            }
+            for (unsigned scale : onLine) placements.emplace_back(line, scale);
+            break;
+        }
+        case OptAnalysis:
+            analysis = optarg;
+            analysisSet = true;
+            break;
         case 'h': std::fputs(kUsage, stdout); return 0;
         default: std::fputs(kUsage, stderr); return 2;
         }
@@ -160,14 +222,37 @@ int main(int argc, char** argv) {
         }
         udpAddress = udp.substr(0, colon);
     }
+    if (!gateway && (!placements.empty() || analysisSet)) {
+        std::fprintf(stderr, "vand-sim: --line and --analysis need --gateway\n");
+        return 2;
+    }
+    if (gateway && !udp.empty()) {
+        std::fprintf(stderr, "vand-sim: the gateway box serves a serial line only (no --udp)\n");
+        return 2;
+    }
     if (device.empty() && udp.empty()) pty = true;
+    for (const auto& placed : placements)
+        if (std::find(scales.begin(), scales.end(), placed.second) == scales.end()) scales.push_back(placed.second);
     if (scales.empty()) scales.push_back(1);
 
     vandsim::Engine engine(scales);
-    engine.seedFaults(static_cast<uint32_t>(seed));
-    for (const vandsim::FaultRule& rule : faults) engine.addFault(rule);
+    std::unique_ptr<vandsim::GatewayBox> box;
+    if (gateway) {
+        box = std::make_unique<vandsim::GatewayBox>(engine);
+        for (const auto& placed : placements) box->placeScale(placed.first, placed.second);
+        if (analysisSet) {
+            std::string text;
+            for (char c : analysis) text += c == '|' ? std::string("\r\n") : std::string(1, c);
+            box->setAnalysisText(text + "\r\n");
+        }
+        box->seedFaults(static_cast<uint32_t>(seed));
+        for (const vandsim::FaultRule& rule : faults) box->addFault(rule);
+    } else {
+        engine.seedFaults(static_cast<uint32_t>(seed));
+        for (const vandsim::FaultRule& rule : faults) engine.addFault(rule);
+    }
     std::string error;
-    if (!frameLog.empty() && !engine.openFrameLog(frameLog, error)) {
+    if (!frameLog.empty() && !(box ? box->openFrameLog(frameLog, error) : engine.openFrameLog(frameLog, error))) {
         std::fprintf(stderr, "vand-sim: %s\n", error.c_str());
         return 1;
     }
@@ -200,7 +285,8 @@ int main(int argc, char** argv) {
     int deviceFd = -1;
     try {
         if (pty) {
-            servers.push_back(std::make_unique<vandsim::SimServer>(engine));
+            servers.push_back(box ? std::make_unique<vandsim::SimServer>(*box)
+                                  : std::make_unique<vandsim::SimServer>(engine));
             servers.back()->setOnFailure(onFailure);
             if (!quiet) servers.back()->setEcho(stderr);
             const std::string path = servers.back()->startPty();
@@ -210,7 +296,8 @@ int main(int argc, char** argv) {
         if (!device.empty()) {
             deviceFd = openDevice(device, baud);
             if (deviceFd < 0) return 1;
-            servers.push_back(std::make_unique<vandsim::SimServer>(engine));
+            servers.push_back(box ? std::make_unique<vandsim::SimServer>(*box)
+                                  : std::make_unique<vandsim::SimServer>(engine));
             servers.back()->setOnFailure(onFailure);
             if (!quiet) servers.back()->setEcho(stderr);
             servers.back()->startFd(deviceFd);

@@ -44,6 +44,8 @@ struct Pending {
 
 SimServer::SimServer(Engine& engine) : engine_(engine) {}
 
+SimServer::SimServer(GatewayBox& box) : engine_(box.engine()), box_(&box) {}
+
 SimServer::~SimServer() { stop(); }
 
 std::string SimServer::failure() const {
@@ -101,6 +103,7 @@ void SimServer::startFd(int fd) {
 
 uint16_t SimServer::startUdp(const std::string& address, uint16_t port) {
     if (thread_.joinable()) throw std::runtime_error("the server is already started");
+    if (box_ != nullptr) throw std::runtime_error("the gateway box serves a serial line only");
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     if (inet_pton(AF_INET, address.c_str(), &addr.sin_addr) != 1)
@@ -182,7 +185,9 @@ void SimServer::run() {
         const Clock::time_point now = Clock::now();
         while (!pending.empty() && pending.begin()->first <= now) {
             const Pending& p = pending.begin()->second;
-            if (echo_ != nullptr) std::fprintf(echo_, "-> %s\n", hexLine(p.bytes).c_str());
+            if (echo_ != nullptr)
+                std::fprintf(echo_, "-> %s\n",
+                             (box_ != nullptr ? gateway::renderBytes(p.bytes) : hexLine(p.bytes)).c_str());
             if (serial) {
                 out.insert(out.end(), p.bytes.begin(), p.bytes.end());
             } else {
@@ -220,7 +225,11 @@ void SimServer::run() {
         if (serial) {
             if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
                 const ssize_t n = ::read(serial_, buffer.data(), buffer.size());
-                if (n > 0) {
+                if (n > 0 && box_ != nullptr) {
+                    std::vector<std::string> logged;
+                    schedule(box_->feed(buffer.data(), size_t(n), echo_ != nullptr ? &logged : nullptr), {});
+                    for (const std::string& line : logged) std::fprintf(echo_, "<- %s\n", line.c_str());
+                } else if (n > 0) {
                     if (echo_ != nullptr) std::fprintf(echo_, "<- %s\n", hexLine(buffer.data(), size_t(n)).c_str());
                     for (ssize_t i = 0; i < n; ++i)
                         if (collector.push(buffer[size_t(i)])) schedule(engine_.handleFrame(collector.frame()), {});

@@ -19,6 +19,8 @@ enum class FaultKind {
     Delay,        // the reply leaves after value milliseconds
     Duplicate,    // the reply is sent twice
     OtherPort,    // UDP: the reply leaves from a second socket (another port)
+    Endless,      // gateway: STX and value bytes without ETX instead of the frame
+    NoCrLf,       // gateway: the line analysis without its leading CR LF
 };
 
 const char* faultName(FaultKind kind);
@@ -30,7 +32,7 @@ struct FaultRule {
         Chance,  // each request with probability chance, from the seeded generator
     };
     FaultKind kind = FaultKind::Silence;
-    uint32_t value = 0;  // Delay: milliseconds; OtherRecord: added to the record number
+    uint32_t value = 0;  // Delay: milliseconds; OtherRecord: added to the record number; Endless: bytes
     Trigger trigger = Trigger::Every;
     uint32_t first = 0;
     uint32_t last = 0;
@@ -42,11 +44,12 @@ uint32_t defaultFaultValue(FaultKind kind);
 
 // KIND[=VALUE][@N | @N-M | @* | :p=P]; without a trigger the fault hits every
 // request. Kinds: silence, checksum, nack, other-scale, other-record, garbage,
-// truncated, delay, duplicate, other-port.
+// truncated, delay, duplicate, other-port, and for the gateway box endless
+// and no-crlf.
 bool parseFaultRule(const std::string& text, FaultRule& rule, std::string& error);
 
 // Record numbers 0xFF01 to 0xFF0A ask for a fault in the request itself, one
-// number per kind in the order of FaultKind. They lie beyond every file's
+// number per kind in the order of FaultKind, from Silence to OtherPort. They lie beyond every file's
 // capacity, so no real record is shadowed.
 constexpr uint32_t kMagicRecordBase = 0xFF00;
 bool magicFault(uint32_t record, FaultKind& kind);

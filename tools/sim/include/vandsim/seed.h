@@ -27,6 +27,10 @@ bool hasSeedLayout(unsigned file);
 // with blanks). Any other deviation from the layout is an error.
 bool parseSeedLine(unsigned file, const std::string& line, SeedRecord& record, std::string& error);
 
+// Parses a line as the gateway box takes it from the library: the rules of
+// parseSeedLine, and the raw files (38, 39, 47, 200) as hexadecimal digits.
+bool parseGatewayLine(unsigned file, const std::string& line, SeedRecord& record, std::string& error);
+
 // Loads every file named <number>.txt in dir. Empty lines and lines starting
 // with '#' are skipped. A line's record goes to the scale it names when that
 // scale is simulated, otherwise to every simulated scale. Stops at the first

@@ -1,6 +1,12 @@
 // The simulated scale on a line: a thread that waits on one transport (a pty
 // it creates, a serial device, or a UDP socket), feeds the engine what
-// arrives and sends the engine's replies, each after its delay.
+// arrives and sends the engine's replies, each after its delay. Built on a
+// GatewayBox instead, it serves the box on a pty or a serial device:
+//
+//     vandsim::Engine engine{{5}};
+//     vandsim::GatewayBox box{engine};         // scale 5 on line 1
+//     vandsim::SimServer server{box};
+//     std::string pty = server.startPty();
 #pragma once
 
 #include <atomic>
@@ -12,6 +18,7 @@
 #include <thread>
 
 #include "vandsim/engine.h"
+#include "vandsim/gateway_box.h"
 
 namespace vandsim {
 
@@ -19,6 +26,9 @@ class SimServer {
 public:
     // The engine is shared, not owned: several servers may serve one engine.
     explicit SimServer(Engine& engine);
+    // Serves a gateway box (shared, not owned) instead of the Direct scales:
+    // serial transports only, startUdp() throws.
+    explicit SimServer(GatewayBox& box);
     ~SimServer();
     SimServer(const SimServer&) = delete;
     SimServer& operator=(const SimServer&) = delete;
@@ -43,7 +53,8 @@ public:
     bool running() const { return running_; }
 
     Engine& engine() { return engine_; }
-    std::vector<std::string> frameLog() const { return engine_.frameLog(); }
+    // The engine's frame log, or the box's for a gateway server.
+    std::vector<std::string> frameLog() const { return box_ != nullptr ? box_->frameLog() : engine_.frameLog(); }
     const std::string& slavePath() const { return slavePath_; }
     uint16_t port() const { return port_; }
     uint16_t otherPort() const { return otherPort_; }
@@ -52,7 +63,9 @@ public:
     std::string failure() const;
     // Called on the server thread when the loop ends by itself.
     void setOnFailure(std::function<void(const std::string&)> callback) { onFailure_ = std::move(callback); }
-    // Writes "<- hex" for the bytes received and "-> hex" for each reply sent.
+    // Writes "<- hex" for the bytes received and "-> hex" for each reply sent;
+    // a gateway server writes "<- " with each frame log line and "-> " with
+    // each reply as text.
     void setEcho(std::FILE* out) { echo_ = out; }
 
 private:
@@ -62,6 +75,7 @@ private:
     void closeAll();
 
     Engine& engine_;
+    GatewayBox* box_ = nullptr;
     int serial_ = -1;  // pty master or the caller's device
     bool ownsSerial_ = false;
     int slave_ = -1;  // kept open so that the master never sees a hang-up

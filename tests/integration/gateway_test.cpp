@@ -1,0 +1,147 @@
+// The library as a caller links it, through the simulated gateway box on a
+// pty: scale 5 on line 1, scale 12 on line 2.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "vanddll.h"
+#include "vandsim/engine.h"
+#include "vandsim/gateway_box.h"
+#include "vandsim/server.h"
+
+namespace {
+
+using vandsim::FaultKind;
+
+class GatewaySession : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char dir[] = "/tmp/vanddll-gw.XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        dir_ = dir;
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        previous_ = cwd;
+        ASSERT_EQ(chdir(dir_.c_str()), 0);
+        ASSERT_TRUE(box.placeScale(2, 12));
+        setenv("VANDDLL_COM3", server.startPty().c_str(), 1);
+        // A silent box costs 300 ms per wait and two waits per call.
+        settimeouts(300, 1, 12);
+        ASSERT_EQ(openport(2, 12, 0, 4, 0, 0, 0), 0);
+    }
+    void TearDown() override {
+        closeport();
+        closesockets();
+        setdebug(0, 0, 0, 0);
+        openport(2, 12, 0, 4, 0, 0, 1);  // back to Direct for the other tests
+        closeport();
+        settimeouts(6000, 3, 12);
+        server.stop();
+        unsetenv("VANDDLL_COM3");
+        if (chdir(previous_.c_str()) != 0) ADD_FAILURE() << "chdir back failed";
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+    std::vector<std::string> FramesSeen() const { return server.frameLog(); }
+
+    vandsim::Engine engine{{5, 12}};
+    vandsim::GatewayBox box{engine};
+    vandsim::SimServer server{box};
+    std::vector<char> buffer = std::vector<char>(64 * 1024, '\0');
+
+private:
+    std::string dir_, previous_;
+};
+
+// A PLU whose name differs between the PC's and the scale's code pages.
+const char kCafe[] = "S 12 000010 1 1 CAF\xC9                     001250 05 00000199 2 1 1 1";
+
+TEST_F(GatewaySession, PluRoundTripOnTheSecondLine) {
+    ASSERT_EQ(ifack(), 0);
+    const std::string text = std::string(kCafe) + "\r\n";
+    ASSERT_EQ(plw('S', 12, 10, 10, text.c_str()), 0);
+    // The scale holds the name in its own code page.
+    EXPECT_EQ(engine.record(12, 1, 10).at(3), 0x90);
+    ASSERT_EQ(plr('S', 12, 10, 11, buffer.data(), 0), 0);
+    const std::string lines = buffer.data();
+    EXPECT_EQ(lines.substr(0, text.size()), text);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2);
+}
+
+TEST_F(GatewaySession, SpecialCommandsReachTheirScale) {
+    EXPECT_EQ(bloq('S', 5), 0);
+    EXPECT_EQ(clrgt('S', 12, 2), 0);
+    EXPECT_EQ(pass('S', 5, "123456"), 0);
+    EXPECT_TRUE(box.status(5).blocked);
+    EXPECT_EQ(box.status(12).lastClearValue, 2);
+    // The confirmation goes out without an answer: give it a moment.
+    for (int i = 0; i < 100 && box.status(12).confirmCount == 0; ++i) usleep(10000);
+    EXPECT_EQ(box.status(12).confirmCount, 1u);
+    EXPECT_EQ(box.status(5).password, "123456");
+}
+
+TEST_F(GatewaySession, ConfigurationReadsAreOrdinaryReads) {
+    ASSERT_EQ(cfg('S', 5, 1, buffer.data()), 0);
+    EXPECT_EQ(std::string(buffer.data()).substr(0, 5), "S 05 ");
+    bool read = false;
+    for (const std::string& f : FramesSeen())
+        if (f.rfind("<STX>2S 0524", 0) == 0) read = true;
+    EXPECT_TRUE(read);
+}
+
+TEST_F(GatewaySession, TheSocketLinkRefusesTheGateway) {
+    ASSERT_EQ(closeport(), 0);
+    const uint16_t port = 9;  // never reached: nothing is sent
+    ASSERT_EQ(opensocket("127.0.0.1", 0, port), 0);
+    EXPECT_EQ(openport(2, 12, 0, 4, 0, 0, 0), VANDDLL_E_OTHER_LINK);
+    EXPECT_EQ(plr('S', 5, 1, 1, buffer.data(), 0), VANDDLL_E_GATEWAY_ON_SOCKET);
+    EXPECT_EQ(ifack(), VANDDLL_E_SERIAL_ONLY);
+    EXPECT_EQ(closesockets(), 0);
+}
+
+// Each fault of the box gives its code, and the next call works.
+TEST_F(GatewaySession, FaultsGiveTheirCodeAndLeaveTheLinkUsable) {
+    struct Row {
+        const char* name;
+        FaultKind kind;
+        uint32_t first, last;
+        int32_t result;
+    } const rows[] = {
+        {"fourth NAK", FaultKind::Nack, 1, 4, VANDDLL_E_REFUSED},
+        {"wrong check digits, four times", FaultKind::BadChecksum, 1, 4, VANDDLL_E_CHECKSUM},
+        {"silence", FaultKind::Silence, 1, 2, VANDDLL_E_TIMEOUT},
+        {"an endless frame", FaultKind::Endless, 1, 2, VANDDLL_E_TIMEOUT},
+        {"garbage between frames", FaultKind::Garbage, 1, 3, VANDDLL_OK},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        box.clearFaults();
+        box.clearFrameLog();
+        vandsim::FaultRule rule;
+        rule.kind = r.kind;
+        rule.value = r.kind == FaultKind::Endless ? 3000 : 0;  // longer than any receive buffer
+        rule.trigger = vandsim::FaultRule::Trigger::Range;
+        // Requests are counted from the box's start: these are the next ones,
+        // once the last ACK of the call before has reached the box.
+        uint32_t done = box.counters().requests;
+        for (int i = 0; i < 50; ++i) {
+            usleep(2000);
+            const uint32_t now = box.counters().requests;
+            if (now == done) break;
+            done = now;
+        }
+        rule.first = done + r.first;
+        rule.last = done + r.last;
+        box.addFault(rule);
+        EXPECT_EQ(plr('S', 5, 1, 2, buffer.data(), 0), r.result);
+        box.clearFaults();
+        EXPECT_EQ(plr('S', 5, 1, 2, buffer.data(), 0), 0);
+    }
+}
+
+}  // namespace
