@@ -374,7 +374,8 @@ int VANDDLL_API openport(int port, int baud, int parity, int dataBits, int stopB
  * for no answer; a scale count of 0 from scale 1 gives its character alone.
  * No scale answering gives 32 '0'. A scale count above 31 counts as 31, so at
  * most 31 addresses are polled and buffer needs at most 33 bytes. Returns 0; 1
- * without a link; 11115 for a null buffer.
+ * without a link; 11115 for a null buffer; 11113 for a gateway device (device
+ * type 0) while the socket link is open, which no read could reach.
  * Each silent address costs a whole failed read, retries + 1 tries: on a
  * Direct link (timeout / 1000 + 1) seconds per try, as the time-out counts
  * whole seconds, so about 28 s with the defaults and about one second after
@@ -529,7 +530,8 @@ int VANDDLL_API Clau(int unused);
  * Gateway boxes (device type 0) are first asked for their line layout: its
  * text lists, for each of the four gateway lines, the scales 1 to 9 on it and
  * the S entries on it (such as "L1:12 s3p1", CR LF, "L2:4 ", CR LF, EOT).
- * When that fails, its result is returned and no buffer is written. Each line
+ * When that fails, its result is returned and no buffer is written (11114
+ * while the socket link is open). Each line
  * is then selected (1, 11, 21, 31) and the scales k it lists are read: the
  * scale is numbered k on the first line, k + 9 on the second, k + 18 on the
  * third and k + 28 on the fourth (29 to 37, the numbers that reach the fourth

@@ -43,6 +43,8 @@ int32_t Refused(const CScaleLinkApp& app, const char* function, bool buffersGive
 
 int32_t CScaleLinkApp::ltest(char* buffer) {
     if (int32_t refused = Refused(*this, "ltest", buffer != nullptr)) return refused;
+    // Every read would be refused: that is no survey of a line without scales.
+    if (GatewayOnSocket()) return VANDDLL_E_GATEWAY_ON_SOCKET;
     AppSurveyLink link(*this);
     return LineTest(link, buffer);
 }

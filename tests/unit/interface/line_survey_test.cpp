@@ -54,6 +54,17 @@ TEST_F(InterfaceTest, SurveysRefuseMissingBuffersBeforeAnythingIsSent) {
     }
 }
 
+TEST_F(InterfaceTest, AGatewayDeviceOnTheSocketIsNotSurveyed) {
+    LinkSettings.deviceType = 0;
+    app().ethernetInUse = 1;
+    app().ChooseCommands();
+    std::vector<char> a(256, kUntouched), b(256, kUntouched), c(256, kUntouched);
+    EXPECT_EQ(ltest(a.data()), VANDDLL_E_GATEWAY_ON_SOCKET);
+    EXPECT_EQ(analin(a.data(), b.data(), c.data()), VANDDLL_E_SERIAL_ONLY);
+    for (const std::vector<char>* v : {&a, &b, &c}) EXPECT_EQ(*v, std::vector<char>(256, kUntouched));
+    EXPECT_TRUE(scale.requests.empty());
+}
+
 // A gateway box with scales on its lines: line frames are acknowledged, the
 // line analysis is answered with reply, and a read of a scale on the selected
 // line with its configuration line, then the end frame.
