@@ -140,7 +140,8 @@ bool serialSetupQueues(SerialPort* p, unsigned inBytes, unsigned outBytes);
 // Reads return at once with whatever has arrived; writes have no time-out.
 bool serialSetImmediateTimeouts(SerialPort* p);
 bool serialSetEventMask(SerialPort* p, uint32_t mask);
-// Abandons and discards pending input and output.
+// Abandons and discards pending input, and output that has not left (POSIX:
+// input only, as a write there returns before its bytes have left).
 bool serialPurge(SerialPort* p);
 bool serialGetSettings(SerialPort* p, SerialSettings* s);
 bool serialSetSettings(SerialPort* p, const SerialSettings& s);

@@ -155,7 +155,10 @@ bool serialPurge(SerialPort* p) {
         errno = EBADF;
         return false;
     }
-    return ::tcflush(p->fd, TCIOFLUSH) == 0;
+    // Input only: a write returns here before its bytes have left (on Windows
+    // only once they have), so flushing output would cut off a frame still on
+    // its way, such as a confirmation that awaits no answer.
+    return ::tcflush(p->fd, TCIFLUSH) == 0;
 }
 
 bool serialGetSettings(SerialPort* p, SerialSettings* s) {
