@@ -13,10 +13,15 @@
  * another meaning for particular operations, as each function's comment says.
  *
  * Common arguments: mode is 'S' or 'T' ('s'/'t' are taken as upper case, any
- * other value as 'S'); scale is the scale number; first and last bound the
+ * other value as 'S'); scale is the scale number: 0-127 in mode 'S', 0-255 in
+ * mode 'T', 0-99 through a gateway box; any other is refused with 11116
+ * before anything is sent, as it would reach another scale; first and last bound the
  * record range in either order. A read buffer receives one text line per
  * record, each ending in CR LF, followed by a NUL; the caller provides the room
- * (no size is passed). A write buffer is a zero-terminated text of such lines;
+ * (no size is passed): (last - first + 1) x 160 + 1 bytes always suffice. A
+ * line is at most 124 characters on a Direct link (CR LF included; the
+ * longest is acvnr's, a PLU line is 69) and at most 160 through a gateway box;
+ * a plr with a selector of 90 or more gives selector - 89 lines per record. A write buffer is a zero-terminated text of such lines;
  * lines for another mode, scale or record range are skipped, and a line of
  * fewer than 5 characters ends the command.
  *
@@ -94,6 +99,11 @@
                                                the protocol carries; nothing was sent */
 #define VANDDLL_E_PASSWORD            11117 /* the password is not six decimal digits; nothing
                                                was sent */
+#define VANDDLL_E_SHORT_LINE          11119 /* a write line ends before the last field its file's
+                                               record takes (its missing fields would go out
+                                               as zeros); the command stops at that line */
+#define VANDDLL_E_LINK_LOST           11118 /* the serial device went away (a pty closed, an adapter
+                                               pulled out): close the port and open it again */
 #define VANDDLL_E_NOT_BUILT           11120 /* the operation is not available in this build */
 #define VANDDLL_E_CONNECT             (-1)  /* the socket could not be connected, or the address
                                                is not dotted IPv4 text */
@@ -135,6 +145,8 @@ static inline const char *vanddll_result_text(int code)
     case VANDDLL_E_NULL_ARGUMENT: return "a required buffer or pointer was not given";
     case VANDDLL_E_RANGE: return "a record number, selector or port is outside what the protocol carries";
     case VANDDLL_E_PASSWORD: return "the password is not six decimal digits";
+    case VANDDLL_E_SHORT_LINE: return "a write line ends before the fields its record takes";
+    case VANDDLL_E_LINK_LOST: return "the serial device went away; close the port and open it again";
     case VANDDLL_E_NOT_BUILT: return "the operation is not available in this build";
     case VANDDLL_E_CONNECT: return "the socket could not be connected, or the address is not dotted IPv4";
     case VANDDLL_E_INTERNAL: return "an internal failure inside the library";

@@ -111,6 +111,11 @@ int32_t ExeWriteDirectCommand(CommandContext& cx, DirectExchange& link) {
         TraceLine(TraceLevel::Step, TraceKind::InfoReceive, "ExeWriteDirectCommand", cx.bufLine);
 
         int32_t n = TraduccioPC2BAL(cx, cx.bufLine, length, cx.bufOrd);
+        if (n == kTranslateShortLine) {
+            TraceLine(TraceLevel::Step, TraceKind::Error, "ExeWriteDirectCommand", "Line too short for its record");
+            result = VANDDLL_E_SHORT_LINE;
+            break;
+        }
         if (n == kTranslateOutOfRange) {
             TraceLine(TraceLevel::Step, TraceKind::Error, "ExeWriteDirectCommand", "Selector outside 0 to 255");
             result = VANDDLL_E_RANGE;

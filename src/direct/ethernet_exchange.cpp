@@ -199,6 +199,9 @@ int32_t wridirethernet(CommandContext& cx, DatagramLink& socket, Clock& clock, c
 
     const int64_t limitSeconds = LinkSettings.timeoutMs / 1000;
     const int64_t retries = LinkSettings.retries;
+    // Datagrams that are no reply (no closing brace) send the request again
+    // and so restart its time-out: the whole exchange is bounded as well.
+    const uint64_t giveUpAt = clock.nowMs() + ExchangeBoundMs(limitSeconds, retries);
     char render[kFrameRenderRoom];
     char text[64];
 
@@ -224,6 +227,11 @@ int32_t wridirethernet(CommandContext& cx, DatagramLink& socket, Clock& clock, c
         }
 
         const uint64_t nowMs = clock.nowMs();
+        if (nowMs >= giveUpAt) {
+            TraceLine(TraceLevel::Exchange, TraceKind::InfoReceive, "Wridirethernet", "Time Out");
+            result = VANDDLL_E_TIMEOUT;
+            break;
+        }
         const int64_t nowSeconds = static_cast<int64_t>(nowMs / 1000);
         if (nowSeconds - lastSendSeconds > limitSeconds) {
             ++cx.nTimeouts;

@@ -147,6 +147,10 @@ int32_t wridir(CommandContext& cx, SerialLink& port, Clock& clock, const uint8_t
 
     const int64_t limitSeconds = LinkSettings.timeoutMs / 1000;
     const int64_t retries = LinkSettings.retries;
+    // Any byte restarts the time-out, so a line that never falls silent
+    // (noise, frames for others) would hold the exchange for ever: it ends
+    // once the time of every allowed time-out has passed, plus one more.
+    const uint64_t giveUpAt = lastActivity + ExchangeBoundMs(limitSeconds, retries + 1);
     SecretTracker secrets(IsPasswordCommand(cx));
     ReplyCollector collector(cx.bufRx);
     ReadAhead ahead;
@@ -194,6 +198,10 @@ int32_t wridir(CommandContext& cx, SerialLink& port, Clock& clock, const uint8_t
             continue;
         }
 
+        if (clock.nowMs() >= giveUpAt) {
+            TraceLine(TraceLevel::Exchange, TraceKind::InfoReceive, "wridir", "Time Out");
+            return VANDDLL_E_TIMEOUT;
+        }
         // Right after a write nothing can have come back yet: wait first.
         uint8_t c = 0;
         const bool got = !justSent && ahead.next(port, &c);
@@ -213,8 +221,16 @@ int32_t wridir(CommandContext& cx, SerialLink& port, Clock& clock, const uint8_t
             continue;
         }
         lastChar = -1;
+        if (port.hungUp()) {
+            TraceLine(TraceLevel::Exchange, TraceKind::Error, "wridir", "Device gone");
+            return VANDDLL_E_LINK_LOST;
+        }
 
         const uint64_t now = clock.nowMs();
+        if (now >= giveUpAt) {
+            TraceLine(TraceLevel::Exchange, TraceKind::InfoReceive, "wridir", "Time Out");
+            return VANDDLL_E_TIMEOUT;
+        }
         const int64_t elapsedSeconds = now > lastActivity ? static_cast<int64_t>((now - lastActivity) / 1000) : 0;
         if (elapsedSeconds > limitSeconds) {
             lastActivity = now;

@@ -12,8 +12,9 @@ class SerialLink;
 // Writes the stuffed frame, collects the reply and verifies it, repeating the
 // request within fixed limits. Returns 0 (valid reply in bufResp, its length
 // in quants), 3 (time-outs exceeded retries), 6 (third checksum error), 7
-// (third NACK), 9 (purge failed), 17 (fifth reply from another scale) or 18
-// (second reply to another request).
+// (third NACK), 9 (purge failed), 17 (fifth reply from another scale), 18
+// (second reply to another request) or 11118 as soon as the device is found
+// gone.
 //
 // Time is whole seconds of the monotonic clock: the request is repeated once
 // elapsed/1000 exceeds timeoutMs/1000. While nothing arrives the exchange

@@ -39,3 +39,12 @@ struct VerdictOutcome {
 // otherwise; others counts the verdicts that have no counter of their own.
 VerdictOutcome ApplyVerdict(const VerdictRule* rules, size_t count, const VerdictRule& otherwise,
                             Verdict verdict, CommandContext& cx, uint32_t* others);
+
+// The longest an exchange may last however busy the line: the time of
+// timeouts silences of limitSeconds (each one ends when one whole second more
+// has passed), and one more as a margin for a reply under way.
+inline uint64_t ExchangeBoundMs(int64_t limitSeconds, int64_t timeouts) {
+    if (limitSeconds < 0) limitSeconds = 0;
+    if (timeouts < 1) timeouts = 1;
+    return static_cast<uint64_t>((timeouts + 1) * (limitSeconds + 1)) * 1000u;
+}

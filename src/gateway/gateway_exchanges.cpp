@@ -8,6 +8,7 @@
 #include "gateway/gateway_codec.h"
 #include "gateway/gateway_link.h"
 #include "link/comm_port.h"
+#include "records/translation.h"
 #include "trace/trace.h"
 
 namespace {
@@ -19,8 +20,6 @@ constexpr uint32_t kMaxBadFrames = 3;
 uint64_t DeadlineFrom(CCommPort& port) {
     return port.clock().nowMs() + static_cast<uint64_t>(LinkSettings.timeoutMs < 0 ? 0 : LinkSettings.timeoutMs);
 }
-
-bool TimeoutsExceeded(uint32_t count) { return static_cast<int64_t>(count) > LinkSettings.retries; }
 
 }  // namespace
 
@@ -47,18 +46,10 @@ int32_t wrimodr(CommandContext& cx, CCommPort& port, const uint8_t* frame, int l
             send = false;
             deadline = DeadlineFrom(port);
         }
-        const BoxWait wait = WaitForBox(cx, port, deadline, F);
-        if (wait == BoxWait::Ended) {
-            result = VANDDLL_E_SETTINGS;
-            TraceLine(TraceLevel::Exchange, TraceKind::Error, F, "RequestACK Exit Event");
-            break;
-        }
-        if (wait == BoxWait::TimedOut) {
-            if (TimeoutsExceeded(++cx.nTimeouts)) {
-                result = VANDDLL_E_TIMEOUT;
-                break;
-            }
-            TraceLine(TraceLevel::Exchange, TraceKind::InfoReceive, F, "Time Out");
+        const WaitOutcome next =
+            JudgeWait(WaitForBox(cx, port, deadline, F), F, F, "RequestACK Exit Event", &cx.nTimeouts, &result);
+        if (next == WaitOutcome::Done) break;
+        if (next == WaitOutcome::Resend) {
             send = true;
             continue;
         }
@@ -103,7 +94,9 @@ int32_t wrimodr(CommandContext& cx, CCommPort& port, const uint8_t* frame, int l
                     std::snprintf(text, sizeof text, "buffer rebut %s", reinterpret_cast<const char*>(cx.bufResp));
                     TraceLine(TraceLevel::Exchange, TraceKind::InfoSend, F, text);
                 }
-                const bool good = !overflow && count >= 4 &&
+                // A record line no layout makes (longer than any) would not fit
+                // what the caller's buffer is sized for: it is a bad frame too.
+                const bool good = !overflow && count >= 4 && count - 2 <= kMaxLineChars &&
                                   VandCheckDigitsOk(cx.bufResp, 0, count - 5, count - 2);
                 state = 1;
                 if (!good) {
@@ -178,18 +171,10 @@ int32_t wrimodw(CommandContext& cx, CCommPort& port, const uint8_t* frame, int l
             send = false;
             deadline = DeadlineFrom(port);
         }
-        const BoxWait wait = WaitForBox(cx, port, deadline, F);
-        if (wait == BoxWait::Ended) {
-            result = VANDDLL_E_SETTINGS;
-            TraceLine(TraceLevel::Exchange, TraceKind::Error, F, "wrimodw Exit Event");
-            break;
-        }
-        if (wait == BoxWait::TimedOut) {
-            if (TimeoutsExceeded(++timeouts)) {
-                result = VANDDLL_E_TIMEOUT;
-                break;
-            }
-            TraceLine(TraceLevel::Exchange, TraceKind::InfoReceive, F, "Time Out");
+        const WaitOutcome next =
+            JudgeWait(WaitForBox(cx, port, deadline, F), F, F, "wrimodw Exit Event", &timeouts, &result);
+        if (next == WaitOutcome::Done) break;
+        if (next == WaitOutcome::Resend) {
             if (!ackSeen) {
                 current = frame;
                 currentLength = length;
@@ -260,18 +245,10 @@ int32_t wrinomod(CommandContext& cx, CCommPort& port, const uint8_t* frame, int 
             send = false;
             deadline = DeadlineFrom(port);
         }
-        const BoxWait wait = WaitForBox(cx, port, deadline, F);
-        if (wait == BoxWait::Ended) {
-            result = VANDDLL_E_SETTINGS;
-            TraceLine(TraceLevel::Exchange, TraceKind::Error, F, "WriNoMod Exit Event");
-            break;
-        }
-        if (wait == BoxWait::TimedOut) {
-            if (TimeoutsExceeded(++cx.nTimeouts)) {
-                result = VANDDLL_E_TIMEOUT;
-                break;
-            }
-            TraceLine(TraceLevel::Exchange, TraceKind::InfoReceive, F, "Time Out");
+        const WaitOutcome next =
+            JudgeWait(WaitForBox(cx, port, deadline, F), F, F, "WriNoMod Exit Event", &cx.nTimeouts, &result);
+        if (next == WaitOutcome::Done) break;
+        if (next == WaitOutcome::Resend) {
             send = true;
             continue;
         }

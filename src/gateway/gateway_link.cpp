@@ -21,6 +21,10 @@ BoxWait WaitForBox(CommandContext& cx, CCommPort& port, uint64_t deadlineMs, con
     bool idleRead = false;
     for (;;) {
         if (LinkSettings.wridirEvent != nullptr && plat::eventIsSet(LinkSettings.wridirEvent)) return BoxWait::Ended;
+        if (port.serialLink().hungUp()) {
+            TraceLine(TraceLevel::Exchange, TraceKind::Error, function, "Device gone");
+            return BoxWait::Lost;
+        }
         const uint64_t now = clock.nowMs();
         if (now >= deadlineMs) return BoxWait::TimedOut;
         const uint64_t left = deadlineMs - now;
@@ -37,6 +41,29 @@ BoxWait WaitForBox(CommandContext& cx, CCommPort& port, uint64_t deadlineMs, con
         if (port.RequestPacket(cx) != 0 && cx.quants > 0) return BoxWait::Bytes;
         idleRead = true;
     }
+}
+
+WaitOutcome JudgeWait(BoxWait wait, const char* function, const char* exitFunction, const char* exitText,
+                      uint32_t* timeouts, int32_t* result) {
+    switch (wait) {
+        case BoxWait::Bytes:
+            return WaitOutcome::Bytes;
+        case BoxWait::Lost:
+            *result = VANDDLL_E_LINK_LOST;
+            return WaitOutcome::Done;
+        case BoxWait::Ended:
+            *result = VANDDLL_E_SETTINGS;
+            TraceLine(TraceLevel::Exchange, TraceKind::Error, exitFunction, exitText);
+            return WaitOutcome::Done;
+        case BoxWait::TimedOut:
+            break;
+    }
+    if (static_cast<int64_t>(++*timeouts) > LinkSettings.retries) {
+        *result = VANDDLL_E_TIMEOUT;
+        return WaitOutcome::Done;
+    }
+    TraceLine(TraceLevel::Exchange, TraceKind::InfoReceive, function, "Time Out");
+    return WaitOutcome::Resend;
 }
 
 bool TakeFromRing(CommandContext& cx, uint8_t* byte) {

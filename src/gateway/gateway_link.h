@@ -12,6 +12,7 @@ enum class BoxWait {
     Bytes,     // bytes arrived; they are in the receive ring
     TimedOut,  // the deadline passed with nothing
     Ended,     // wridirEvent was set
+    Lost,      // the device went away under the port
 };
 
 // A wait notices wridirEvent within this time.
@@ -25,6 +26,18 @@ int32_t GatewaySetUp(CCommPort& port, const char* function, bool configure);
 // clock reaches deadlineMs. Bytes that keep arriving without completing
 // anything never move the deadline: that is the caller's to do.
 BoxWait WaitForBox(CommandContext& cx, CCommPort& port, uint64_t deadlineMs, const char* function);
+
+// What a wait means for the exchange that made it.
+enum class WaitOutcome {
+    Bytes,   // bytes to take from the ring
+    Resend,  // a time-out within the retries: the frame goes out again
+    Done,    // the exchange ends with *result
+};
+// Judges a wait: a lost device gives 11118, wridirEvent 4 (with exitText
+// traced under exitFunction), a time-out one more of *timeouts, and 3 once
+// they exceed the retries ("Time Out" traced under function otherwise).
+WaitOutcome JudgeWait(BoxWait wait, const char* function, const char* exitFunction, const char* exitText,
+                      uint32_t* timeouts, int32_t* result);
 
 // The next byte of the receive ring, taken under rxLock; false when empty.
 bool TakeFromRing(CommandContext& cx, uint8_t* byte);

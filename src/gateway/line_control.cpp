@@ -57,18 +57,10 @@ int32_t RunLineExchange(CommandContext& cx, CCommPort& port, const LineOperation
             first = true;
             deadline = port.clock().nowMs() + waitMs;
         }
-        const BoxWait wait = WaitForBox(cx, port, deadline, op.name);
-        if (wait == BoxWait::Ended) {
-            result = VANDDLL_E_SETTINGS;
-            TraceLine(TraceLevel::Exchange, TraceKind::Error, op.altName, op.exitEvent);
-            break;
-        }
-        if (wait == BoxWait::TimedOut) {
-            if (static_cast<int64_t>(++cx.nTimeouts) > LinkSettings.retries) {
-                result = VANDDLL_E_TIMEOUT;
-                break;
-            }
-            TraceLine(TraceLevel::Exchange, TraceKind::InfoReceive, op.name, "Time Out");
+        const WaitOutcome next = JudgeWait(WaitForBox(cx, port, deadline, op.name), op.name, op.altName,
+                                           op.exitEvent, &cx.nTimeouts, &result);
+        if (next == WaitOutcome::Done) break;
+        if (next == WaitOutcome::Resend) {
             TraceLine(TraceLevel::Exchange, TraceKind::Info, op.altName, "Empty the buffer RX");
             EmptyRing(cx);
             send = true;

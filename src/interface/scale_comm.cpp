@@ -54,6 +54,13 @@ void CScaleComm::SetLinks(SerialLink* serial, DatagramLink* datagram, Clock* clo
     udpExchange_.Bind(datagramLink(), this->clock());
 }
 
+bool CScaleComm::ScaleFits(int32_t mode, int32_t scale) const {
+    // A gateway frame carries two decimal digits; a Direct address one byte,
+    // from 0x80 on in mode 'S'. A number beyond would reach another scale.
+    if (commands_ == &gateway_) return scale >= 0 && scale <= 99;
+    return scale >= 0 && scale <= (mode == 'S' ? 0x7F : 0xFF);
+}
+
 int32_t NormaliseMode(int32_t mode) {
     if (mode == 's' || mode == 'S') return 'S';
     if (mode == 't' || mode == 'T') return 'T';
@@ -92,6 +99,12 @@ int32_t CScaleComm::ExeCmd(int32_t mode, int32_t scale, int32_t first, int32_t l
                            int32_t extra) {
     nSelector = 0;
     if (commands_ == nullptr) return VANDDLL_E_NO_LINK;
+    if (!ScaleFits(NormaliseMode(mode), scale)) {
+        char text[64];
+        std::snprintf(text, sizeof text, "Scale %d outside what the request carries", scale);
+        TraceLine(TraceLevel::Command, TraceKind::Error, "ExeCmd", text);
+        return VANDDLL_E_RANGE;
+    }
     SetTarget(NormaliseMode(mode), scale, first, last, buffer, extra);
     nPos = 0;
     std::memset(szTrace, 0, sizeof szTrace);

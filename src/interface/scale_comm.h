@@ -46,6 +46,9 @@ public:
     void SetLinks(SerialLink* serial, DatagramLink* datagram, Clock* clock);
 
 private:
+    // Whether the request for this link can carry the scale number.
+    bool ScaleFits(int32_t mode, int32_t scale) const;
+
     SerialExchange serialExchange_;
     UdpExchange udpExchange_;
     DirectCommands directOverSerial_{serialExchange_};

@@ -2,7 +2,9 @@
 
 #include "platform/platform.h"
 
-bool PortSerialLink::purge() { return plat::serialPurge(handle_); }
+// Before a request only stale input is dropped: output still on its way (the
+// frame after a clear that awaits no answer) must reach the scale.
+bool PortSerialLink::purge() { return plat::serialPurgeInput(handle_); }
 
 bool PortSerialLink::write(const uint8_t* data, int n) { return plat::serialWrite(handle_, data, n); }
 
@@ -19,3 +21,5 @@ bool PortSerialLink::getSettings(plat::SerialSettings* settings) { return plat::
 bool PortSerialLink::setSettings(const plat::SerialSettings& settings) {
     return plat::serialSetSettings(handle_, settings);
 }
+
+bool PortSerialLink::hungUp() { return plat::serialHungUp(handle_); }

@@ -9,6 +9,7 @@
 class SerialLink {
 public:
     virtual ~SerialLink() = default;
+    // Drops the input that waits (what earlier requests brought back).
     virtual bool purge() = 0;
     virtual bool write(const uint8_t* data, int n) = 0;
     // Bytes waiting, -1 when the status query failed; errors gets the comm
@@ -19,6 +20,9 @@ public:
     // Sleeps until a byte waits or timeoutMs passed; true when a byte waits.
     virtual bool waitReadable(unsigned timeoutMs) = 0;
     virtual bool escape(unsigned function) = 0;
+    // Whether the device went away under the port: nothing will come through
+    // it until it is opened anew.
+    virtual bool hungUp() { return false; }
     // The line settings; a scripted line takes any.
     virtual bool getSettings(plat::SerialSettings*) { return true; }
     virtual bool setSettings(const plat::SerialSettings&) { return true; }
@@ -36,6 +40,7 @@ public:
     int read(uint8_t* data, int n) override;
     bool waitReadable(unsigned timeoutMs) override;
     bool escape(unsigned function) override;
+    bool hungUp() override;
     bool getSettings(plat::SerialSettings* settings) override;
     bool setSettings(const plat::SerialSettings& settings) override;
 

@@ -140,9 +140,10 @@ bool serialSetupQueues(SerialPort* p, unsigned inBytes, unsigned outBytes);
 // Reads return at once with whatever has arrived; writes have no time-out.
 bool serialSetImmediateTimeouts(SerialPort* p);
 bool serialSetEventMask(SerialPort* p, uint32_t mask);
-// Abandons and discards pending input, and output that has not left (POSIX:
-// input only, as a write there returns before its bytes have left).
+// Abandons and discards pending input and output.
 bool serialPurge(SerialPort* p);
+// Discards pending input only: what was written before still goes out.
+bool serialPurgeInput(SerialPort* p);
 bool serialGetSettings(SerialPort* p, SerialSettings* s);
 bool serialSetSettings(SerialPort* p, const SerialSettings& s);
 bool serialEscape(SerialPort* p, unsigned function);
@@ -154,8 +155,13 @@ int serialRead(SerialPort* p, void* buf, int n);
 // Writes all n bytes; false on failure.
 bool serialWrite(SerialPort* p, const void* buf, int n);
 // Sleeps until a byte is waiting or timeoutMs has passed; true when a byte is
-// waiting. Costs no processor time while it waits.
+// waiting. Costs no processor time while it waits. Returns false at once when
+// the device has gone away (serialHungUp).
 bool serialWaitReadable(SerialPort* p, unsigned timeoutMs);
+// Whether the device went away under the open port (a pty whose other end
+// closed, an adapter pulled out): nothing will come through it again until it
+// is closed and opened anew.
+bool serialHungUp(SerialPort* p);
 
 // ---------------------------------------------------------------- UDP socket
 struct UdpSocket;  // opaque

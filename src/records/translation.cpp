@@ -26,6 +26,15 @@ struct LineChars {
     unsigned char at(size_t i) const { return i < count ? static_cast<unsigned char>(chars[i]) : 0; }
 };
 
+// The characters of a line before its line end (a final CR LF, CR or LF);
+// a raw field may hold any byte, so nothing inside the line ends it.
+size_t ContentLength(const char* line, size_t n) {
+    if (line == nullptr) return 0;
+    if (n > 0 && line[n - 1] == '\n') --n;
+    if (n > 0 && line[n - 1] == '\r') --n;
+    return n;
+}
+
 // The outgoing record area; entries never reach outside it whatever their
 // offset and length.
 struct RecordArea {
@@ -285,11 +294,13 @@ int32_t TraduccioPC2BAL(CommandContext& cx, const char* line, size_t lineLength,
     const RecordArea rec{record};
     const bool selectorForm = plu && cx.nSelector != 0;
     size_t pos = static_cast<size_t>(layout->recordWidth) + 5;
+    size_t reach = 0;  // one past the last character a field took
     bool joined = false;
     for (const LayoutEntry* e = layout->entries; e->code != FldEnd; ++e) {
         if (!joined) ++pos;
         joined = false;
         pos += e->zeros;
+        const size_t start = pos;
         const int f = e->offset - 2;
         const int n = e->length;
         const unsigned char c = l.at(pos);
@@ -364,7 +375,15 @@ int32_t TraduccioPC2BAL(CommandContext& cx, const char* line, size_t lineLength,
         default:  // read-only codes and codes without meaning take nothing
             break;
         }
+        if (pos > start) {
+            reach = pos;
+        } else if (e->code == FldLow3) {
+            reach = start + 1;  // read where the next field starts
+        }
     }
     cx.nPos = pos > static_cast<size_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(pos);
+    // A line that ends before the fields it must carry would send zeros for
+    // them (a price of 0): it is not a record to send.
+    if (reach > ContentLength(line, lineLength)) return kTranslateShortLine;
     return cx.nRecLen;
 }

@@ -20,6 +20,9 @@ constexpr int32_t kTranslateNoLayout = -1;
 // A line for this command whose PLU selector does not fit its byte: nothing
 // is translated, and the write stops.
 constexpr int32_t kTranslateOutOfRange = -2;
+// A line for this command that ends (at its line end) before the last field
+// its layout takes: nothing is to be sent, and the write stops.
+constexpr int32_t kTranslateShortLine = -3;
 
 // Appends the reply in bufResp (frame offsets) as one text line at out:
 // the line, CR LF and a NUL. Returns the characters written, NUL excluded.

@@ -20,42 +20,7 @@
 #include "link/serial_link.h"
 #include "records/record_layout.h"
 #include "support/fake_clock.h"
-
-namespace {
-
-// Hands the input out a piece at a time; silence once it is used up, which
-// the exchanges end by their time-outs.
-class FuzzBox : public SerialLink {
-public:
-    FuzzBox(const uint8_t* data, size_t n, FakeClock& clock) : data_(data), n_(n), clock_(clock) {}
-    bool purge() override { return true; }
-    bool write(const uint8_t*, int) override { return true; }
-    int waiting(uint32_t* errors) override {
-        if (errors) *errors = 0;
-        if (at_ >= n_) return 0;
-        size_t piece = 1 + data_[at_] % 64;
-        return static_cast<int>(piece < n_ - at_ ? piece : n_ - at_);
-    }
-    int read(uint8_t* out, int n) override {
-        int k = 0;
-        while (k < n && at_ < n_) out[k++] = data_[at_++];
-        return k;
-    }
-    bool waitReadable(unsigned timeoutMs) override {
-        if (at_ < n_) return true;
-        clock_.sleepMs(timeoutMs);
-        return false;
-    }
-    bool escape(unsigned) override { return true; }
-
-private:
-    const uint8_t* data_;
-    size_t n_;
-    size_t at_ = 0;
-    FakeClock& clock_;
-};
-
-}  // namespace
+#include "support/fuzz_line.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
@@ -65,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (LinkSettings.wridirEvent == nullptr) LinkSettings.wridirEvent = plat::eventCreate(true, false);
 
     FakeClock clock;
-    FuzzBox box(data + 1, size - 1, clock);
+    FuzzLine box(data + 1, size - 1, clock);
     auto port = std::make_unique<CCommPort>();
     port->SetTransports(&box, nullptr, &clock);
     port->portOpen = 1;

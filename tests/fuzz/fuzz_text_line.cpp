@@ -35,8 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memset(record.get(), 0xEE, kOrderBufferSize);
 
     const int32_t n = TraduccioPC2BAL(*cx, line.get(), length, record.get());
-    if (n != 0 && n != cx->nRecLen) std::abort();
-    if (n == 0) {
+    const bool refused = n == 0 || n == kTranslateOutOfRange;
+    if (!refused && n != cx->nRecLen && n != kTranslateShortLine) std::abort();
+    if (refused) {
         for (int i = 0; i < kOrderBufferSize; ++i)
             if (record[i] != 0xEE) std::abort();  // a refused line touches nothing
     } else {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_dir.h"
 #include "vanddll.h"
 #include "vandsim/engine.h"
 #include "vandsim/gateway_box.h"
@@ -21,13 +22,7 @@ using vandsim::FaultKind;
 class GatewaySession : public ::testing::Test {
 protected:
     void SetUp() override {
-        char dir[] = "/tmp/vanddll-gw.XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        dir_ = dir;
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        previous_ = cwd;
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
+        ASSERT_TRUE(dir_.Enter("vanddll-gw"));
         ASSERT_TRUE(box.placeScale(2, 12));
         setenv("VANDDLL_COM3", server.startPty().c_str(), 1);
         // A silent box costs 300 ms per wait and two waits per call.
@@ -43,9 +38,7 @@ protected:
         settimeouts(6000, 3, 12);
         server.stop();
         unsetenv("VANDDLL_COM3");
-        if (chdir(previous_.c_str()) != 0) ADD_FAILURE() << "chdir back failed";
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
+        dir_.Leave();
     }
     std::vector<std::string> FramesSeen() const { return server.frameLog(); }
 
@@ -55,7 +48,7 @@ protected:
     std::vector<char> buffer = std::vector<char>(64 * 1024, '\0');
 
 private:
-    std::string dir_, previous_;
+    ScratchDir dir_;
 };
 
 // A PLU whose name differs between the PC's and the scale's code pages.
@@ -106,6 +99,8 @@ TEST_F(GatewaySession, TheSocketLinkRefusesTheGateway) {
 
 // Each fault of the box gives its code, and the next call works.
 TEST_F(GatewaySession, FaultsGiveTheirCodeAndLeaveTheLinkUsable) {
+    // Room for a loaded machine: an answer must not come late by accident.
+    settimeouts(1000, 1, -1);
     struct Row {
         const char* name;
         FaultKind kind;

@@ -1,5 +1,6 @@
 // The Direct protocol over a pty against the simulated scale.
 #include <cstdint>
+#include <thread>
 
 #include "session.h"
 
@@ -145,6 +146,34 @@ TEST_F(Session, TimeOutInTheMiddleOfARangeKeepsTheLinesBefore) {
     engine.addFault(rule);
     EXPECT_EQ(plr('S', 5, 5, 9, buffer.data(), 0), 3);
     EXPECT_EQ(Lines(buffer.data()), (std::vector<std::string>{EmptyPluLine(5), EmptyPluLine(6)}));
+}
+
+// The scale's end of the pty closes in the middle of a range: the read ends
+// with its own code at once (with the default settings a silent line would
+// take half a minute), keeps the lines read before, and the port closes and
+// opens again on a new line.
+TEST_F(Session, APtyClosedMidReadEndsTheReadAndThePortOpensAgain) {
+    OpenSerial();
+    engine.scheduleFault(FaultKind::Delay, 0, 20);
+    std::thread cut([this] {
+        while (server.frameLog().size() < 3) usleep(1000);
+        server.stop();
+    });
+    const int rc = plr('S', 5, 1, 200, buffer.data(), 0);
+    cut.join();
+    EXPECT_EQ(rc, VANDDLL_E_LINK_LOST);
+    const std::vector<std::string> lines = Lines(buffer.data());
+    ASSERT_GE(lines.size(), 2u);
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], EmptyPluLine(static_cast<int>(i) + 1));
+    EXPECT_EQ(closeport(), 0);
+
+    engine.clearFaults();
+    vandsim::SimServer again(engine);
+    setenv("VANDDLL_COM3", again.startPty().c_str(), 1);
+    ASSERT_EQ(iniport(2), 0);
+    EXPECT_EQ(plr('S', 5, 1, 2, buffer.data(), 0), 0);
+    EXPECT_EQ(closeport(), 0);
+    again.stop();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_dir.h"
 #include "vanddll.h"
 #include "vandsim/engine.h"
 #include "vandsim/server.h"
@@ -19,13 +20,7 @@
 class Session : public ::testing::Test {
 protected:
     void SetUp() override {
-        char dir[] = "/tmp/vanddll-it.XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        dir_ = dir;
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        previous_ = cwd;
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
+        ASSERT_TRUE(dir_.Enter("vanddll-it"));
         settimeouts(6000, 3, 12);
     }
     void TearDown() override {
@@ -33,10 +28,7 @@ protected:
         closesockets();
         setdebug(0, 0, 0, 0);
         server.stop();
-        if (chdir(previous_.c_str()) != 0) ADD_FAILURE() << "chdir back failed";
-        std::error_code error;
-        std::filesystem::remove_all(dir_, error);
-        if (error) ADD_FAILURE() << "could not remove " << dir_ << ": " << error.message();
+        dir_.Leave();
     }
 
     // Serial port COM3 on a new pty served by the simulator.
@@ -53,7 +45,7 @@ protected:
     // Ends the trace (which writes what is queued) and returns the log.
     std::string LogAfterStop() {
         setdebug(0, 0, 0, 0);
-        std::ifstream f(dir_ + "/DezavOdod.log", std::ios::binary);
+        std::ifstream f(dir_.path() + "/DezavOdod.log", std::ios::binary);
         std::ostringstream ss;
         ss << f.rdbuf();
         return ss.str();
@@ -83,7 +75,7 @@ protected:
     std::vector<char> buffer = std::vector<char>(64 * 1024, '\0');
 
 private:
-    std::string dir_, previous_;
+    ScratchDir dir_;
 };
 
 // The worked PLU of record 10: APPLES at 1.250, flags 0x9B.

@@ -11,6 +11,7 @@
 
 #include "core/link_settings.h"
 #include "interface/scale_comm.h"
+#include "support/scratch_dir.h"
 #include "support/settings_guard.h"
 #include "trace/monitor_thread.h"
 #include "vanddll.h"
@@ -62,13 +63,7 @@ void RunLink(CScaleComm& link, int scale, int price, std::string* failure) {
 class TwoLinks : public ::testing::Test {
 protected:
     void SetUp() override {
-        char dir[] = "/tmp/vanddll-two.XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        dir_ = dir;
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        previous_ = cwd;
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
+        ASSERT_TRUE(dir_.Enter("vanddll-two"));
         LinkSettings.timeoutMs = 6000;
         LinkSettings.retries = 3;
         LinkSettings.deviceType = 1;
@@ -78,9 +73,7 @@ protected:
         serialServer.stop();
         udpServer.stop();
         unsetenv("VANDDLL_COM4");
-        if (chdir(previous_.c_str()) != 0) ADD_FAILURE() << "chdir back failed";
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
+        dir_.Leave();
     }
 
     SettingsGuard settings_;
@@ -90,7 +83,7 @@ protected:
     vandsim::SimServer udpServer{udpScale};
 
 private:
-    std::string dir_, previous_;
+    ScratchDir dir_;
 };
 
 TEST_F(TwoLinks, SerialAndUdpLinksRunAtTheSameTime) {

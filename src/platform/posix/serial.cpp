@@ -20,6 +20,7 @@ namespace plat {
 struct SerialPort {
     int fd;
     uint32_t eventMask;
+    bool hungUp;  // the other end went away; only a new open clears it
 };
 
 namespace {
@@ -103,7 +104,7 @@ SerialPort* serialOpen(unsigned number) {
         errno = saved;
         return nullptr;
     }
-    SerialPort* p = new (std::nothrow) SerialPort{fd, 0};
+    SerialPort* p = new (std::nothrow) SerialPort{fd, 0, false};
     if (p == nullptr) {
         ::close(fd);
         errno = ENOMEM;
@@ -155,9 +156,14 @@ bool serialPurge(SerialPort* p) {
         errno = EBADF;
         return false;
     }
-    // Input only: a write returns here before its bytes have left (on Windows
-    // only once they have), so flushing output would cut off a frame still on
-    // its way, such as a confirmation that awaits no answer.
+    return ::tcflush(p->fd, TCIOFLUSH) == 0;
+}
+
+bool serialPurgeInput(SerialPort* p) {
+    if (!Valid(p)) {
+        errno = EBADF;
+        return false;
+    }
     return ::tcflush(p->fd, TCIFLUSH) == 0;
 }
 
@@ -304,6 +310,7 @@ int serialRead(SerialPort* p, void* buf, int n) {
         if (r >= 0) return static_cast<int>(r);
         if (errno == EINTR) continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+        if (errno == EIO || errno == ENXIO || errno == ENODEV) p->hungUp = true;
         return -1;
     }
 }
@@ -343,16 +350,22 @@ bool serialWaitReadable(SerialPort* p, unsigned timeoutMs) {
         errno = EBADF;
         return false;
     }
+    if (p->hungUp) return false;
     short events = 0;
-    uint64_t end = 0;
-    int r = pollInput(p->fd, timeoutMs, &events, &end);
+    int r = pollInput(p->fd, timeoutMs, &events, nullptr);
     if (r <= 0) return false;
-    if (events & POLLIN) return true;
-    // Hung up or broken: nothing can arrive, but the caller expects the wait
-    // to last, so it is slept rather than spun through.
-    uint64_t now = monotonicMs();
-    if (now < end) sleepMs(static_cast<unsigned>(end - now));
-    return false;
+    // Bytes that came before a hang-up are still read; a hang-up itself is
+    // said at once: nothing can arrive any more, and a caller that learns so
+    // (serialHungUp) ends instead of waiting or spinning.
+    if (events & (POLLHUP | POLLERR | POLLNVAL)) {
+        int waiting = 0;
+        if (::ioctl(p->fd, FIONREAD, &waiting) == 0 && waiting > 0) return true;
+        p->hungUp = true;
+        return false;
+    }
+    return (events & POLLIN) != 0;
 }
+
+bool serialHungUp(SerialPort* p) { return Valid(p) && p->hungUp; }
 
 }  // namespace plat

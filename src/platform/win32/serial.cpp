@@ -16,11 +16,18 @@ struct SerialPort {
     // The byte that ended a wait, not yet handed to a read.
     bool hasPushback;
     uint8_t pushback;
+    bool hungUp;  // the device went away; only a new open clears it
 };
 
 namespace {
 
 bool Valid(SerialPort* p) { return p != nullptr && p->handle != INVALID_HANDLE_VALUE; }
+
+// The errors of a port whose device was removed under it.
+bool DeviceGone(DWORD error) {
+    return error == ERROR_DEVICE_REMOVED || error == ERROR_BAD_COMMAND || error == ERROR_ACCESS_DENIED ||
+           error == ERROR_GEN_FAILURE;
+}
 
 void Refuse() { SetLastError(ERROR_INVALID_HANDLE); }
 
@@ -37,7 +44,7 @@ SerialPort* serialOpen(unsigned number) {
     std::snprintf(name, sizeof name, "\\\\.\\COM%u", number);
     HANDLE h = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE) return nullptr;
-    SerialPort* p = new (std::nothrow) SerialPort{h, false, 0};
+    SerialPort* p = new (std::nothrow) SerialPort{h, false, 0, false};
     if (p == nullptr) {
         CloseHandle(h);
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -82,6 +89,15 @@ bool serialPurge(SerialPort* p) {
     }
     p->hasPushback = false;
     return PurgeComm(p->handle, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR) != 0;
+}
+
+bool serialPurgeInput(SerialPort* p) {
+    if (!Valid(p)) {
+        Refuse();
+        return false;
+    }
+    p->hasPushback = false;
+    return PurgeComm(p->handle, PURGE_RXABORT | PURGE_RXCLEAR) != 0;
 }
 
 bool serialGetSettings(SerialPort* p, SerialSettings* s) {
@@ -156,6 +172,9 @@ int serialRead(SerialPort* p, void* buf, int n) {
     }
     DWORD got = 0;
     if (!ReadFile(p->handle, at + taken, static_cast<DWORD>(n - taken), &got, nullptr)) {
+        const DWORD error = GetLastError();
+        if (DeviceGone(error)) p->hungUp = true;
+        SetLastError(error);
         return taken > 0 ? taken : -1;
     }
     return taken + static_cast<int>(got);
@@ -185,7 +204,10 @@ bool serialWrite(SerialPort* p, const void* buf, int n) {
 // returns as soon as one byte is there, or after ReadTotalTimeoutConstant with
 // none: the thread sleeps in the driver meanwhile. The immediate time-outs are
 // put back before returning.
+bool serialHungUp(SerialPort* p) { return Valid(p) && p->hungUp; }
+
 bool serialWaitReadable(SerialPort* p, unsigned timeoutMs) {
+    if (Valid(p) && p->hungUp) return false;
     if (!Valid(p)) {
         sleepMs(timeoutMs);
         Refuse();
@@ -217,6 +239,12 @@ bool serialWaitReadable(SerialPort* p, unsigned timeoutMs) {
         p->pushback = byte;
         p->hasPushback = true;
         return true;
+    }
+    // A device that went away fails every read: that is said at once.
+    if (!ok && DeviceGone(error)) {
+        p->hungUp = true;
+        SetLastError(error);
+        return false;
     }
     // A read that failed at once must not turn the caller's wait into a spin.
     if (!ok) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "vanddll.h"
 #include "direct/direct_codec.h"
 #include "direct/ethernet_exchange.h"
 #include "direct_fixture.h"
@@ -232,6 +233,25 @@ TEST_F(EthernetExchangeTest, RepliesAreJudgedFreedOfEscapes) {
         datagram.replies = {{r.reply.frame()}};
         EXPECT_EQ(Run(), r.result);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Datagrams that are no reply keep coming: each sends the request again, yet
+// the exchange ends within the time its settings allow.
+TEST_F(EthernetExchangeTest, DatagramsWithoutAnEndStillTimeOut) {
+    Request();
+    LinkSettings.timeoutMs = 6000;
+    LinkSettings.retries = 3;
+    datagram.respond = [this](const Bytes&, int) {
+        clock.ms += 500;
+        return std::vector<Bytes>{{0x7C, 0x7C, 0x00, 0x05}};
+    };
+    const uint64_t start = clock.ms;
+    EXPECT_EQ(Run(), VANDDLL_E_TIMEOUT);
+    EXPECT_LE(clock.ms - start, 28000u + 1000u);
 }
 
 }  // namespace

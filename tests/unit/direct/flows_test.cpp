@@ -135,6 +135,8 @@ TEST_F(FlowsTest, WriteSendsOneRecordPerLine) {
     const std::string pad(121 - Line(5, 1, "0101", "").size(), ' ');
     const std::string line123 = Line(5, 1, "0101", "") + pad + "\r\n";
     const std::string line124 = Line(5, 1, "0101", "") + pad + " \r\n";
+    std::string cut = Line(5, 2, "0202", "");
+    cut = cut.substr(0, cut.size() - 3) + "\r\n";
     struct Row {
         const char* name;
         int32_t scale, file;
@@ -163,6 +165,8 @@ TEST_F(FlowsTest, WriteSendsOneRecordPerLine) {
          "Line too long: 124 characters"},
         {"long text without any line end", 5, 2, std::string(300, 'S'), -1, VANDDLL_E_LINE_TOO_LONG, {},
          "Line too long: 300 characters"},
+        {"a line cut short stops the write there", 5, 2, Line(5, 1, "0101") + cut + Line(5, 3, "0303"), -1,
+         VANDDLL_E_SHORT_LINE, {1}, "Line too short for its record"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "vanddll.h"
 #include "direct/direct_codec.h"
 #include "direct/serial_exchange.h"
 #include "direct_fixture.h"
@@ -277,6 +278,55 @@ TEST_F(VerifyTest, ShortReplyLeavesNothingOfAnEarlierOne) {
     const int n = cx.quants;
     EXPECT_EQ(n, static_cast<int>(shortFrame.size()));
     for (int i = n; i < kRxBufferSize; ++i) ASSERT_EQ(cx.bufResp[i], 0) << i;
+}
+
+}  // namespace
+
+namespace {
+
+// A line that never falls silent: a byte for another station every 100 ms.
+class NoisyLine : public SerialLink {
+public:
+    explicit NoisyLine(FakeClock& clock) : clock_(clock) {}
+    bool purge() override { return true; }
+    bool write(const uint8_t*, int) override {
+        ++writes;
+        return true;
+    }
+    int waiting(uint32_t* errors) override {
+        if (errors) *errors = 0;
+        return ready_ ? 1 : 0;
+    }
+    int read(uint8_t* data, int n) override {
+        if (!ready_ || n < 1) return 0;
+        ready_ = false;
+        data[0] = 'x';
+        return 1;
+    }
+    bool waitReadable(unsigned timeoutMs) override {
+        const unsigned step = timeoutMs < 100 ? timeoutMs : 100;
+        clock_.ms += step;
+        ready_ = true;
+        return true;
+    }
+    bool escape(unsigned) override { return true; }
+    int writes = 0;
+
+private:
+    FakeClock& clock_;
+    bool ready_ = false;
+};
+
+TEST_F(SerialExchangeTest, ALineThatNeverFallsSilentStillTimesOut) {
+    NoisyLine noisy(clock);
+    LinkSettings.timeoutMs = 6000;
+    LinkSettings.retries = 3;
+    Request('S');
+    const uint64_t start = clock.ms;
+    EXPECT_EQ(wridir(cx, noisy, clock, cx.bufTx, txLength), VANDDLL_E_TIMEOUT);
+    // Four time-outs of seven seconds, and one more as a margin.
+    EXPECT_LE(clock.ms - start, 35000u + 100u);
+    EXPECT_GE(clock.ms - start, 35000u);
 }
 
 }  // namespace

@@ -93,6 +93,8 @@ TEST_F(ExchangeTest, ReadEndings) {
          first},
         {"frame longer than the receive buffer", {Cat({kAckByte, overlong}), f1, EotFrame()}, 0,
          {'R', 'N', 'A', 'A'}, first},
+        {"a line longer than any record's", {Cat({kAckByte, RecordFrame(std::string(200, 'x'))}), f1, EotFrame()}, 0,
+         {'R', 'N', 'A', 'A'}, first},
         {"endless frame times out", {Cat({kAckByte, {0x02}, Bytes(3000, 'A')})}, 3, {'R', 'R', 'R', 'R'}, ""},
     };
     for (const Row& r : rows) {

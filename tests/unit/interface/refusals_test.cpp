@@ -112,6 +112,31 @@ TEST_F(InterfaceTest, PluSelectorsAtTheEdgeOfTheByte) {
     EXPECT_EQ(plr('S', 5, 3, 3, g_read, 10000), VANDDLL_E_RANGE);
 }
 
+// A scale number beyond the address byte would reach another scale: scale
+// 200 in mode 'S' is the address of scale 72 in mode 'T'.
+TEST_F(InterfaceTest, ScaleNumbersBeyondTheAddressAreRefused) {
+    OpenFakePort();
+    struct Row {
+        int mode, scale;
+        bool refused;
+    } const rows[] = {{'S', 127, false}, {'S', 128, true}, {'S', 200, true},
+                      {'T', 255, false}, {'T', 256, true},  {'S', -1, true}};
+    for (const Row& r : rows) {
+        scale.requests.clear();
+        const int32_t read = plr(r.mode, r.scale, 1, 1, g_read, 0);
+        const int32_t block = bloq(r.mode, r.scale);
+        if (r.refused) {
+            EXPECT_EQ(read, VANDDLL_E_RANGE) << r.scale;
+            EXPECT_EQ(block, VANDDLL_E_RANGE) << r.scale;
+            EXPECT_TRUE(scale.requests.empty()) << r.scale;
+        } else {
+            // (The fake scale names another origin for 255 in mode 'T'.)
+            EXPECT_NE(read, VANDDLL_E_RANGE) << r.scale;
+            EXPECT_FALSE(scale.requests.empty()) << r.scale;
+        }
+    }
+}
+
 TEST_F(InterfaceTest, LabelAndPasswordAtTheirEdges) {
     OpenFakePort();
     ASSERT_EQ(label_er('S', 5, 255), 0);

@@ -226,6 +226,32 @@ TEST_F(SerialPortTest, APurgeKeepsWhatWasWrittenAndDropsWhatCameIn) {
     EXPECT_EQ(port_.LeerCarsPuerto(dest, sizeof dest), 0);
 }
 
+// The other end closing is noticed by the wait at once, bytes that came
+// before it are still read, and the port opens again afterwards.
+TEST_F(SerialPortTest, AHangUpEndsTheWaitAndThePortOpensAgain) {
+    ASSERT_EQ(port_.EstablecerConexion(), 0);
+    const uint8_t b = 0x42;
+    ASSERT_EQ(::write(master_, &b, 1), 1);
+    ::close(master_);
+    master_ = -1;
+    EXPECT_FALSE(port_.serialLink().hungUp());
+    uint8_t got = 0;
+    if (port_.serialLink().waitReadable(2000)) {
+        EXPECT_LE(port_.serialLink().read(&got, 1), 1);
+    }
+    // A wait of a minute: a test that hangs here has lost the hang-up.
+    EXPECT_FALSE(port_.serialLink().waitReadable(60000));
+    EXPECT_TRUE(port_.serialLink().hungUp());
+    EXPECT_EQ(port_.CortarConexion(), 0);
+
+    ::close(slave_);
+    char name[128] = {};
+    ASSERT_EQ(openpty(&master_, &slave_, name, nullptr, nullptr), 0);
+    ::setenv("VANDDLL_COM7", name, 1);
+    ASSERT_EQ(port_.EstablecerConexion(), 0);
+    EXPECT_FALSE(port_.serialLink().hungUp());
+}
+
 TEST_F(SerialPortTest, WaitReadableWakesForAByteAndTimesOutWithout) {
     ASSERT_EQ(port_.EstablecerConexion(), 0);
     EXPECT_FALSE(port_.serialLink().waitReadable(20));

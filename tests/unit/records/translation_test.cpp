@@ -322,6 +322,9 @@ TEST(PcToScale, JoinedFieldsOfThePluDepartmentLine) {
     EXPECT_EQ(w.record[8], 0x3C);
 }
 
+// The fields of layout 30 after those the cases look at.
+#define PAD30 " 00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+
 // Field characters are read leniently, as the scale's own tools always have.
 TEST(PcToScale, FieldCharacterRules) {
     struct Case {
@@ -343,8 +346,8 @@ TEST(PcToScale, FieldCharacterRules) {
         {51, "S 01 00 LOT-0001 07 99 AB 7x 000000 000000 -1 00 00 00 00\r\n", 25, 0xFF},
         {49, "S 01 0001 ABCDEF 7\r\n", 7, 7},       // code 3 sets the whole byte
         {49, "S 01 0001 ABCDEF 9\r\n", 7, 1},       //
-        {30, "S 01 0000 0000000000 0000000000 0000 1 03", 16, 0xC0},  // code 7 bit 7 OR code 10
-        {30, "S 01 0000 0000000000 0000000000 0000 0 02", 16, 0x80},  // bits 6 and 7
+        {30, "S 01 0000 0000000000 0000000000 0000 1 03" PAD30, 16, 0xC0},  // code 7 bit 7 OR code 10
+        {30, "S 01 0000 0000000000 0000000000 0000 0 02" PAD30, 16, 0x80},  // bits 6 and 7
     };
     for (const Case& c : cases) {
         auto cx = writeContext(c.layout, c.layout, 'S', 1, 0, 10, 30);
@@ -398,7 +401,8 @@ TEST(PcToScale, LinesForAnotherCommandAreRefused) {
     for (const Case& c : cases) {
         auto cx = writeContext(20, 20, c.mode, c.scale, c.first, c.last, 9);
         cx->nRecord = -99;
-        const Written w = fromLine(*cx, c.line);
+        // Each line carries all the fields of its record.
+        const Written w = fromLine(*cx, std::string(c.line) + std::string(64, '0'));
         EXPECT_EQ(w.result, c.result) << c.line;
         EXPECT_EQ(cx->nRecord, c.record) << c.line;
         if (c.result != 0) continue;
@@ -422,10 +426,14 @@ TEST(PcToScale, MalformedLines) {
         {"mode only", "S", 0, 3, {}},
         {"ends in CR without LF", good + "\r", 9, 3, {0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6, 0x07, 0x18, 0x29}},
         {"no terminator", good, 9, 3, {0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6, 0x07, 0x18, 0x29}},
-        {"cut inside a field", "S 03 0005 A1B2C", 9, 3, {0xA1, 0xB2, 0xC0, 0, 0, 0, 0, 0, 0}},
-        {"cut after the header", "S 03 0005", 9, 3, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        // A line that stops before its last field would send zeros for the
+        // rest: it is refused.
+        {"cut inside a field", "S 03 0005 A1B2C", kTranslateShortLine, 3, {}},
+        {"cut after the header", "S 03 0005", kTranslateShortLine, 3, {}},
+        {"cut before its line end", "S 03 0005 A1B2C3D4E5F607182\r\n", kTranslateShortLine, 3, {}},
         {"non-digit scale", "S x3 0005 A1", 0, 3, {}},
-        {"non-digit scale, scale 0", "S x3 0005 A1", 9, 0, {0xA1, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"non-digit scale, scale 0", "S x3 0005 A1B2C3D4E5F6071829", 9, 0,
+         {0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6, 0x07, 0x18, 0x29}},
         {"non-digit record", "S 03 00x5 A1", 0, 3, {}},  // record 0 is outside 1 to 10
         // 2^32 + 3 and 2^32 + 5: clamped, so they cannot wrap round to a match
         {"overlong scale", "S 4294967299 0005 A1", 0, 3, {}},
