@@ -399,7 +399,20 @@ int VANDDLL_API clrgt(int mode, int scale, int value);
  * device type other than 0, 1 or 2, before anything is stored or opened. */
 int VANDDLL_API openport(int port, int baud, int parity, int dataBits, int stopBits, int option, int deviceType);
 
-/* [50] Line test: one character per scale address. */
+/* [50] Line test: reads configuration type 4 (cfg, mode T) of addresses 1,
+ * 2, ... while below a limit that starts at 32 and becomes, for each scale
+ * that answers, its scale count plus one. buffer receives one character per
+ * address from 1 up to the limit less one, then one '0' for the next address
+ * (not polled), then a NUL: 'M' for a scale kind of 80 or more, 'S' below, '0'
+ * for no answer; a scale count of 0 from scale 1 gives its character alone.
+ * No scale answering gives 32 '0'. A scale count above 31 counts as 31, so at
+ * most 31 addresses are polled and buffer needs at most 33 bytes. Returns 0; 1
+ * without a link; 11115 for a null buffer; 11113 for a gateway device (device
+ * type 0) while the socket link is open, which no read could reach.
+ * Each silent address costs a whole failed read, retries + 1 tries: on a
+ * Direct link (timeout / 1000 + 1) seconds per try, as the time-out counts
+ * whole seconds, so about 28 s with the defaults and about one second after
+ * settimeouts(0, 0, -1); through a gateway box timeout milliseconds per try. */
 int VANDDLL_API ltest(char* buffer);
 
 /* [51] Deletes PLU records first..last: each is written with 32 data bytes of
@@ -564,8 +577,48 @@ int VANDDLL_API Displayr(int mode, int scale, char* buffer);
 int VANDDLL_API Clau(int unused);
 
 
-/* [100] Line analysis: ten S-entry lines, the scale-kind string and one
- * information line per scale, into the three buffers. */
+/* [100] Line analysis. Returns 1 without a link and 11115 when a buffer is
+ * null, before anything is sent or written.
+ *
+ * sEntries receives ten lines, d = 0 to 9: "S<d>>L<line>p5" when S entry d
+ * was found on a line, else "S<d>>L?p?", each with CR LF (111 bytes with the
+ * NUL). scaleKinds receives one character per scale number k, from k = 0
+ * (always '0'): 'M' (scale kind 80 or more), 'S' (below 80) or '0' (no answer
+ * or not polled). scaleInfo receives, for each scale whose reads succeeded,
+ * "T <nn> " and ten fields separated by blanks: the name (file 11 bytes 0-14,
+ * up to a zero byte), file 11 byte 18 in four decimal digits, file 25 bytes 0,
+ * 1 and 4 in two decimal digits each, file 25 bytes 8-9 and byte 12 as hex,
+ * the scale kind, file 3 bytes 23-25 as hex, and a last number in four
+ * decimal digits, then CR LF (up to about 70 bytes per scale). A decimal field
+ * longer than its width is written whole.
+ *
+ * Direct devices (device type 1 or 2) poll addresses 1 to N with
+ * configuration reads (cfg, mode T) of types 4, 0 and 2: N is numM
+ * (settimeouts; 0 means 32) and, on device type 1, becomes the scale count of
+ * each scale that answers; N is at most 32 (numM and counts above 32 count as
+ * 32). A scale kind 80 + d marks S entry d (line 0); kinds of 90 and more mark
+ * none. scaleKinds holds k = 0 to N (device type 2: to the last address that
+ * answered plus one): at most 35 bytes. A scale whose type-4 and type-0 reads
+ * answered gets its line; when its type-2 read fails, the fields from file 25
+ * show zeros. Returns 0.
+ *
+ * Gateway boxes (device type 0) are first asked for their line layout: its
+ * text lists, for each of the four gateway lines, the scales 1 to 9 on it and
+ * the S entries on it (such as "L1:12 s3p1", CR LF, "L2:4 ", CR LF, EOT).
+ * When that fails, its result is returned and no buffer is written (11114
+ * while the socket link is open). Each line
+ * is then selected (1, 11, 21, 31) and the scales k it lists are read: the
+ * scale is numbered k on the first line, k + 9 on the second, k + 18 on the
+ * third and k + 28 on the fourth (29 to 37, the numbers that reach the fourth
+ * line through the box); only numbers up to 31 appear in scaleKinds, which
+ * always holds 32 characters. A line whose selection fails is not read. The
+ * layout text is read up to its EOT or its 123rd character; a line that does
+ * not begin with "L<c>:", whose scale digits do not end with a blank or the
+ * line end within ten characters, or a fifth line ends the reading (what came
+ * before it is used). scaleInfo is emptied first. Returns the result of the
+ * last line selection or read.
+ *
+ * A survey lasts as long as its silent addresses make it: see ltest. */
 int VANDDLL_API analin(char* sEntries, char* scaleKinds, char* scaleInfo);
 
 #ifdef __cplusplus

@@ -18,9 +18,12 @@ set(VANDDLL_TRACE_SOURCES
 set(VANDDLL_RECORDS_SOURCES
   records/bitmap_file.cpp
   records/label_file.cpp
+  records/line_analysis.cpp
+  records/line_layout_text.cpp
   records/record_layout.cpp
   records/record_templates.cpp
   records/record_text.cpp
+  records/scale_info.cpp
   records/translation.cpp
   records/whole_file.cpp)
 
@@ -55,6 +58,7 @@ set(VANDDLL_INTERFACE_SOURCES
   interface/default_link.cpp
   interface/describe_command.cpp
   interface/label_operations.cpp
+  interface/line_survey.cpp
   interface/operations.cpp
   interface/picture_operations.cpp
   interface/refusals.cpp

@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # The demo session of ./dev demo: a simulated scale on a pty and on UDP, and
-# one behind a simulated gateway box, with a short vandctl session against each. Usage: tools/demo.sh BUILD_DIR
+# one behind a simulated gateway box, with a short vandctl session against
+# each; then a survey of a simulated line of scales, Direct and through the
+# gateway box. Usage: tools/demo.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
 sim="$build/tools/sim/vand-sim"
 ctl="$build/tools/vandctl/vandctl"
 work=$(mktemp -d "${TMPDIR:-/tmp}/vanddll-demo.XXXXXX")
-pids=()
+# The simulators start inside command substitutions, whose variables do not
+# reach this shell: each leaves its process id in a file instead.
 cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for f in "$work"/sim-*.pid; do
+    [ -f "$f" ] && kill "$(cat "$f")" 2>/dev/null || true
+  done
   wait 2>/dev/null || true
 }
 trap cleanup EXIT
@@ -17,16 +22,18 @@ cd "$work"
 
 say() { printf '\n\033[1m== %s\033[0m\n' "$*"; }
 
-# Starts vand-sim with the given options and waits for the line that tells
-# where it listens ("pty: /dev/pts/N" or "udp: 127.0.0.1:PORT").
+# Starts vand-sim with the given options (by default scale 5 with the sample
+# data) and waits for the line that tells where it listens ("pty: /dev/pts/N"
+# or "udp: 127.0.0.1:PORT").
+sim_scales=(--data "$root/tools/sim/data" --scale 5)
 start_sim() {
   local name=$1
   shift
   local out="$work/sim-$name.out"
-  "$sim" --data "$root/tools/sim/data" --scale 5 --frame-log "$work/frames-$name.log" "$@" >"$out" 2>"$work/sim.err" &
-  pids+=($!)
+  "$sim" "${sim_scales[@]}" --frame-log "$work/frames-$name.log" --pid-file "$work/sim-$name.pid" "$@" \
+    >"$out" 2>"$work/sim.err" &
   for _ in $(seq 100); do
-    [ -s "$out" ] && { head -n 1 "$out"; return 0; }
+    [ -s "$out" ] && [ -s "$work/sim-$name.pid" ] && { head -n 1 "$out"; return 0; }
     sleep 0.05
   done
   echo "vand-sim did not start:" >&2
@@ -63,6 +70,19 @@ echo "the gateway box answers on $gw"
 "$ctl" --com 4 --device "$gw" --device-type 0 --trace ifack -- plr S 5 1 3 0 -- plw S 5 3 3 @plu3.txt -- plr S 5 3 3 0
 say "frames the gateway box received"
 tail -n 8 "$work/frames-gateway.log"
+
+say "survey a line: scales 1 to 3 answer, address 4 is silent"
+# Scale 1 is an M scale of S entry 2; every scale counts four on the line, so
+# the survey also waits for address 4: with these time-outs one second.
+sim_scales=(--data "$root/tools/sim/line-data" --scale 1 --scale 2 --scale 3)
+line=$(start_sim line | sed -n 's/^pty: //p')
+echo "scales 1, 2 and 3 answer on $line"
+"$ctl" --com 5 --device "$line" --timeout 0 --retries 0 ltest -- analin
+
+say "survey through the gateway box: scales 1 and 2 on its line 1, scale 3 on line 2"
+sim_scales=(--data "$root/tools/sim/line-data")
+gwline=$(start_sim gateway-line --gateway --pty --line 1:1,2 --line 2:3 | sed -n 's/^pty: //p')
+"$ctl" --com 6 --device "$gwline" --device-type 0 --timeout 300 --retries 1 analin
 
 say "the last lines of DezavOdod.log"
 tail -n 25 "$work/DezavOdod.log"

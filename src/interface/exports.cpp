@@ -167,8 +167,7 @@ VANDDLL_EXPORTED int VANDDLL_API openport(int port, int baud, int parity, int da
 
 VANDDLL_EXPORTED int VANDDLL_API ltest(char* buffer) {
     return Guard([&]() -> int {
-        (void)buffer;
-        return app().NotBuilt("ltest");
+        return app().ltest(buffer);
     });
 }
 
@@ -289,7 +288,6 @@ VANDDLL_EXPORTED int VANDDLL_API Clau(int unused) {
 
 VANDDLL_EXPORTED int VANDDLL_API analin(char* sEntries, char* scaleKinds, char* scaleInfo) {
     return Guard([&]() -> int {
-        (void)sEntries; (void)scaleKinds; (void)scaleInfo;
-        return app().NotBuilt("analin");
+        return app().analin(sEntries, scaleKinds, scaleInfo);
     });
 }

@@ -45,6 +45,9 @@ public:
     int32_t CloseSocketLink();
     // Called by each of the above; tests that mark a link open call it too.
     void ChooseCommands();
+    // A gateway device named while the socket link is open: no command can
+    // reach it.
+    bool GatewayOnSocket() const { return gatewayOnSocket_; }
 
     // Tests run the flows over scripted transports; null puts back the
     // link's own port, socket and clock.

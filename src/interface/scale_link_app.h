@@ -44,6 +44,11 @@ public:
     int32_t labelr(int32_t mode, int32_t scale, int32_t label, const char* path);
     int32_t labelw(int32_t mode, int32_t scale, int32_t label, const char* path);
 
+    // The line survey, through cfg in mode 'T' (and the box's line control
+    // for a gateway device).
+    int32_t ltest(char* buffer);
+    int32_t analin(char* sEntries, char* scaleKinds, char* scaleInfo);
+
     // Settings and links.
     int32_t iniport(int32_t port);
     int32_t openport(int32_t port, int32_t baud, int32_t parity, int32_t dataBits,

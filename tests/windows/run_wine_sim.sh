@@ -2,11 +2,12 @@
 # Runs the Wine test program against a vand-sim of its own.
 #
 #   run_wine_sim.sh --run-wine RUN_WINE.SH --prefix DIR --workdir DIR --copy FILE... \
-#                   --program NAME.exe --link serial|gateway|udp [--com N] [--scale S] -- SIM ARGS...
+#                   --program NAME.exe --link serial|gateway|survey|gateway-survey|udp [--com N] [--scale S] \
+#                   -- SIM ARGS...
 #
 # Starts SIM ARGS (vand-sim with its pty or UDP options), takes the first line
 # it prints ("pty: /dev/pts/N" or "udp: 127.0.0.1:PORT"), maps COM<N> of the
-# Wine prefix to that pty for a serial or gateway link, runs "NAME.exe LINK N S" or
+# Wine prefix to that pty for every link but udp, runs "NAME.exe LINK N S" or
 # "NAME.exe udp PORT S" through run_wine.sh, and stops the simulator again.
 # Exits with the program's status, or 77 (skip) when something is missing.
 set -u
@@ -65,7 +66,7 @@ for _ in $(seq 1 200); do
   sleep 0.05
 done
 case "$link:$first" in
-  serial:"pty: "* | gateway:"pty: "*)
+  serial:"pty: "* | gateway:"pty: "* | survey:"pty: "* | gateway-survey:"pty: "*)
     pty=${first#pty: }
     [ -e "$pty" ] || { echo "run_wine_sim.sh: $pty does not exist" >&2; exit 1; }
     ln -sfn "$pty" "$prefix/dosdevices/com$com"

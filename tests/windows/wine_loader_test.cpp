@@ -11,6 +11,10 @@
 //   serial COM [SCALE] plr/plw, a logo and a label over port COM<COM>, served by vand-sim
 //   gateway COM [SCALE] ifack, then the same through vand-sim's gateway box
 //   udp PORT [SCALE]   the same over UDP to vand-sim on 127.0.0.1:PORT
+//   survey COM         ltest and analin over COM<COM>, vand-sim serving the
+//                      sample line (scales 1 to 3, address 4 silent)
+//   gateway-survey COM analin through vand-sim's gateway box, scales 1 and 2
+//                      on its first line and 3 on its second
 //
 // Runs in the current directory, which must hold VandDll.dll beside this
 // program; exits 0 when every check held, 1 otherwise, printing each failure.
@@ -710,12 +714,63 @@ int modeUdp(int port, int scale) {
     return 0;
 }
 
+// ------------------------------------------------------------------ modes: survey, gateway-survey
+// The sample line of tools/sim/line-data: scale 1 an M scale of S entry 2,
+// scales 2 and 3 S scales, each counting four scales on the line.
+
+std::string sampleInfo(int number, int scale) {
+    static const char* const names[] = {"COUNTER 1", "COUNTER 2", "BACK ROOM"};
+    static const char* const kinds[] = {"82", "10", "05"};
+    char line[96];
+    std::snprintf(line, sizeof line, "T %02d %s %04d 03 06 15 1234 56 %s 00123%d 0018\r\n", number, names[scale - 1],
+                  scale * 10, kinds[scale - 1], scale);
+    return line;
+}
+
+const char kSampleSEntries[] =
+    "S0>L?p?\r\nS1>L?p?\r\nS2>L0p5\r\nS3>L?p?\r\nS4>L?p?\r\nS5>L?p?\r\nS6>L?p?\r\nS7>L?p?\r\nS8>L?p?\r\nS9>L?p?\r\n";
+
+// deviceType 1: ltest and the Direct analin; 0: the gateway analin.
+int modeSurvey(int com, int deviceType) {
+    removeLogs();
+    HMODULE lib = loadLibrary();
+    if (!lib) return 1;
+    auto settimeoutsFn = ENTRY(lib, settimeouts);
+    auto openportFn = ENTRY(lib, openport);
+    auto closeportFn = ENTRY(lib, closeport);
+    auto ltestFn = ENTRY(lib, ltest);
+    auto analinFn = ENTRY(lib, analin);
+    if (!settimeoutsFn || !openportFn || !closeportFn || !ltestFn || !analinFn) return 1;
+    // A silent address costs one wait of a second.
+    settimeoutsFn(deviceType == 0 ? 300 : 0, deviceType == 0 ? 1 : 0, 12);
+    const int opened = openportFn(com - 1, 12, 0, 4, 0, 0, deviceType);
+    CHECK_EQ_INT(opened, 0);
+    if (opened != 0) return 1;
+    static char kinds[256], sEntries[512], info[4096];
+    if (deviceType != 0) {
+        std::memset(kinds, 0x55, sizeof kinds);
+        CHECK_EQ_INT(ltestFn(kinds), 0);
+        CHECK_MSG(std::string(kinds) == "MSS00", "ltest wrote \"%s\"", kinds);
+    }
+    std::memset(kinds, 0x55, sizeof kinds);
+    CHECK_EQ_INT(analinFn(sEntries, kinds, info), 0);
+    CHECK_MSG(std::string(sEntries) == kSampleSEntries, "analin's S entries are \"%s\"", sEntries);
+    const std::string expectedKinds = deviceType == 0 ? "0MS000000000S0000000000000000000" : "0MSS0";
+    CHECK_MSG(std::string(kinds) == expectedKinds, "analin's scale kinds are \"%s\"", kinds);
+    const std::string expectedInfo = sampleInfo(1, 1) + sampleInfo(2, 2) + sampleInfo(deviceType == 0 ? 12 : 3, 3);
+    CHECK_MSG(std::string(info) == expectedInfo, "analin's information lines are \"%s\"", info);
+    CHECK_EQ_INT(closeportFn(), 0);
+    CHECK_MSG(FreeLibrary(lib), "FreeLibrary failed, error %lu", GetLastError());
+    CHECK_EQ_INT(g_boxes, 0);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     setvbuf(stdout, nullptr, _IONBF, 0);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: wine_loader_test exports|log|unload|exit|serial COM [SCALE]|gateway COM [SCALE]|udp PORT [SCALE]\n");
+        std::fprintf(stderr, "usage: wine_loader_test exports|log|unload|exit|serial COM [SCALE]|gateway COM [SCALE]|udp PORT [SCALE]|survey COM|gateway-survey COM\n");
         return 2;
     }
     const std::string mode = argv[1];
@@ -727,6 +782,8 @@ int main(int argc, char** argv) {
     else if (mode == "exit-child") rc = modeExitChild();
     else if (mode == "serial" && argc >= 3) rc = modeSerial(std::atoi(argv[2]), argc >= 4 ? std::atoi(argv[3]) : 1, 1);
     else if (mode == "gateway" && argc >= 3) rc = modeSerial(std::atoi(argv[2]), argc >= 4 ? std::atoi(argv[3]) : 1, 0);
+    else if (mode == "survey" && argc >= 3) rc = modeSurvey(std::atoi(argv[2]), 1);
+    else if (mode == "gateway-survey" && argc >= 3) rc = modeSurvey(std::atoi(argv[2]), 0);
     else if (mode == "udp" && argc >= 3) rc = modeUdp(std::atoi(argv[2]), argc >= 4 ? std::atoi(argv[3]) : 1);
     else {
         std::fprintf(stderr, "unknown mode %s\n", mode.c_str());

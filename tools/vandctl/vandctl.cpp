@@ -18,7 +18,9 @@
 // from and written to the files named. Mode arguments take S or
 // T; write text takes the text itself, @FILE or - for standard input. Read
 // buffers are printed to standard output; each result code and its meaning go
-// to standard error. The exit status is 1 when any command failed.
+// to standard error. The exit status is 1 when any command failed. On a
+// terminal, a range read shows its progress record by record, and ltest and
+// analin the address they are reading.
 
 #include <unistd.h>
 
@@ -33,9 +35,13 @@
 #include <utility>
 #include <vector>
 
+#include "survey_progress.h"
 #include "vanddll.h"
 
 namespace {
+
+// The session's trace log is on (--trace).
+bool g_sessionTrace = false;
 
 // The arguments of one call, converted as its signature asks.
 class CallArguments {
@@ -201,12 +207,21 @@ bool Succeeded(const std::string& name, int code) {
     return code == 0;
 }
 
+// Each buffer ends its own line, so that analin's scale kinds and the lines
+// behind them do not run together.
 void PrintBuffers(const Signature& sig, CallArguments& call) {
     std::string kinds = sig.kinds;
-    for (size_t i = 0; i < kinds.size(); ++i)
-        if (kinds[i] == 'r') std::fputs(call.buffer(i), stdout);
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        if (kinds[i] != 'r') continue;
+        const char* text = call.buffer(i);
+        std::fputs(text, stdout);
+        const size_t n = std::strlen(text);
+        if (n > 0 && text[n - 1] != '\n') std::fputc('\n', stdout);
+    }
     std::fflush(stdout);
 }
+
+bool IsSurvey(const std::string& name) { return name == "ltest" || name == "analin"; }
 
 // A range read shown record by record, so a terminal can watch its progress.
 int RunWithProgress(const Signature& sig, std::vector<std::string> args) {
@@ -274,7 +289,10 @@ bool RunOne(const std::vector<std::string>& words) {
     } else {
         CallArguments call;
         if (!Prepare(*sig, args, &call, leftOut)) return false;
-        result = sig->call(call);
+        if (IsSurvey(sig->name) && isatty(STDERR_FILENO))
+            result = RunSurveyShowingProgress(sig->name, [&] { return sig->call(call); }, g_sessionTrace);
+        else
+            result = sig->call(call);
         PrintBuffers(*sig, call);
     }
     bool ok = Succeeded(sig->name, result);
@@ -340,6 +358,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    g_sessionTrace = trace;
     if (trace) setdebug(1, 1, 1, 1);
     if (timeout != -1 || retries != -1) settimeouts(timeout, retries, -1);
 

@@ -111,6 +111,18 @@ TEST_F(ExchangeTest, ReadEndings) {
     }
 }
 
+TEST_F(ExchangeTest, ReadIntoTheLibrarysOwnAreaKeepsToItsRoom) {
+    box.respond = Replies({Cat({kAckByte, RecordFrame(kLine2)}), RecordFrame(kLine2), EotFrame()});
+    Read();
+    std::memset(buffer, 0x55, sizeof buffer);
+    const int room = static_cast<int>(kLine2.size()) + 2 + 1 + 10;  // one line, CR LF and NUL, not two
+    cx.pBufferEnd = buffer + room;
+    const Bytes request = Request();
+    EXPECT_EQ(wrimodr(cx, port, request.data(), static_cast<int>(request.size())), 0);
+    EXPECT_EQ(std::string(buffer), kLine2 + "\r\n");
+    for (int i = static_cast<int>(kLine2.size()) + 3; i < room + 64; ++i) ASSERT_EQ(buffer[i], 0x55) << i;
+}
+
 TEST_F(ExchangeTest, WridirEventEndsTheWait) {
     Read();
     plat::eventSet(LinkSettings.wridirEvent);

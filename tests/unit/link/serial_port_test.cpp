@@ -204,6 +204,28 @@ TEST_F(SerialPortTest, RawWriteAndReadCrossThePort) {
     EXPECT_EQ(TextsOf(1, "|DR|", "LeerCarsPuerto").size(), 2u);
 }
 
+// The purge before each write drops what came in, never what went out: a
+// frame that awaits no answer is followed at once by the next command's write.
+TEST_F(SerialPortTest, APurgeKeepsWhatWasWrittenAndDropsWhatCameIn) {
+    ASSERT_EQ(port_.EstablecerConexion(), 0);
+    const uint8_t first[] = {0x02, 'B', 'j', 0x03}, second[] = {0x02, 'B', 'O', 0x03};
+    std::vector<uint8_t> sent;
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_EQ(port_.EscribirCarsPuerto(first, sizeof first), 1);
+        ASSERT_EQ(port_.EscribirCarsPuerto(second, sizeof second), 1);
+        sent.insert(sent.end(), first, first + sizeof first);
+        sent.insert(sent.end(), second, second + sizeof second);
+    }
+    EXPECT_EQ(ReadMaster(sent.size()), sent);
+
+    const uint8_t stale[] = {'o', 'l', 'd'};
+    ASSERT_EQ(::write(master_, stale, sizeof stale), static_cast<ssize_t>(sizeof stale));
+    ASSERT_TRUE(WaitForWaiting(static_cast<int>(sizeof stale)));
+    ASSERT_EQ(port_.EscribirCarsPuerto(first, sizeof first), 1);
+    uint8_t dest[8];
+    EXPECT_EQ(port_.LeerCarsPuerto(dest, sizeof dest), 0);
+}
+
 // The other end closing is noticed by the wait at once, bytes that came
 // before it are still read, and the port opens again afterwards.
 TEST_F(SerialPortTest, AHangUpEndsTheWaitAndThePortOpensAgain) {

@@ -1,0 +1,207 @@
+// ltest and analin as a caller runs them, against lines of simulated scales:
+// Direct scales on a pty or UDP with some addresses silent, and a gateway box
+// with scales on two of its lines. Short time-outs: a silent address costs one
+// wait of a second.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "vanddll.h"
+#include "vandsim/engine.h"
+#include "vandsim/gateway_box.h"
+#include "vandsim/server.h"
+
+namespace {
+
+using vandsim::Bytes;
+
+// The configuration records of one scale: the scale count and kind (two
+// decimal digits in one byte each) and a name.
+struct ScaleSetUp {
+    unsigned scale;
+    int count;
+    int kind;
+    const char* name;
+};
+
+uint8_t Bcd(int n) { return static_cast<uint8_t>((n / 10) << 4 | n % 10); }
+
+void PutConfiguration(vandsim::Engine& engine, const ScaleSetUp& s) {
+    Bytes type4(36, 0), type0(36, 0), type2(36, 0);
+    type4[15] = Bcd(s.count);
+    type4[16] = Bcd(s.kind);
+    type4[21] = 0x01;  // field 10: digits 53 and 54, "12": 18
+    type4[22] = 0x20;
+    type4[24] = 0x12;  // field 9: bytes 23 to 25
+    type4[25] = 0x34;
+    std::memcpy(type0.data(), s.name, std::strlen(s.name));
+    type0[18] = 0x2A;
+    type2[0] = 0x03;
+    type2[1] = 0x06;
+    type2[4] = 0x0F;
+    type2[8] = 0x12;
+    type2[9] = 0x34;
+    type2[12] = 0x56;
+    ASSERT_TRUE(engine.putRecord(s.scale, 3, 0, type4));
+    ASSERT_TRUE(engine.putRecord(s.scale, 11, 0, type0));
+    ASSERT_TRUE(engine.putRecord(s.scale, 25, 0, type2));
+}
+
+// The information line of a scale put there by PutConfiguration.
+std::string Info(unsigned number, const char* name, int kind) {
+    char line[96];
+    std::snprintf(line, sizeof line, "T %02u %s 0042 03 06 15 1234 56 %02d 001234 0018\r\n", number, name, kind);
+    return line;
+}
+
+std::string SEntries(const std::string& lineOf) {
+    std::string out;
+    for (int d = 0; d < 10; ++d) {
+        const char l = lineOf[static_cast<size_t>(d)];
+        out += "S" + std::to_string(d) + (l == '?' ? ">L?p?\r\n" : std::string(">L") + l + "p5\r\n");
+    }
+    return out;
+}
+
+class LineSurvey : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char dir[] = "/tmp/vanddll-survey.XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        dir_ = dir;
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        previous_ = cwd;
+        ASSERT_EQ(chdir(dir_.c_str()), 0);
+    }
+    void TearDown() override {
+        closeport();
+        closesockets();
+        openport(2, 12, 0, 4, 0, 0, 1);  // Direct again for the other tests
+        closeport();
+        settimeouts(6000, 3, 12);
+        unsetenv("VANDDLL_COM3");
+        if (chdir(previous_.c_str()) != 0) ADD_FAILURE() << "chdir back failed";
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+
+    struct Texts {
+        int ltest = -100;
+        int analin = -100;
+        std::string line, sEntries, kinds, info;
+    };
+    static Texts Survey() {
+        Texts t;
+        std::vector<char> a(256, 0), s(256, 0), k(256, 0), i(8192, 0);
+        t.ltest = ltest(a.data());
+        t.analin = analin(s.data(), k.data(), i.data());
+        t.line = a.data();
+        t.sEntries = s.data();
+        t.kinds = k.data();
+        t.info = i.data();
+        return t;
+    }
+
+private:
+    std::string dir_, previous_;
+};
+
+TEST_F(LineSurvey, DirectLines) {
+    struct Row {
+        const char* name;
+        bool udp;
+        int deviceType;
+        int numM;
+        std::vector<ScaleSetUp> scales;
+        std::string ltest, sEntryLines, kinds, info;
+    };
+    const Row rows[] = {
+        {"an M scale of three and two S scales", false, 1, 12,
+         {{1, 3, 81, "FIRST"}, {2, 3, 5, "SECOND"}, {3, 3, 5, "THIRD"}}, "MSS0", "?0????????", "0MSS",
+         Info(1, "FIRST", 81) + Info(2, "SECOND", 5) + Info(3, "THIRD", 5)},
+        {"two scales, numM 12", false, 1, 12, {{1, 2, 82, "COUNTER ONE"}, {2, 2, 10, "COUNTER TWO"}}, "MS0",
+         "??0???????", "0MS", Info(1, "COUNTER ONE", 82) + Info(2, "COUNTER TWO", 10)},
+        {"the same over UDP", true, 1, 12, {{1, 2, 82, "COUNTER ONE"}, {2, 2, 10, "COUNTER TWO"}}, "MS0",
+         "??0???????", "0MS", Info(1, "COUNTER ONE", 82) + Info(2, "COUNTER TWO", 10)},
+        {"device type 2 polls numM addresses, address 3 silent", false, 2, 3,
+         {{1, 1, 5, "ONE"}, {2, 1, 84, "TWO"}}, "S0", "????0?????", "0SM0",
+         Info(1, "ONE", 5) + Info(2, "TWO", 84)},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::vector<unsigned> numbers;
+        for (const ScaleSetUp& s : r.scales) numbers.push_back(s.scale);
+        vandsim::Engine line(numbers);
+        for (const ScaleSetUp& s : r.scales) PutConfiguration(line, s);
+        vandsim::SimServer server(line);
+        if (r.udp) {
+            ASSERT_EQ(opensocket("127.0.0.1", 0, server.startUdp("127.0.0.1", 0)), 0);
+        } else {
+            setenv("VANDDLL_COM3", server.startPty().c_str(), 1);
+            ASSERT_EQ(openport(2, 12, 0, 4, 0, 0, r.deviceType), 0);
+        }
+        settimeouts(0, 0, r.numM);
+
+        const Texts t = Survey();
+        EXPECT_EQ(t.ltest, 0);
+        EXPECT_EQ(t.line, r.ltest);
+        EXPECT_EQ(t.analin, 0);
+        EXPECT_EQ(t.sEntries, SEntries(r.sEntryLines));
+        EXPECT_EQ(t.kinds, r.kinds);
+        EXPECT_EQ(t.info, r.info);
+        closeport();
+        closesockets();
+        server.stop();
+    }
+}
+
+// Scales 1 and 2 on the box's first line, scale 4 on its second (numbered
+// 13 there); scale 1 is an M scale of S entry 3.
+class GatewaySurvey : public LineSurvey {
+protected:
+    void SetUp() override {
+        LineSurvey::SetUp();
+        PutConfiguration(engine, {1, 3, 83, "FIRST"});
+        PutConfiguration(engine, {2, 3, 5, "SECOND"});
+        PutConfiguration(engine, {4, 1, 5, "FOURTH"});
+        ASSERT_TRUE(box.placeScale(2, 4));
+        setenv("VANDDLL_COM3", server.startPty().c_str(), 1);
+        settimeouts(300, 1, 12);
+        ASSERT_EQ(openport(2, 12, 0, 4, 0, 0, 0), 0);
+    }
+    void TearDown() override {
+        LineSurvey::TearDown();
+        server.stop();
+    }
+
+    vandsim::Engine engine{{1, 2, 4}};
+    vandsim::GatewayBox box{engine};
+    vandsim::SimServer server{box};
+};
+
+TEST_F(GatewaySurvey, PollsTheLinesTheBoxLists) {
+    ASSERT_EQ(box.analysisText(), "L1:12 s3p1\r\nL2:4 \r\nL3: \r\nL4: \r\n");
+    std::vector<char> s(256, 0), k(256, 0), info(8192, 0);
+    ASSERT_EQ(analin(s.data(), k.data(), info.data()), 0);
+    EXPECT_EQ(std::string(s.data()), SEntries("???0??????"));
+    EXPECT_EQ(std::string(k.data()), "0MS0000000000S000000000000000000");
+    EXPECT_EQ(std::string(info.data()), Info(1, "FIRST", 83) + Info(2, "SECOND", 5) + Info(13, "FOURTH", 5));
+    EXPECT_EQ(box.selectedLine(), 4u);
+}
+
+TEST_F(GatewaySurvey, AnAnalysisWithoutItsLineEndLeavesTheBuffersUnwritten) {
+    box.scheduleFault(vandsim::FaultKind::NoCrLf, 1);
+    std::vector<char> s(64, 0x55), k(64, 0x55), info(64, 0x55);
+    EXPECT_EQ(analin(s.data(), k.data(), info.data()), VANDDLL_E_REFUSED);
+    for (const std::vector<char>* b : {&s, &k, &info}) EXPECT_EQ(*b, std::vector<char>(64, 0x55));
+    EXPECT_EQ(box.selectedLine(), 1u);  // no line frame went out
+}
+
+}  // namespace
