@@ -116,7 +116,9 @@ bool fileRename(const char* from, const char* to);
 struct File;  // opaque
 // Opens for appending, creating when missing; nullptr on failure.
 File* fileOpenAppend(const char* path);
-bool fileWrite(File* f, const void* data, size_t n);
+// written, when given, receives the bytes that reached the file, also when the
+// write fails part of the way (a full disk).
+bool fileWrite(File* f, const void* data, size_t n, size_t* written = nullptr);
 bool fileClose(File* f);
 
 // ---------------------------------------------------------------- serial port

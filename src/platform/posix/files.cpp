@@ -51,7 +51,8 @@ File* fileOpenAppend(const char* path) {
     return f;
 }
 
-bool fileWrite(File* f, const void* data, size_t n) {
+bool fileWrite(File* f, const void* data, size_t n, size_t* written) {
+    if (written != nullptr) *written = 0;
     if (f == nullptr) {
         errno = EBADF;
         return false;
@@ -65,6 +66,7 @@ bool fileWrite(File* f, const void* data, size_t n) {
         }
         p += w;
         n -= static_cast<size_t>(w);
+        if (written != nullptr) *written += static_cast<size_t>(w);
     }
     return true;
 }
