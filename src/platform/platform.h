@@ -121,7 +121,9 @@ File* fileOpenAppend(const char* path);
 // Creates path for writing; fails when something of that name exists already,
 // so that nobody else's file is ever opened by mistake.
 File* fileCreateNew(const char* path);
-bool fileWrite(File* f, const void* data, size_t n);
+// written, when given, receives the bytes that reached the file, also when the
+// write fails part of the way (a full disk).
+bool fileWrite(File* f, const void* data, size_t n, size_t* written = nullptr);
 bool fileClose(File* f);
 
 // ---------------------------------------------------------------- serial port

@@ -29,33 +29,87 @@ void ReportFileError(const char* what, uint32_t code) {
     plat::debugOutput(text);
 }
 
-// Gathers the bytes of one batch and hands them to the file a buffer at a time.
+// Gathers the text of consecutive queued messages and hands it to the file a
+// buffer at a time. A message counts as written only once all its bytes went
+// to the file; after a failed write (a full disk) it tells how far the file
+// got, so the messages not written stay queued and a message cut in the
+// middle is finished later rather than repeated or lost.
 class BatchWriter {
 public:
-    explicit BatchWriter(plat::File* file) : file_(file) {}
-    bool fits(size_t n) const { return used_ + n <= sizeof buf_; }
-    void write(const char* data, size_t n) {
-        if (file_ == nullptr) return;
-        if (used_ + n > sizeof buf_) flush();
-        if (n >= sizeof buf_) {
-            put(data, n);
-            return;
+    // headSent: bytes of the first message that an earlier batch already wrote.
+    BatchWriter(plat::File* file, size_t headSent) : file_(file), skip_(headSent) {}
+
+    // Adds the rest of node's text. False when a write failed: the batch ends.
+    bool add(StatusNode* node) {
+        size_t skip = skip_;
+        skip_ = 0;
+        const char* text = node->text() + skip;
+        size_t n = node->length - skip;
+        if (n > sizeof buf_ - used_ && !flush()) return false;
+        if (first_ == nullptr) {
+            first_ = node;
+            firstSkip_ = skip;
         }
-        memcpy(buf_ + used_, data, n);
+        last_ = node;
+        if (n > sizeof buf_) return put(text, n);
+        memcpy(buf_ + used_, text, n);
         used_ += n;
-    }
-    void flush() {
-        if (used_ > 0) put(buf_, used_);
-        used_ = 0;
+        return true;
     }
 
-private:
-    void put(const char* data, size_t n) {
-        if (!plat::fileWrite(file_, data, n)) ReportFileError(kNotWritten, plat::lastError());
+    bool flush() { return used_ == 0 || put(buf_, used_); }
+
+    // The message added last, while some of its bytes wait; nullptr once all
+    // added messages are written.
+    StatusNode* pending() const { return last_; }
+    // The last message whose bytes all reached the file since the previous call.
+    StatusNode* takeWritten() {
+        StatusNode* done = written_;
+        written_ = nullptr;
+        return done;
     }
+    // After a failed write: the bytes of the oldest message not written that
+    // are in the file all the same.
+    size_t partlySent() const { return partlySent_; }
+
+private:
+    bool put(const char* data, size_t n) {
+        size_t sent = 0;
+        bool ok = plat::fileWrite(file_, data, n, &sent);
+        if (ok) {
+            written_ = last_;
+            first_ = last_ = nullptr;
+            used_ = 0;
+            return true;
+        }
+        ReportFileError(kNotWritten, plat::lastError());
+        // Only the writer removes nodes, and next pointers before last_ are
+        // settled, so the chain is walked without the lock.
+        size_t into = firstSkip_;
+        for (StatusNode* node = first_; node != nullptr; node = node->next) {
+            size_t rest = node->length - into;
+            if (sent < rest) {
+                into += sent;
+                break;
+            }
+            sent -= rest;
+            written_ = node;
+            into = 0;
+            if (node == last_) break;
+        }
+        partlySent_ = into;
+        return false;
+    }
+
     plat::File* file_;
+    size_t skip_;
     char buf_[kWriteBuffer];
     size_t used_ = 0;
+    StatusNode* first_ = nullptr;  // first message with bytes in buf_
+    size_t firstSkip_ = 0;         // bytes of first_ not in buf_, written before
+    StatusNode* last_ = nullptr;
+    StatusNode* written_ = nullptr;
+    size_t partlySent_ = 0;
 };
 
 }  // namespace
@@ -87,6 +141,7 @@ void CMonitorThread::removeWritten(StatusNode* last, bool lockless) {
         free(node);
         node = next;
     }
+    headSent_.store(0);
     if (locked) queueLock_.leave();
     writtenThrough_.store(nullptr);
 }
@@ -112,7 +167,9 @@ bool CMonitorThread::writeBatch(bool lockless) {
 
     plat::File* file = lockless ? batchFile_.exchange(nullptr) : nullptr;
     if (file == nullptr) {
-        RotateLogFile();
+        // A line that a failed write cut short is finished in the same
+        // generation of the log, before it may rotate.
+        if (headSent_.load() == 0) RotateLogFile();
         file = plat::fileOpenAppend(kLogFile);
     }
     if (file == nullptr) {
@@ -123,38 +180,40 @@ bool CMonitorThread::writeBatch(bool lockless) {
         return false;
     }
     batchFile_.store(file);
+    bool complete = true;
     {
         // A message leaves the queue only once its bytes went to the file, so
-        // a thread killed in the middle of a batch (process exit) loses none:
-        // whatever is still queued is written by the exit path.
-        BatchWriter out(file);
-        StatusNode* inBuffer = nullptr;  // last message whose bytes wait in out
+        // neither a thread killed in the middle of a batch (process exit) nor
+        // a full disk loses any: whatever is still queued is written by the
+        // next batch or the exit path.
+        BatchWriter out(file, headSent_.load());
         for (;;) {
             if (stopAsked_.load()) {
                 uint32_t now = static_cast<uint32_t>(plat::monotonicMs());
                 if (static_cast<int32_t>(now - stopDeadlineMs_.load()) >= 0) break;
             }
             locked = enter(queueLock_);
-            StatusNode* node = inBuffer != nullptr ? inBuffer->next : queueHead_->next;
-            if (node == nullptr && queueDropReport()) node = inBuffer != nullptr ? inBuffer->next : queueHead_->next;
+            StatusNode* after = out.pending();
+            StatusNode* node = after != nullptr ? after->next : queueHead_->next;
+            if (node == nullptr && queueDropReport()) node = after != nullptr ? after->next : queueHead_->next;
             if (locked) queueLock_.leave();
             if (node == nullptr) break;
 
-            if (!out.fits(node->length)) {
-                out.flush();
-                removeWritten(inBuffer, lockless);
-                inBuffer = nullptr;
-            }
             // Only the writer removes nodes and a queued text never changes,
             // so the text is copied outside the lock.
-            out.write(node->text(), node->length);
-            inBuffer = node;
+            complete = out.add(node);
+            removeWritten(out.takeWritten(), lockless);
+            if (!complete) break;
         }
-        out.flush();
-        removeWritten(inBuffer, lockless);
+        if (complete) complete = out.flush();
+        removeWritten(out.takeWritten(), lockless);
+        // The lines of a failed write wait in the queue, like those of a file
+        // that could not be opened; the part of the oldest one that reached
+        // the file is not written again.
+        if (!complete) headSent_.store(out.partlySent());
     }
     batchFile_.store(nullptr);
     if (!plat::fileClose(file)) ReportFileError(kNotClosed, plat::lastError());
     if (writing) writerLock_.leave();
-    return true;
+    return complete;
 }

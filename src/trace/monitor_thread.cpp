@@ -21,6 +21,7 @@ struct MonitorRun {
 namespace {
 
 const unsigned kMonitorWaitMs = 5000;
+const unsigned kRetryPauseMs = 1000;
 
 void UnloadTrace(bool processExit) { g_Monitor.StopForUnload(processExit); }
 
@@ -68,8 +69,10 @@ unsigned CMonitorThread::MonitorThreadProc(void* arg) {
         int r = plat::eventWaitTwo(stop, news, kMonitorWaitMs);
         if (r == 0) break;
         if (r == 1 || (r == -1 && self->QueuedMessages() > 0)) {
-            // A time-out retries a batch that found the file taken.
-            self->writeBatch(false);
+            // A batch that could not open or write the file is tried again
+            // after a pause, not at every new line: a full disk costs a few
+            // failed writes a second while the queue keeps what it can.
+            if (!self->writeBatch(false) && plat::eventWait(stop, kRetryPauseMs) == plat::WaitResult::Signaled) break;
         } else if (r != -1) {
             WarnFailedLastError("<Monitor Thread> Wait For Multiple Objects");
             code = 1;

@@ -47,8 +47,10 @@ public:
 
     static unsigned MonitorThreadProc(void* arg);
 
-    // Status messages waiting, and lines dropped since the last report.
+    // Status messages waiting, their text bytes, and lines dropped since the
+    // last report.
     size_t QueuedMessages();
+    size_t QueuedBytes();
     uint32_t DroppedMessages();
     void SetObserver(TraceObserver observer, void* context);
 
@@ -59,8 +61,8 @@ private:
     // the stop deadline once a stop has been asked for. One batch at a time.
     // lockless: at process exit, where threads that are gone may have left
     // the locks taken.
-    // False when the file could not be opened: the messages stay queued for
-    // the next batch.
+    // False when the file could not be opened or written: the messages not
+    // written stay queued for the next batch.
     bool writeBatch(bool lockless);
     // Removes the queued messages up to and including last, once written.
     void removeWritten(StatusNode* last, bool lockless);
@@ -100,6 +102,9 @@ private:
     // sharing, so the process-exit path writes through the handle of a writer
     // that was ended in the middle of its batch.
     std::atomic<plat::File*> batchFile_{nullptr};
+    // Bytes of the oldest queued message that a write which then failed got
+    // into the file; the next batch writes only the rest of it.
+    std::atomic<size_t> headSent_{0};
 };
 
 extern CMonitorThread g_Monitor;

@@ -39,6 +39,23 @@ size_t ByteText(uint8_t b, bool gateway, char* out) {
     return 3;
 }
 
+// The text of byte i, masked or not; returns its length.
+size_t PieceText(const uint8_t* bytes, const bool* mask, int i, bool gateway, char* out) {
+    if (mask != nullptr && mask[i]) {
+        memcpy(out, "** ", 3);
+        return 3;
+    }
+    return ByteText(bytes[i], gateway, out);
+}
+
+// Whether the text of bytes from to count - 1 takes at most room characters.
+bool RestFits(const uint8_t* bytes, const bool* mask, int from, int count, bool gateway, size_t room) {
+    char piece[kMaxByteText];
+    size_t need = 0;
+    for (int i = from; i < count && need <= room; ++i) need += PieceText(bytes, mask, i, gateway, piece);
+    return need <= room;
+}
+
 }  // namespace
 
 void RenderBytes(const uint8_t* bytes, char* out, int count, size_t outCap) {
@@ -53,22 +70,22 @@ void RenderBytesMasked(const uint8_t* bytes, char* out, int count, size_t outCap
     const size_t limit = outCap - 1;
     size_t used = 0;
     char piece[kMaxByteText];
+    bool restFits = false;
     for (int i = 0; i < count; ++i) {
-        size_t n;
-        if (mask != nullptr && mask[i]) {
-            memcpy(piece, "** ", 3);
-            n = 3;
-        } else {
-            n = ByteText(bytes[i], gateway, piece);
-        }
+        size_t n = PieceText(bytes, mask, i, gateway, piece);
         // Every byte but the last keeps room behind it for the cut mark, so a
-        // text that stops short always says so.
-        size_t keep = i + 1 < count ? kCutLength : 0;
+        // text that stops short always says so; once the rest of the text is
+        // known to fit, no room is kept (gateway bytes may take one character
+        // or none, less than the mark).
+        size_t keep = i + 1 < count && !restFits ? kCutLength : 0;
         if (used + n + keep > limit) {
-            size_t mark = limit - used < kCutLength ? limit - used : kCutLength;
-            memcpy(out + used, kCut, mark);
-            used += mark;
-            break;
+            if (!RestFits(bytes, mask, i, count, gateway, limit - used)) {
+                size_t mark = limit - used < kCutLength ? limit - used : kCutLength;
+                memcpy(out + used, kCut, mark);
+                used += mark;
+                break;
+            }
+            restFits = true;
         }
         memcpy(out + used, piece, n);
         used += n;

@@ -52,6 +52,11 @@ size_t CMonitorThread::QueuedMessages() {
     return queuedCount_;
 }
 
+size_t CMonitorThread::QueuedBytes() {
+    plat::LockGuard guard(queueLock_);
+    return queuedBytes_;
+}
+
 uint32_t CMonitorThread::DroppedMessages() {
     plat::LockGuard guard(queueLock_);
     return dropped_;
@@ -121,4 +126,5 @@ void CMonitorThread::releaseQueue() {
     queueTail_ = queueHead_;
     queuedCount_ = 0;
     queuedBytes_ = 0;
+    headSent_.store(0);
 }

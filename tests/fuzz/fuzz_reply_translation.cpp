@@ -4,6 +4,7 @@
 // Input: byte 0 the layout slot (low six bits), byte 1 flags (bit 0 mode 'T',
 // bit 1 PLU file 1 instead of the slot's number), byte 2 the scale, byte 3 the
 // selector; the rest is the reply frame, handed over with its exact length.
+// The seeds hold a reply of every layout of the table.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -37,8 +38,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (out[0] != static_cast<char>(cx->cMode) || out[1] != ' ') std::abort();
 
     // A line the translation wrote is a line it accepts, whatever the bytes:
-    // same mode, same scale, its record number within 0 to 65535.
-    if (cx->pLayout) {
+    // same mode, same scale, its record number within 0 to 65535. The PLU
+    // file holds PLU records only, and its lines are read with the selector
+    // form, which a field of another layout may look like; so the round trip
+    // holds where the file and the layout belong together.
+    const bool ownFile = cx->nFile != 1 || cx->pLayout == FindRecordLayout(1);
+    // In the selector form the sub-record is one character at position 14,
+    // which the PC-to-scale direction reads as a decimal number: sub-records
+    // 0 to 9 come back as they went, the others do not (a letter reads as 0,
+    // and from 201 on the character wraps into control bytes and digits).
+    const bool selectorForm = cx->nFile == 1 && cx->nSelector != 0;
+    const int subRecord = length > 8 ? reply[8] : 0;
+    if (cx->pLayout && ownFile && (!selectorForm || subRecord <= 9)) {
         cx->nFirst = 0;
         cx->nLast = 65535;
         cx->nRecLen = 39;
@@ -46,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (TraduccioPC2BAL(*cx, out.get(), static_cast<size_t>(n), record.get()) != 39) std::abort();
         const int number = (length > 6 ? reply[6] : 0) | ((length > 7 ? reply[7] : 0) << 8);
         if (cx->nRecord != number) std::abort();
+        if (selectorForm && cx->nSelector != subRecord) std::abort();
     }
     return 0;
 }

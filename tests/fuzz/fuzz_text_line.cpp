@@ -3,7 +3,8 @@
 // Input: byte 0 the layout slot (low six bits), byte 1 flags (bit 0 mode 'T',
 // bit 1 PLU file 1 instead of the slot's number), byte 2 the scale, byte 3 the
 // record length less one (a length of 0 would hide whether the line was
-// taken); the rest is the line, handed over with its exact length.
+// taken); the rest is the line, handed over with its exact length. The seeds
+// hold a line of every layout of the table.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memset(record.get(), 0xEE, kOrderBufferSize);
 
     const int32_t n = TraduccioPC2BAL(*cx, line.get(), length, record.get());
+    // A selector that does not fit its byte is refused only in a PLU line.
+    if (n == kTranslateOutOfRange && cx->nFile != 1) std::abort();
     const bool refused = n == 0 || n == kTranslateOutOfRange;
     if (!refused && n != cx->nRecLen && n != kTranslateShortLine) std::abort();
     if (refused) {

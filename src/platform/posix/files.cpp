@@ -62,7 +62,8 @@ File* fileCreateNew(const char* path) { return openFile(path, O_WRONLY | O_CREAT
 
 File* fileOpenAppend(const char* path) { return openFile(path, O_WRONLY | O_CREAT | O_APPEND); }
 
-bool fileWrite(File* f, const void* data, size_t n) {
+bool fileWrite(File* f, const void* data, size_t n, size_t* written) {
+    if (written != nullptr) *written = 0;
     if (f == nullptr) {
         errno = EBADF;
         return false;
@@ -76,6 +77,7 @@ bool fileWrite(File* f, const void* data, size_t n) {
         }
         p += w;
         n -= static_cast<size_t>(w);
+        if (written != nullptr) *written += static_cast<size_t>(w);
     }
     return true;
 }

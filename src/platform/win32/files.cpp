@@ -76,7 +76,8 @@ File* fileOpenAppend(const char* path) {
     return f;
 }
 
-bool fileWrite(File* f, const void* data, size_t n) {
+bool fileWrite(File* f, const void* data, size_t n, size_t* written) {
+    if (written != nullptr) *written = 0;
     if (f == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
         return false;
@@ -84,14 +85,16 @@ bool fileWrite(File* f, const void* data, size_t n) {
     const char* p = static_cast<const char*>(data);
     while (n > 0) {
         DWORD chunk = n > 0x40000000u ? 0x40000000u : static_cast<DWORD>(n);
-        DWORD written = 0;
-        if (!WriteFile(f->handle, p, chunk, &written, nullptr)) return false;
-        if (written == 0) {
+        DWORD done = 0;
+        BOOL ok = WriteFile(f->handle, p, chunk, &done, nullptr);
+        if (written != nullptr) *written += done;
+        if (!ok) return false;
+        if (done == 0) {
             SetLastError(ERROR_WRITE_FAULT);
             return false;
         }
-        p += written;
-        n -= written;
+        p += done;
+        n -= done;
     }
     return true;
 }

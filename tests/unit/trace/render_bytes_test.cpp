@@ -72,6 +72,26 @@ TEST_F(RenderBytesTest, LongInputIsCutAtAWholeByte) {
     }
 }
 
+// Gateway bytes may take one character or none, less than the cut mark: a
+// text that fits is whole even where no room for the mark is left.
+TEST_F(RenderBytesTest, GatewayTextThatFitsIsWhole) {
+    struct Row {
+        std::vector<uint8_t> bytes;
+        size_t cap;
+        const char* text;
+    };
+    const Row rows[] = {
+        {{'A', 'B', 'C'}, 4, "ABC"},
+        {{'A', 'B'}, 3, "AB"},
+        {{'A', 0, 0, 0, 0}, 2, "A"},
+        {{0x02, 'A', 0x03}, 12, "[STX]A[ETX]"},
+        {{'A', 'B', 'C', 'D'}, 4, "..."},
+        {{'A', 'B', 'C', 'D', 'E'}, 5, "A..."},
+    };
+    LinkSettings.deviceType = 0;
+    for (const Row& row : rows) EXPECT_EQ(Render(row.bytes, row.cap), row.text) << "cap " << row.cap;
+}
+
 TEST_F(RenderBytesTest, CommErrorLines) {
     const struct {
         uint32_t errors;
