@@ -72,9 +72,9 @@ case "$link:$first" in
     ln -sfn "$pty" "$prefix/dosdevices/com$com"
     args=("$link" "$com" "$scale")
     ;;
-  udp:"udp: "*)
+  udp:"udp: "* | mistakes:"udp: "*)
     port=${first##*:}
-    args=(udp "$port" "$scale")
+    args=("$link" "$port" "$scale")
     ;;
   *)
     echo "run_wine_sim.sh: unexpected first line from the simulator: '$first'" >&2

@@ -11,6 +11,7 @@
 //   serial COM [SCALE] plr/plw, a logo and a label over port COM<COM>, served by vand-sim
 //   gateway COM [SCALE] ifack, then the same through vand-sim's gateway box
 //   udp PORT [SCALE]   the same over UDP to vand-sim on 127.0.0.1:PORT
+//   mistakes PORT      every export with the caller's mistakes, over UDP
 //   survey COM         ltest and analin over COM<COM>, vand-sim serving the
 //                      sample line (scales 1 to 3, address 4 silent)
 //   gateway-survey COM analin through vand-sim's gateway box, scales 1 and 2
@@ -28,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "support/caller_mistakes.h"
 #include "support/picture_files.h"
 #include "vanddll.h"
 
@@ -765,6 +767,34 @@ int modeSurvey(int com, int deviceType) {
     return 0;
 }
 
+// ------------------------------------------------------------------ mode: mistakes
+// Every export with the caller's mistakes, against vand-sim on UDP: each
+// call must come back with a code the header names.
+int modeMistakes(int port) {
+    removeLogs();
+    HMODULE lib = loadLibrary();
+    if (!lib) return 1;
+    auto closeportFn = ENTRY(lib, closeport);
+    auto closesocketsFn = ENTRY(lib, closesockets);
+    auto setdebugFn = ENTRY(lib, setdebug);
+    auto settimeoutsFn = ENTRY(lib, settimeouts);
+    auto opensocketFn = ENTRY(lib, opensocket);
+    if (!closeportFn || !closesocketsFn || !setdebugFn || !settimeoutsFn || !opensocketFn) return 1;
+    auto restore = [&] {
+        closeportFn();
+        closesocketsFn();
+        setdebugFn(0, 0, 0, 0);
+        settimeoutsFn(1000, 0, 1);
+        opensocketFn("127.0.0.1", 0, port);
+    };
+    restore();
+    callermistakes::Run([&](const char* name) { return reinterpret_cast<void*>(GetProcAddress(lib, name)); },
+                        restore, [](const std::string& what) { CHECK_MSG(false, "%s", what.c_str()); });
+    closesocketsFn();
+    CHECK_MSG(FreeLibrary(lib), "FreeLibrary failed, error %lu", GetLastError());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -785,6 +815,7 @@ int main(int argc, char** argv) {
     else if (mode == "survey" && argc >= 3) rc = modeSurvey(std::atoi(argv[2]), 1);
     else if (mode == "gateway-survey" && argc >= 3) rc = modeSurvey(std::atoi(argv[2]), 0);
     else if (mode == "udp" && argc >= 3) rc = modeUdp(std::atoi(argv[2]), argc >= 4 ? std::atoi(argv[3]) : 1);
+    else if (mode == "mistakes" && argc >= 3) rc = modeMistakes(std::atoi(argv[2]));
     else {
         std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
         return 2;
