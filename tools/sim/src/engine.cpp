@@ -62,9 +62,7 @@ Engine::Engine(std::vector<unsigned> scales) : scales_(std::move(scales)) {
     for (unsigned s : scales_) status_[s];
 }
 
-Engine::~Engine() {
-    if (logFile_ != nullptr) std::fclose(logFile_);
-}
+Engine::~Engine() = default;
 
 bool Engine::serves(unsigned scale) const {
     return std::find(scales_.begin(), scales_.end(), scale) != scales_.end();
@@ -103,11 +101,7 @@ std::vector<Reply> Engine::handleDatagram(const uint8_t* data, size_t n) {
 // Logs and counts one request and picks its faults, all before the request
 // is looked at, so that the faults of a seed depend only on the count.
 std::vector<FaultRule> Engine::receive(const uint8_t* data, size_t n) {
-    frameLog_.push_back(hexLine(data, n));
-    if (logFile_ != nullptr) {
-        std::fprintf(logFile_, "%s\n", frameLog_.back().c_str());
-        std::fflush(logFile_);
-    }
+    logLocked(hexLine(data, n));
     return faults_.select(++counters_.requests);
 }
 
@@ -324,52 +318,6 @@ ScaleStatus Engine::status(unsigned scale) const {
 EngineCounters Engine::counters() const {
     std::lock_guard<std::mutex> guard(lock_);
     return counters_;
-}
-
-void Engine::scheduleFault(FaultKind kind, uint32_t nth, uint32_t value) {
-    FaultRule rule;
-    rule.kind = kind;
-    rule.value = value != 0 ? value : defaultFaultValue(kind);
-    rule.trigger = nth == 0 ? FaultRule::Trigger::Every : FaultRule::Trigger::Range;
-    rule.first = rule.last = nth;
-    addFault(rule);
-}
-
-void Engine::addFault(const FaultRule& rule) {
-    std::lock_guard<std::mutex> guard(lock_);
-    faults_.add(rule);
-}
-
-void Engine::clearFaults() {
-    std::lock_guard<std::mutex> guard(lock_);
-    faults_.clear();
-}
-
-void Engine::seedFaults(uint32_t seed) {
-    std::lock_guard<std::mutex> guard(lock_);
-    faults_.seed(seed);
-}
-
-std::vector<std::string> Engine::frameLog() const {
-    std::lock_guard<std::mutex> guard(lock_);
-    return frameLog_;
-}
-
-void Engine::clearFrameLog() {
-    std::lock_guard<std::mutex> guard(lock_);
-    frameLog_.clear();
-}
-
-bool Engine::openFrameLog(const std::string& path, std::string& error) {
-    std::FILE* file = std::fopen(path.c_str(), "w");
-    if (file == nullptr) {
-        error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    std::lock_guard<std::mutex> guard(lock_);
-    if (logFile_ != nullptr) std::fclose(logFile_);
-    logFile_ = file;
-    return true;
 }
 
 }  // namespace vandsim

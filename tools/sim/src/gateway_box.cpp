@@ -25,9 +25,7 @@ bool isPasswordFrame(const Bytes& body) { return body.size() > kPasswordAt && bo
 
 GatewayBox::GatewayBox(Engine& engine) : engine_(engine) {}
 
-GatewayBox::~GatewayBox() {
-    if (logFile_ != nullptr) std::fclose(logFile_);
-}
+GatewayBox::~GatewayBox() = default;
 
 bool GatewayBox::placeScale(unsigned line, unsigned scale) {
     if (line < 1 || line > kLines || scale < 1 || scale > kMaxScale || !engine_.serves(scale)) return false;
@@ -166,11 +164,7 @@ std::vector<FaultRule> GatewayBox::receive(const Bytes& unit, bool control) {
             std::fill(shown.begin() + 1 + kPasswordAt,
                       shown.begin() + 1 + std::min(unit.size(), kPasswordAt + kPasswordLength), '*');
     }
-    frameLog_.push_back(renderBytes(shown));
-    if (logFile_ != nullptr) {
-        std::fprintf(logFile_, "%s\n", frameLog_.back().c_str());
-        std::fflush(logFile_);
-    }
+    logLocked(renderBytes(shown));
     return faults_.select(++counters_.requests);
 }
 
@@ -237,52 +231,6 @@ ScaleStatus GatewayBox::status(unsigned scale) const {
 GatewayCounters GatewayBox::counters() const {
     std::lock_guard<std::mutex> guard(lock_);
     return counters_;
-}
-
-void GatewayBox::scheduleFault(FaultKind kind, uint32_t nth, uint32_t value) {
-    FaultRule rule;
-    rule.kind = kind;
-    rule.value = value != 0 ? value : defaultFaultValue(kind);
-    rule.trigger = nth == 0 ? FaultRule::Trigger::Every : FaultRule::Trigger::Range;
-    rule.first = rule.last = nth;
-    addFault(rule);
-}
-
-void GatewayBox::addFault(const FaultRule& rule) {
-    std::lock_guard<std::mutex> guard(lock_);
-    faults_.add(rule);
-}
-
-void GatewayBox::clearFaults() {
-    std::lock_guard<std::mutex> guard(lock_);
-    faults_.clear();
-}
-
-void GatewayBox::seedFaults(uint32_t seed) {
-    std::lock_guard<std::mutex> guard(lock_);
-    faults_.seed(seed);
-}
-
-std::vector<std::string> GatewayBox::frameLog() const {
-    std::lock_guard<std::mutex> guard(lock_);
-    return frameLog_;
-}
-
-void GatewayBox::clearFrameLog() {
-    std::lock_guard<std::mutex> guard(lock_);
-    frameLog_.clear();
-}
-
-bool GatewayBox::openFrameLog(const std::string& path, std::string& error) {
-    std::FILE* file = std::fopen(path.c_str(), "w");
-    if (file == nullptr) {
-        error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    std::lock_guard<std::mutex> guard(lock_);
-    if (logFile_ != nullptr) std::fclose(logFile_);
-    logFile_ = file;
-    return true;
 }
 
 }  // namespace vandsim

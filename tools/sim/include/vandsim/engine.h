@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "vandsim/faults.h"
+#include "vandsim/request_log.h"
 #include "vandsim/wire.h"
 
 namespace vandsim {
@@ -46,7 +47,7 @@ struct EngineCounters {
     uint32_t refusals = 0;      // refusal replies sent (faults included)
 };
 
-class Engine {
+class Engine : public RequestLog {
 public:
     // The scales that answer, by number (0 to 255); the first answers address 0 too.
     explicit Engine(std::vector<unsigned> scales = {1});
@@ -80,18 +81,9 @@ public:
     ScaleStatus status(unsigned scale) const;
     EngineCounters counters() const;
 
-    // Spoils the reply to request nth (1-based count of requests received),
-    // or to every request when nth is 0. value as in FaultRule (0: the default).
-    void scheduleFault(FaultKind kind, uint32_t nth, uint32_t value = 0);
-    void addFault(const FaultRule& rule);
-    void clearFaults();
-    void seedFaults(uint32_t seed);
+    // Faults and the frame log: RequestLog. A request is a whole serial frame
+    // or a datagram; the log gives each in hexadecimal.
 
-    // One line per request received, in order; also appended to the file given
-    // to openFrameLog, flushed line by line.
-    std::vector<std::string> frameLog() const;
-    void clearFrameLog();
-    bool openFrameLog(const std::string& path, std::string& error);
 
 private:
     struct Target {
@@ -107,15 +99,11 @@ private:
     Bytes execute(const Bytes& request, const Target& target, bool magic);
     Bytes refusal(const Bytes& request, uint8_t origin);
 
-    mutable std::mutex lock_;
     std::vector<unsigned> scales_;
     std::map<Key, Bytes> records_;
     std::map<unsigned, ScaleStatus> status_;
     EngineCounters counters_;
-    FaultPlan faults_;
     FrameCollector collector_;
-    std::vector<std::string> frameLog_;
-    std::FILE* logFile_ = nullptr;
 };
 
 }  // namespace vandsim

@@ -25,6 +25,7 @@
 
 #include "vandsim/engine.h"
 #include "vandsim/faults.h"
+#include "vandsim/request_log.h"
 #include "vandsim/gateway_wire.h"
 
 namespace vandsim {
@@ -39,7 +40,7 @@ struct GatewayCounters {
     uint32_t linesSkipped = 0;   // lines for another mode, scale or record range: acknowledged, not stored
 };
 
-class GatewayBox {
+class GatewayBox : public RequestLog {
 public:
     static constexpr unsigned kLines = 4;
     static constexpr unsigned kMaxScale = 99;   // every frame gives the scale in two digits
@@ -86,20 +87,10 @@ public:
     ScaleStatus status(unsigned scale) const;
     GatewayCounters counters() const;
 
-    // As for Engine: request nth counts the frames and control bytes received
-    // from 1, 0 means every request; value as in FaultRule (0: the default).
-    void scheduleFault(FaultKind kind, uint32_t nth, uint32_t value = 0);
-    void addFault(const FaultRule& rule);
-    void clearFaults();
-    void seedFaults(uint32_t seed);
-
-    // One line per request received, as text with the control bytes named
-    // ("<STX>2S 0522000001000005000047<ETX>", "<ACK>"); the six characters
-    // of a password are written as '*'. Also appended to the file given to
-    // openFrameLog, flushed line by line.
-    std::vector<std::string> frameLog() const;
-    void clearFrameLog();
-    bool openFrameLog(const std::string& path, std::string& error);
+    // Faults and the frame log: RequestLog. A request counts every frame and
+    // control byte received; the log gives each as text with the control
+    // bytes named ("<STX>2S 0522000001000005000047<ETX>", "<ACK>"), the six
+    // characters of a password as '*'.
 
 private:
     enum class Phase { Idle, Reading, Writing };
@@ -157,7 +148,6 @@ private:
     std::vector<unsigned> addressed(unsigned scale) const;
 
     Engine& engine_;
-    mutable std::mutex lock_;
     std::map<unsigned, unsigned> placed_;  // scale -> line, for scales moved off line 1
     unsigned selectedLine_ = 1;
     bool analysisSet_ = false;
@@ -167,10 +157,7 @@ private:
     Request write_;
     std::map<unsigned, ScaleStatus> status_;
     GatewayCounters counters_;
-    FaultPlan faults_;
     gateway::Collector collector_;
-    std::vector<std::string> frameLog_;
-    std::FILE* logFile_ = nullptr;
 };
 
 }  // namespace vandsim
