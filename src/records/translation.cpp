@@ -277,7 +277,15 @@ int32_t TraduccioPC2BAL(CommandContext& cx, const char* line, size_t lineLength,
     if (recordNumber < cx.nFirst || recordNumber > cx.nLast) return 0;
 
     const bool plu = cx.nFile == 1;
-    cx.nSelector = (plu && l.at(12) == '9') ? readNumber(l, 14, lineLength) : 0;
+    // The selector comes as a read writes it, one character: a digit, or from
+    // 'A' on a letter for 10 and up (so a line read back writes its own
+    // sub-record, not the PLU itself); a caller may give it in decimal.
+    if (plu && l.at(12) == '9') {
+        const unsigned char sel = l.at(14);
+        cx.nSelector = sel >= 'A' ? sel - 55 : readNumber(l, 14, lineLength);
+    } else {
+        cx.nSelector = 0;
+    }
     // The selector travels in one byte; a larger one would reach another
     // sub-record.
     if (cx.nSelector < 0 || cx.nSelector > 0xFF) return kTranslateOutOfRange;

@@ -616,16 +616,15 @@ TEST(RoundTrip, EveryLayoutCarriesItsRecordBackToTheScale) {
 
 // The PLU flag byte in the selector form: code 12 carries the whole byte,
 // codes 4, 11 and 17 add nothing, and the selector goes to nSelector. The
-// selector is read back as a decimal number, so a letter (10 and up) reads as
-// 0 and the line counts as an ordinary PLU line whose flag characters are
-// letters: 'C' gives bits 4 and 5 = 3 and bits 1 and 2 = 3.
+// selector is read back as the read wrote it: a digit, or a letter from 10 on,
+// so a sub-record read and written back lands on itself, not on the PLU.
 TEST(RoundTrip, PluSelectorForm) {
     struct Case {
         int selector;
         int readBack;
         uint8_t flags;
     };
-    const Case cases[] = {{1, 1, 1}, {5, 5, 5}, {9, 9, 9}, {12, 0, 0x36}};
+    const Case cases[] = {{1, 1, 1}, {5, 5, 5}, {9, 9, 9}, {12, 12, 12}, {35, 35, 35}};
     for (const Case& c : cases) {
         auto cx = writeContext(1, 1, 'S', 3, 1234, 1234, 39);
         cx->nSelector = c.selector;
