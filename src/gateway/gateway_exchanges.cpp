@@ -139,6 +139,8 @@ int32_t wrimodr(CommandContext& cx, CCommPort& port, const uint8_t* frame, int l
 
 namespace {
 
+constexpr int kShortestLine = 5;
+
 // The next line of a write text: its length before the line end, and the
 // length of that end (CR LF, a lone CR or LF, or none at the end of the text).
 int LineAt(const char* t, int* endLength) {
@@ -209,7 +211,10 @@ int32_t wrimodw(CommandContext& cx, CCommPort& port, const uint8_t* frame, int l
             char line[64];
             std::snprintf(line, sizeof line, "Valor de lgt %d", n);
             TraceLine(TraceLevel::Exchange, TraceKind::InfoReceive, F, line);
-            if (n > 0 && n < kMaxVandRecordLine) {
+            // A line of fewer than 5 characters, its end included, ends the
+            // command as it does on a Direct line: no record is that short,
+            // and the box would refuse it until the time-outs ran out.
+            if (n + endLength >= kShortestLine && n < kMaxVandRecordLine) {
                 currentLength = BuildVandRecordFrame(cx, record, text, n, "\r\n");
                 text += n + endLength;
                 state = 0;

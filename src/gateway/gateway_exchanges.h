@@ -22,7 +22,8 @@ int32_t wrimodr(CommandContext& cx, CCommPort& port, const uint8_t* frame, int l
 // The request, then one record frame per line of pBuffer after each ACK, then
 // the end frame. A line ends at CR LF, a lone CR or LF, or the end of the
 // text (a missing line end goes out as CR LF); a line of kMaxVandRecordLine
-// characters or more ends the write with the end frame, as an empty one does.
+// characters or more, or of fewer than 5 with its end (an empty one too),
+// ends the write with the end frame.
 int32_t wrimodw(CommandContext& cx, CCommPort& port, const uint8_t* frame, int length);
 // One frame, then its short answer: STX for a special command frame
 // (specialFrame), else printable text up to ETX or EOT, collected into

@@ -132,12 +132,14 @@ TEST_F(ExchangeTest, WriteSendsALineAfterEachAck) {
         int acks;                        // ACKs the box gives (after each write)
     };
     const Row rows[] = {
-        {"three lines", "L1\r\nL2\r\nL3\r\n", {"L1", "L2", "L3"}, true, 0, 5},
-        {"empty first line", "\r\nL2\r\n", {}, true, 0, 2},
-        {"last line without its end", "L1\r\nL2", {"L1", "L2"}, true, 0, 4},
-        {"a lone LF ends a line", "L1\nL2\r\n", {"L1", "L2"}, true, 0, 4},
+        {"three lines", "LN1\r\nLN2\r\nLN3\r\n", {"LN1", "LN2", "LN3"}, true, 0, 5},
+        {"empty first line", "\r\nLN2\r\n", {}, true, 0, 2},
+        {"a line shorter than 5 characters ends the write", "LN1\r\nL2\r\nLN3\r\n", {"LN1"}, true, 0, 3},
+        {"last line without its end", "LN1\r\nLINE5", {"LN1", "LINE5"}, true, 0, 4},
+        {"a last line of 4 characters ends the write", "LN1\r\nLINE", {"LN1"}, true, 0, 3},
+        {"a lone LF ends a line", "LINE\nLN2\r\n", {"LINE", "LN2"}, true, 0, 4},
         {"113 characters travel, 114 end the write", l113 + "\r\n" + l114 + "\r\n", {l113}, true, 0, 3},
-        {"box silent after the first ACK", "L1\r\n", {"L1", "L1", "L1", "L1"}, false, 3, 1},
+        {"box silent after the first ACK", "LN1\r\n", {"LN1", "LN1", "LN1", "LN1"}, false, 3, 1},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
