@@ -39,10 +39,19 @@ int32_t wrimodr(CommandContext& cx, CCommPort& port, const uint8_t* frame, int l
     int state = 0;
     int count = 0;
     uint64_t deadline = 0;
-    char* out = cx.pBuffer;
+    char* const start = cx.pBuffer;
+    char* out = start;
 
     while (!done) {
         if (send) {
+            // The box starts the read over for every request it gets, so the
+            // records of an earlier attempt come again: they replace what
+            // that attempt appended rather than run past the caller's buffer.
+            if (out != start) {
+                out = start;
+                *out = '\0';
+                cx.pBuffer = start;
+            }
             SendToBox(cx, port, frame, length, F);
             send = false;
             deadline = DeadlineFrom(port);
