@@ -96,6 +96,12 @@ int32_t wrimodr(CommandContext& cx, CCommPort& port, const uint8_t* frame, int l
                     count = 0;
                     overflow = false;
                 }
+            } else if (b == kStx) {
+                // No frame holds an STX: the one under way was cut off before
+                // its ETX (its attempt timed out), and a new one begins.
+                count = 0;
+                overflow = false;
+                endMark = false;
             } else if (b != kEtx) {
                 if (count < kFrameRoom) {
                     cx.bufResp[count++] = b;

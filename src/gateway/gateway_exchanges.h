@@ -18,7 +18,8 @@ class CCommPort;
 // appended to pBuffer as text lines with their CR LF. Records appended before
 // a failure stay there; a request sent again (after a NAK or a time-out)
 // starts the lines over, as the box starts the read over. A record frame
-// longer than bufResp is taken as a bad one.
+// longer than bufResp is taken as a bad one; one cut off before its ETX is
+// dropped at the next STX.
 int32_t wrimodr(CommandContext& cx, CCommPort& port, const uint8_t* frame, int length);
 // The request, then one record frame per line of pBuffer after each ACK, then
 // the end frame. A line ends at CR LF, a lone CR or LF, or the end of the
