@@ -22,6 +22,27 @@ uint64_t DeadlineFrom(CCommPort& port) {
 
 bool TimeoutsExceeded(uint32_t count) { return static_cast<int64_t>(count) > LinkSettings.retries; }
 
+// Whether the record line of a frame is the one a read takes next, its
+// taken-th: the box sends the records of the range in order, a PLU read with
+// a selector of 90 or more sub-records 0 to selector - 90 of each. A line
+// names its record from offset 5, in as many digits as its layout gives (the
+// picture files keep the last two), so the comparison is made in those
+// digits. A line without a number there is not judged.
+bool NextRecordLine(const CommandContext& cx, const uint8_t* line, int length, uint32_t taken) {
+    const int64_t perRecord = cx.nFile == 1 && cx.nSelector >= 90 ? cx.nSelector - 89 : 1;
+    const int64_t lines = (static_cast<int64_t>(cx.nLast) - cx.nFirst + 1) * perRecord;
+    if (static_cast<int64_t>(taken) >= lines) return false;
+    uint64_t number = 0, modulus = 1;
+    int at = 5;
+    for (; at < length && at < 5 + 9 && line[at] >= '0' && line[at] <= '9'; ++at) {
+        number = number * 10 + static_cast<uint64_t>(line[at] - '0');
+        modulus *= 10;
+    }
+    if (at == 5) return true;
+    const uint64_t expected = static_cast<uint64_t>(cx.nFirst + static_cast<int64_t>(taken) / perRecord);
+    return number == expected % modulus;
+}
+
 }  // namespace
 
 int32_t wrimodr(CommandContext& cx, CCommPort& port, const uint8_t* frame, int length) {
@@ -41,6 +62,7 @@ int32_t wrimodr(CommandContext& cx, CCommPort& port, const uint8_t* frame, int l
     uint64_t deadline = 0;
     char* const start = cx.pBuffer;
     char* out = start;
+    uint32_t taken = 0;  // lines appended by this attempt
 
     while (!done) {
         if (send) {
@@ -52,6 +74,7 @@ int32_t wrimodr(CommandContext& cx, CCommPort& port, const uint8_t* frame, int l
                 *out = '\0';
                 cx.pBuffer = start;
             }
+            taken = 0;
             SendToBox(cx, port, frame, length, F);
             send = false;
             deadline = DeadlineFrom(port);
@@ -111,7 +134,6 @@ int32_t wrimodr(CommandContext& cx, CCommPort& port, const uint8_t* frame, int l
                 if (b == kEot) endMark = true;
             } else {
                 // A whole record frame: the line, CR LF and two check digits.
-                EmptyRing(cx);
                 cx.bufResp[count] = 0;
                 if (TraceKindEnabled(TraceKind::InfoSend)) {
                     char text[kRxBufferSize + 32];
@@ -121,6 +143,17 @@ int32_t wrimodr(CommandContext& cx, CCommPort& port, const uint8_t* frame, int l
                 const bool good = !overflow && count >= 4 &&
                                   VandCheckDigitsOk(cx.bufResp, 0, count - 5, count - 2);
                 state = 1;
+                if (good && !endMark && !NextRecordLine(cx, cx.bufResp, count - 4, taken)) {
+                    // An answer of an earlier attempt, come late, or one come
+                    // twice: the box waits for the ACK of another frame, which
+                    // may follow in what is waiting, and an ACK now would
+                    // make it pass over a record.
+                    TraceLine(TraceLevel::Exchange, TraceKind::Error, F, "Record frame out of sequence ignored");
+                    continue;
+                }
+                // Whatever waits behind a frame that is answered came before
+                // the answer: it is dropped.
+                EmptyRing(cx);
                 if (!good) {
                     if (++cx.nBadChecksums > kMaxBadFrames) {
                         result = VANDDLL_E_CHECKSUM;
@@ -145,6 +178,7 @@ int32_t wrimodr(CommandContext& cx, CCommPort& port, const uint8_t* frame, int l
                     *out = '\0';
                     cx.pBuffer = out;
                 }
+                ++taken;
             }
         }
     }

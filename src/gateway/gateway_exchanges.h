@@ -19,7 +19,10 @@ class CCommPort;
 // a failure stay there; a request sent again (after a NAK or a time-out)
 // starts the lines over, as the box starts the read over. A record frame
 // longer than bufResp is taken as a bad one; one cut off before its ETX is
-// dropped at the next STX.
+// dropped at the next STX; one whose line is not for the record due next
+// (an answer of an earlier attempt, come late or twice) is dropped without an
+// answer, so no line lands in the caller's buffer but its own record's, and
+// none past the lines of the range.
 int32_t wrimodr(CommandContext& cx, CCommPort& port, const uint8_t* frame, int length);
 // The request, then one record frame per line of pBuffer after each ACK, then
 // the end frame. A line ends at CR LF, a lone CR or LF, or the end of the

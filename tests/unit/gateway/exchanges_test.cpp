@@ -91,6 +91,8 @@ TEST_F(ExchangeTest, ReadEndings) {
         {"a frame cut off before its ETX gives way to the next STX",
          {Cat({kAckByte, Bytes(f1.begin(), f1.end() - 1)}), Cat({kAckByte, f1}), f2, EotFrame()}, 0,
          {'R', 'R', 'A', 'A', 'A'}, both},
+        {"a record frame come twice is passed over unanswered", {Cat({kAckByte, f1}), Cat({f1, f2}), EotFrame()}, 0,
+         {'R', 'A', 'A', 'A'}, both},
         {"bad check digits answered with NAK", {Cat({kAckByte, bad}), f1, EotFrame()}, 0, {'R', 'N', 'A', 'A'},
          first},
         {"fourth bad frame; the record before it stays", {Cat({kAckByte, f1}), bad, bad, bad, bad}, 6,
