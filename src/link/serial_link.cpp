@@ -2,7 +2,10 @@
 
 #include "platform/platform.h"
 
-bool PortSerialLink::purge() { return plat::serialPurge(handle_); }
+// Before each write of an exchange: what arrived earlier is stale, but what
+// was written earlier (a frame that awaits no answer, the last ACK of a
+// gateway read) may not have left yet, and dropping it would lose it.
+bool PortSerialLink::purge() { return plat::serialPurgeInput(handle_); }
 
 bool PortSerialLink::write(const uint8_t* data, int n) { return plat::serialWrite(handle_, data, n); }
 

@@ -9,6 +9,7 @@
 class SerialLink {
 public:
     virtual ~SerialLink() = default;
+    // Drops the input not yet read; the output already written still leaves.
     virtual bool purge() = 0;
     virtual bool write(const uint8_t* data, int n) = 0;
     // Bytes waiting, -1 when the status query failed; errors gets the comm

@@ -142,6 +142,9 @@ bool serialSetImmediateTimeouts(SerialPort* p);
 bool serialSetEventMask(SerialPort* p, uint32_t mask);
 // Abandons and discards pending input and output.
 bool serialPurge(SerialPort* p);
+// Discards the input that has arrived and not been read; what was written
+// goes on out.
+bool serialPurgeInput(SerialPort* p);
 bool serialGetSettings(SerialPort* p, SerialSettings* s);
 bool serialSetSettings(SerialPort* p, const SerialSettings& s);
 bool serialEscape(SerialPort* p, unsigned function);

@@ -158,6 +158,14 @@ bool serialPurge(SerialPort* p) {
     return ::tcflush(p->fd, TCIOFLUSH) == 0;
 }
 
+bool serialPurgeInput(SerialPort* p) {
+    if (!Valid(p)) {
+        errno = EBADF;
+        return false;
+    }
+    return ::tcflush(p->fd, TCIFLUSH) == 0;
+}
+
 bool serialGetSettings(SerialPort* p, SerialSettings* s) {
     if (!Valid(p) || s == nullptr) {
         errno = EBADF;

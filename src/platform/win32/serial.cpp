@@ -84,6 +84,15 @@ bool serialPurge(SerialPort* p) {
     return PurgeComm(p->handle, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR) != 0;
 }
 
+bool serialPurgeInput(SerialPort* p) {
+    if (!Valid(p)) {
+        Refuse();
+        return false;
+    }
+    p->hasPushback = false;
+    return PurgeComm(p->handle, PURGE_RXABORT | PURGE_RXCLEAR) != 0;
+}
+
 bool serialGetSettings(SerialPort* p, SerialSettings* s) {
     if (!Valid(p) || s == nullptr) {
         Refuse();

@@ -204,6 +204,24 @@ TEST_F(SerialPortTest, RawWriteAndReadCrossThePort) {
     EXPECT_EQ(TextsOf(1, "|DR|", "LeerCarsPuerto").size(), 2u);
 }
 
+// The purge before each write drops what came in, never what went out: a
+// frame that awaits no answer is still on its way when the next one follows.
+TEST_F(SerialPortTest, AWriteDropsTheInputButNotTheOutputBeforeIt) {
+    ASSERT_EQ(port_.EstablecerConexion(), 0);
+    const uint8_t stale[] = {'o', 'l', 'd'};
+    ASSERT_EQ(::write(master_, stale, sizeof stale), static_cast<ssize_t>(sizeof stale));
+    ASSERT_TRUE(WaitForWaiting(static_cast<int>(sizeof stale)));
+    const std::vector<uint8_t> first = {0x7C, 0x7C, 0x85, 0x00, 0x6A, 0x02, 0x0F, 0x7D};
+    const std::vector<uint8_t> second = {0x06};
+    EXPECT_EQ(port_.EscribirCarsPuerto(first.data(), static_cast<int>(first.size())), 1);
+    EXPECT_EQ(port_.EscribirCarsPuerto(second.data(), static_cast<int>(second.size())), 1);
+    uint32_t flags = 0;
+    EXPECT_EQ(port_.serialLink().waiting(&flags), 0);
+    std::vector<uint8_t> both = first;
+    both.insert(both.end(), second.begin(), second.end());
+    EXPECT_EQ(ReadMaster(both.size()), both);
+}
+
 TEST_F(SerialPortTest, WaitReadableWakesForAByteAndTimesOutWithout) {
     ASSERT_EQ(port_.EstablecerConexion(), 0);
     EXPECT_FALSE(port_.serialLink().waitReadable(20));
