@@ -78,6 +78,9 @@ std::vector<std::string> TraceAudit::From(size_t index) const {
 }
 
 std::string TraceAudit::CheckLog(size_t* checked) {
+    // Asked before the audit's own lock: Observe takes that one under the
+    // queue's.
+    const size_t queued = g_Monitor.QueuedMessages();
     std::lock_guard<std::mutex> guard(lock_);
     std::ostringstream why;
     if (!numbering_.empty()) return numbering_;
@@ -86,7 +89,6 @@ std::string TraceAudit::CheckLog(size_t* checked) {
     std::string written, part;
     if (ReadFile(kOldLog, part)) written = part;
     if (ReadFile(kLog, part)) written += part;
-    const size_t queued = g_Monitor.QueuedMessages();
     const size_t expected = queued <= messages_.size() ? messages_.size() - queued : 0;
     size_t at = 0;
     for (size_t i = 0; i < expected; ++i) {
