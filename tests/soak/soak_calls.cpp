@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "plu_records.h"
+#include "support/result_codes.h"
 #include "vanddll.h"
 
 namespace soak {
@@ -274,24 +275,8 @@ std::string CheckStatus(const Call& call, const Outcome& out) {
 
 }  // namespace
 
-bool HeaderCode(int code) {
-    static const int kCodes[] = {
-        VANDDLL_OK,           VANDDLL_E_NO_LINK,         VANDDLL_E_NOT_OPEN,         VANDDLL_E_TIMEOUT,
-        VANDDLL_E_SETTINGS,   VANDDLL_E_CHECKSUM,        VANDDLL_E_NACK,             VANDDLL_E_REFUSED,
-        VANDDLL_E_PURGE,      VANDDLL_E_BITMAP,          VANDDLL_E_OTHER_SCALE,      VANDDLL_E_OTHER_REQUEST,
-        VANDDLL_E_LABEL_REWIND, VANDDLL_E_LABEL_FORMAT,  VANDDLL_E_LABEL_SHORT,      VANDDLL_E_LABEL_LONG,
-        VANDDLL_E_LABEL_CREATE, VANDDLL_E_LABEL_PATH,    VANDDLL_E_LINE_TOO_LONG,    VANDDLL_E_REQUEST_TOO_LONG,
-        VANDDLL_E_LABEL_IO,   VANDDLL_E_LABEL_LENGTH,    VANDDLL_E_SOCKET_OPEN,      VANDDLL_E_OTHER_LINK,
-        VANDDLL_E_GATEWAY_ON_SOCKET, VANDDLL_E_SERIAL_ONLY, VANDDLL_E_NULL_ARGUMENT, VANDDLL_E_RANGE,
-        VANDDLL_E_PASSWORD,   VANDDLL_E_NOT_BUILT,       VANDDLL_E_CONNECT,          VANDDLL_E_INTERNAL,
-    };
-    for (int c : kCodes)
-        if (c == code) return true;
-    return false;
-}
-
 std::string CheckCall(const Call& call, const Outcome& out, SoakLink& link, PluModel& model, bool lateAck) {
-    if (!HeaderCode(out.code)) return "code " + std::to_string(out.code) + " is none of the header's";
+    if (!IsHeaderCode(out.code)) return "code " + std::to_string(out.code) + " is none of the header's";
     // A peer that goes away may end a call in ways no fault of the line does.
     if (!call.hangUp && !link.Ends(out.code))
         return "code " + std::to_string(out.code) + " is none that the link's exchanges end with";

@@ -72,7 +72,4 @@ std::string CheckCall(const Call& call, const Outcome& outcome, SoakLink& link, 
 // password in clear.
 std::string CheckTrace(const Call& call, int code, const std::vector<std::string>& messages);
 
-// Every code that the header names.
-bool HeaderCode(int code);
-
 }  // namespace soak
