@@ -21,6 +21,29 @@ uint64_t DeadlineFrom(CCommPort& port) {
     return port.clock().nowMs() + static_cast<uint64_t>(LinkSettings.timeoutMs < 0 ? 0 : LinkSettings.timeoutMs);
 }
 
+// Whether the record line of a frame is the one a read takes next, its
+// taken-th: the box sends the records of the range in order, a PLU read with
+// a selector of 90 or more sub-records 0 to selector - 90 of each. A line
+// names its record from offset 5, in as many digits as its layout gives (the
+// picture files keep the last two), so the comparison is made in those
+// digits. A line without a number there is not judged.
+enum class LineOrder { Due, BeyondTheRange, OutOfSequence };
+
+LineOrder NextRecordLine(const CommandContext& cx, const uint8_t* line, int length, uint32_t taken) {
+    const int64_t perRecord = cx.nFile == 1 && cx.nSelector >= 90 ? cx.nSelector - 89 : 1;
+    const int64_t lines = (static_cast<int64_t>(cx.nLast) - cx.nFirst + 1) * perRecord;
+    if (static_cast<int64_t>(taken) >= lines) return LineOrder::BeyondTheRange;
+    uint64_t number = 0, modulus = 1;
+    int at = 5;
+    for (; at < length && at < 5 + 9 && line[at] >= '0' && line[at] <= '9'; ++at) {
+        number = number * 10 + static_cast<uint64_t>(line[at] - '0');
+        modulus *= 10;
+    }
+    if (at == 5) return LineOrder::Due;
+    const uint64_t expected = static_cast<uint64_t>(cx.nFirst + static_cast<int64_t>(taken) / perRecord);
+    return number == expected % modulus ? LineOrder::Due : LineOrder::OutOfSequence;
+}
+
 }  // namespace
 
 int32_t wrimodr(CommandContext& cx, CCommPort& port, const uint8_t* frame, int length) {
@@ -38,10 +61,21 @@ int32_t wrimodr(CommandContext& cx, CCommPort& port, const uint8_t* frame, int l
     int state = 0;
     int count = 0;
     uint64_t deadline = 0;
-    char* out = cx.pBuffer;
+    char* const start = cx.pBuffer;
+    char* out = start;
+    uint32_t taken = 0;  // lines appended by this attempt
 
     while (!done) {
         if (send) {
+            // The box starts the read over for every request it gets, so the
+            // records of an earlier attempt come again: they replace what
+            // that attempt appended rather than run past the caller's buffer.
+            if (out != start) {
+                out = start;
+                *out = '\0';
+                cx.pBuffer = start;
+            }
+            taken = 0;
             SendToBox(cx, port, frame, length, F);
             send = false;
             deadline = DeadlineFrom(port);
@@ -78,6 +112,12 @@ int32_t wrimodr(CommandContext& cx, CCommPort& port, const uint8_t* frame, int l
                     count = 0;
                     overflow = false;
                 }
+            } else if (b == kStx) {
+                // No frame holds an STX: the one under way was cut off before
+                // its ETX (its attempt timed out), and a new one begins.
+                count = 0;
+                overflow = false;
+                endMark = false;
             } else if (b != kEtx) {
                 if (count < kFrameRoom) {
                     cx.bufResp[count++] = b;
@@ -87,7 +127,6 @@ int32_t wrimodr(CommandContext& cx, CCommPort& port, const uint8_t* frame, int l
                 if (b == kEot) endMark = true;
             } else {
                 // A whole record frame: the line, CR LF and two check digits.
-                EmptyRing(cx);
                 cx.bufResp[count] = 0;
                 if (TraceKindEnabled(TraceKind::InfoSend)) {
                     char text[kRxBufferSize + 32];
@@ -99,6 +138,19 @@ int32_t wrimodr(CommandContext& cx, CCommPort& port, const uint8_t* frame, int l
                 const bool good = !overflow && count >= 4 && count - 2 <= kMaxLineChars &&
                                   VandCheckDigitsOk(cx.bufResp, 0, count - 5, count - 2);
                 state = 1;
+                const LineOrder order =
+                    good && !endMark ? NextRecordLine(cx, cx.bufResp, count - 4, taken) : LineOrder::Due;
+                if (order == LineOrder::OutOfSequence) {
+                    // An answer of an earlier attempt, come late, or one come
+                    // twice: the box waits for the ACK of another frame, which
+                    // may follow in what is waiting, and an ACK now would
+                    // make it pass over a record.
+                    TraceLine(TraceLevel::Exchange, TraceKind::Error, F, "Record frame out of sequence ignored");
+                    continue;
+                }
+                // Whatever waits behind a frame that is answered came before
+                // the answer: it is dropped.
+                EmptyRing(cx);
                 if (!good) {
                     if (++cx.nBadChecksums > kMaxBadFrames) {
                         result = VANDDLL_E_CHECKSUM;
@@ -117,7 +169,11 @@ int32_t wrimodr(CommandContext& cx, CCommPort& port, const uint8_t* frame, int l
                 }
                 const int line = count - 2;
                 VandFieldsToAnsi(cx, reinterpret_cast<char*>(cx.bufResp), line);
-                if (out != nullptr && cx.pBufferEnd != nullptr && line >= cx.pBufferEnd - out) {
+                if (order == LineOrder::BeyondTheRange) {
+                    // More than the range asked for: answered, so the box goes
+                    // on to its end, and not kept.
+                    TraceLine(TraceLevel::Exchange, TraceKind::Error, F, "Record beyond the range dropped");
+                } else if (out != nullptr && cx.pBufferEnd != nullptr && line >= cx.pBufferEnd - out) {
                     TraceLine(TraceLevel::Exchange, TraceKind::Error, F, "Record dropped: no room left");
                 } else if (out != nullptr) {
                     std::memcpy(out, cx.bufResp, static_cast<size_t>(line));
@@ -125,6 +181,7 @@ int32_t wrimodr(CommandContext& cx, CCommPort& port, const uint8_t* frame, int l
                     *out = '\0';
                     cx.pBuffer = out;
                 }
+                ++taken;
             }
         }
     }
@@ -133,6 +190,8 @@ int32_t wrimodr(CommandContext& cx, CCommPort& port, const uint8_t* frame, int l
 }
 
 namespace {
+
+constexpr int kShortestLine = 5;
 
 // The next line of a write text: its length before the line end, and the
 // length of that end (CR LF, a lone CR or LF, or none at the end of the text).
@@ -196,7 +255,10 @@ int32_t wrimodw(CommandContext& cx, CCommPort& port, const uint8_t* frame, int l
             char line[64];
             std::snprintf(line, sizeof line, "Valor de lgt %d", n);
             TraceLine(TraceLevel::Exchange, TraceKind::InfoReceive, F, line);
-            if (n > 0 && n < kMaxVandRecordLine) {
+            // A line of fewer than 5 characters, its end included, ends the
+            // command as it does on a Direct line: no record is that short,
+            // and the box would refuse it until the time-outs ran out.
+            if (n + endLength >= kShortestLine && n < kMaxVandRecordLine) {
                 currentLength = BuildVandRecordFrame(cx, record, text, n, "\r\n");
                 text += n + endLength;
                 state = 0;

@@ -16,15 +16,20 @@ class CCommPort;
 
 // Records from the box, each answered with ACK (NAK for wrong check digits),
 // appended to pBuffer as text lines with their CR LF. Records appended before
-// a failure stay there. A record frame whose line (CR LF included) is longer
-// than kMaxLineChars is taken as a bad one, so a read never gives more than
-// that per record. With pBufferEnd set, a record that would reach it is
-// acknowledged and dropped.
+// a failure stay there; a request sent again (after a NAK or a time-out)
+// starts the lines over, as the box starts the read over. A record frame
+// longer than bufResp is taken as a bad one; one cut off before its ETX is
+// dropped at the next STX; one whose line is not for the record due next
+// (an answer of an earlier attempt, come late or twice) is dropped without an
+// answer, so no line lands in the caller's buffer but its own record's, and
+// none past the lines of the range; with pBufferEnd set, a record
+// that would reach it is acknowledged and dropped.
 int32_t wrimodr(CommandContext& cx, CCommPort& port, const uint8_t* frame, int length);
 // The request, then one record frame per line of pBuffer after each ACK, then
 // the end frame. A line ends at CR LF, a lone CR or LF, or the end of the
 // text (a missing line end goes out as CR LF); a line of kMaxVandRecordLine
-// characters or more ends the write with the end frame, as an empty one does.
+// characters or more, or of fewer than 5 with its end (an empty one too),
+// ends the write with the end frame.
 int32_t wrimodw(CommandContext& cx, CCommPort& port, const uint8_t* frame, int length);
 // One frame, then its short answer: STX for a special command frame
 // (specialFrame), else printable text up to ETX or EOT, collected into

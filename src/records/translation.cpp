@@ -344,7 +344,9 @@ int32_t TraduccioPC2BAL(CommandContext& cx, const char* line, size_t lineLength,
             ++pos;
             break;
         case FldLow6:
-            rec.set(f, static_cast<uint8_t>(((c & 3) << 4) | (l.at(pos + 1) & 0x0F)));
+            // The low digit is read out as a hexadecimal digit: 'A' to 'F'
+            // must come back as 10 to 15, not as 1 to 6.
+            rec.set(f, static_cast<uint8_t>(((c & 3) << 4) | HexToByte('0', static_cast<char>(l.at(pos + 1)))));
             pos += 2;
             joined = n == 0;
             break;

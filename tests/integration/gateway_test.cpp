@@ -78,29 +78,36 @@ TEST_F(GatewaySession, FaultsGiveTheirCodeAndLeaveTheLinkUsable) {
         {"an endless frame", FaultKind::Endless, 1, 2, VANDDLL_E_TIMEOUT},
         {"garbage between frames", FaultKind::Garbage, 1, 3, VANDDLL_OK},
     };
+    // A read of two records that succeeds ends with three ACKs after its
+    // request, one per record frame and one for the end frame; the last one
+    // reaches the box after the call returned.
+    auto lastAckArrived = [&] {
+        for (int i = 0; i < 1000; ++i) {
+            const std::vector<std::string> log = box.frameLog();
+            size_t request = log.size();
+            for (size_t k = 0; k < log.size(); ++k)
+                if (log[k].rfind("<STX>2", 0) == 0) request = k;
+            if (request < log.size() && log.size() - request == 4) return true;
+            usleep(2000);
+        }
+        return false;
+    };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        box.clearFaults();
-        box.clearFrameLog();
         vandsim::FaultRule rule;
         rule.kind = r.kind;
         rule.value = r.kind == FaultKind::Endless ? 3000 : 0;  // longer than any receive buffer
         rule.trigger = vandsim::FaultRule::Trigger::Range;
-        // Requests are counted from the box's start: these are the next ones,
-        // once the last ACK of the call before has reached the box.
-        uint32_t done = box.counters().requests;
-        for (int i = 0; i < 50; ++i) {
-            usleep(2000);
-            const uint32_t now = box.counters().requests;
-            if (now == done) break;
-            done = now;
-        }
+        // Requests are counted from the box's start: these are the next ones.
+        const uint32_t done = box.counters().requests;
         rule.first = done + r.first;
         rule.last = done + r.last;
         box.addFault(rule);
         EXPECT_EQ(plr('S', 5, 1, 2, buffer.data(), 0), r.result);
         box.clearFaults();
+        box.clearFrameLog();
         EXPECT_EQ(plr('S', 5, 1, 2, buffer.data(), 0), 0);
+        EXPECT_TRUE(lastAckArrived());
     }
 }
 

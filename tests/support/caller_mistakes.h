@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/result_codes.h"
 #include "vanddll.h"
 
 namespace callermistakes {
@@ -72,20 +73,6 @@ int Call(int(VANDDLL_API* fn)(A...), const char* letters, const Mistake& m, Buff
     return CallWith(fn, letters, m, b, std::index_sequence_for<A...>{});
 }
 
-inline bool NamedCode(int rc) {
-    static const int kCodes[] = {
-        VANDDLL_OK, VANDDLL_E_NO_LINK, VANDDLL_E_NOT_OPEN, VANDDLL_E_TIMEOUT, VANDDLL_E_SETTINGS,
-        VANDDLL_E_CHECKSUM, VANDDLL_E_NACK, VANDDLL_E_REFUSED, VANDDLL_E_PURGE, VANDDLL_E_BITMAP,
-        VANDDLL_E_OTHER_SCALE, VANDDLL_E_OTHER_REQUEST, VANDDLL_E_LABEL_REWIND, VANDDLL_E_LABEL_FORMAT,
-        VANDDLL_E_LABEL_SHORT, VANDDLL_E_LABEL_LONG, VANDDLL_E_LABEL_CREATE, VANDDLL_E_LABEL_PATH,
-        VANDDLL_E_LINE_TOO_LONG, VANDDLL_E_REQUEST_TOO_LONG, VANDDLL_E_LABEL_IO, VANDDLL_E_LABEL_LENGTH,
-        VANDDLL_E_SOCKET_OPEN, VANDDLL_E_OTHER_LINK, VANDDLL_E_GATEWAY_ON_SOCKET, VANDDLL_E_SERIAL_ONLY,
-        VANDDLL_E_NULL_ARGUMENT, VANDDLL_E_RANGE, VANDDLL_E_PASSWORD, VANDDLL_E_LINK_LOST, VANDDLL_E_SHORT_LINE,
-        VANDDLL_E_NOT_BUILT, VANDDLL_E_CONNECT, VANDDLL_E_INTERNAL};
-    for (int c : kCodes)
-        if (rc == c) return true;
-    return false;
-}
 
 // The mistakes, each applied to every argument of every export at once.
 inline std::vector<Mistake> Mistakes(const std::string& hugeText, const std::string& longPath) {
@@ -124,7 +111,7 @@ void Run(Resolve resolve, const std::function<void()>& restore,
             const int rc = Call(fn, arguments, m, buffers);                                            \
             const bool socketCall = std::strcmp(#fn_name, "opensocket") == 0 ||                           \
                                     std::strcmp(#fn_name, "closesockets") == 0;                           \
-            if (!NamedCode(rc) && !(socketCall && rc > 0))                                             \
+            if (!IsHeaderCode(rc) && !(socketCall && rc > 0))                                             \
                 fail(std::string(#fn_name) + " with " + m.name + ": code " + std::to_string(rc));         \
         }                                                                                              \
         restore();                                                                                     \

@@ -84,6 +84,15 @@ TEST_F(ExchangeTest, ReadEndings) {
         {"fourth NAK", {kNakByte, kNakByte, kNakByte, kNakByte}, 8, {'R', 'R', 'R', 'R'}, ""},
         {"three NAKs, then good", {kNakByte, kNakByte, kNakByte, Cat({kAckByte, f1}), EotFrame()}, 0,
          {'R', 'R', 'R', 'R', 'A', 'A'}, first},
+        {"a NAK after a record: the read starts over and takes the record once",
+         {Cat({kAckByte, f1}), kNakByte, Cat({kAckByte, f1}), f2, EotFrame()}, 0, {'R', 'A', 'R', 'A', 'A', 'A'}, both},
+        {"a time-out after a record: the same", {Cat({kAckByte, f1}), {}, Cat({kAckByte, f1}), f2, EotFrame()}, 0,
+         {'R', 'A', 'R', 'A', 'A', 'A'}, both},
+        {"a frame cut off before its ETX gives way to the next STX",
+         {Cat({kAckByte, Bytes(f1.begin(), f1.end() - 1)}), Cat({kAckByte, f1}), f2, EotFrame()}, 0,
+         {'R', 'R', 'A', 'A', 'A'}, both},
+        {"a record frame come twice is passed over unanswered", {Cat({kAckByte, f1}), Cat({f1, f2}), EotFrame()}, 0,
+         {'R', 'A', 'A', 'A'}, both},
         {"bad check digits answered with NAK", {Cat({kAckByte, bad}), f1, EotFrame()}, 0, {'R', 'N', 'A', 'A'},
          first},
         {"fourth bad frame; the record before it stays", {Cat({kAckByte, f1}), bad, bad, bad, bad}, 6,
@@ -112,15 +121,15 @@ TEST_F(ExchangeTest, ReadEndings) {
 }
 
 TEST_F(ExchangeTest, ReadIntoTheLibrarysOwnAreaKeepsToItsRoom) {
-    box.respond = Replies({Cat({kAckByte, RecordFrame(kLine2)}), RecordFrame(kLine2), EotFrame()});
+    box.respond = Replies({Cat({kAckByte, RecordFrame(kLine1)}), RecordFrame(kLine2), EotFrame()});
     Read();
     std::memset(buffer, 0x55, sizeof buffer);
-    const int room = static_cast<int>(kLine2.size()) + 2 + 1 + 10;  // one line, CR LF and NUL, not two
+    const int room = static_cast<int>(kLine1.size()) + 2 + 1 + 10;  // one line, CR LF and NUL, not two
     cx.pBufferEnd = buffer + room;
     const Bytes request = Request();
     EXPECT_EQ(wrimodr(cx, port, request.data(), static_cast<int>(request.size())), 0);
-    EXPECT_EQ(std::string(buffer), kLine2 + "\r\n");
-    for (int i = static_cast<int>(kLine2.size()) + 3; i < room + 64; ++i) ASSERT_EQ(buffer[i], 0x55) << i;
+    EXPECT_EQ(std::string(buffer), Ansi(kLine1) + "\r\n");
+    for (int i = static_cast<int>(kLine1.size()) + 3; i < room + 64; ++i) ASSERT_EQ(buffer[i], 0x55) << i;
 }
 
 TEST_F(ExchangeTest, WridirEventEndsTheWait) {
@@ -146,12 +155,14 @@ TEST_F(ExchangeTest, WriteSendsALineAfterEachAck) {
         int acks;                        // ACKs the box gives (after each write)
     };
     const Row rows[] = {
-        {"three lines", "L1\r\nL2\r\nL3\r\n", {"L1", "L2", "L3"}, true, 0, 5},
-        {"empty first line", "\r\nL2\r\n", {}, true, 0, 2},
-        {"last line without its end", "L1\r\nL2", {"L1", "L2"}, true, 0, 4},
-        {"a lone LF ends a line", "L1\nL2\r\n", {"L1", "L2"}, true, 0, 4},
+        {"three lines", "LN1\r\nLN2\r\nLN3\r\n", {"LN1", "LN2", "LN3"}, true, 0, 5},
+        {"empty first line", "\r\nLN2\r\n", {}, true, 0, 2},
+        {"a line shorter than 5 characters ends the write", "LN1\r\nL2\r\nLN3\r\n", {"LN1"}, true, 0, 3},
+        {"last line without its end", "LN1\r\nLINE5", {"LN1", "LINE5"}, true, 0, 4},
+        {"a last line of 4 characters ends the write", "LN1\r\nLINE", {"LN1"}, true, 0, 3},
+        {"a lone LF ends a line", "LINE\nLN2\r\n", {"LINE", "LN2"}, true, 0, 4},
         {"113 characters travel, 114 end the write", l113 + "\r\n" + l114 + "\r\n", {l113}, true, 0, 3},
-        {"box silent after the first ACK", "L1\r\n", {"L1", "L1", "L1", "L1"}, false, 3, 1},
+        {"box silent after the first ACK", "LN1\r\n", {"LN1", "LN1", "LN1", "LN1"}, false, 3, 1},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);

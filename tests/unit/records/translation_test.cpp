@@ -337,8 +337,9 @@ TEST(PcToScale, FieldCharacterRules) {
         {33, "S 01 00 3c4F\r\n", 7, 0x3C},      // lower-case hexadecimal
         {33, "S 01 00 3c4f\r\n", 8, 0x4F},      //
         {33, "S 01 00 zz00\r\n", 7, 0x33},      // no check: 7 off above '9', low four bits
-        {4, "S 01 0001 002A00 0\r\n", 7, 0x21},  // code 9 low digit: the character's low bits
-        {4, "S 01 0001 00FF00 0\r\n", 7, 0x26},  // code 9 high digit: two bits only
+        {4, "S 01 0001 002A00 0\r\n", 7, 0x2A},  // code 9 low digit: hexadecimal, as a read gives it
+        {4, "S 01 0001 003f00 0\r\n", 7, 0x3F},  //
+        {4, "S 01 0001 00FF00 0\r\n", 7, 0x2F},  // code 9 high digit: two bits only
         {51, "S 01 00 LOT-0001 07 99 AB 7x 000000 000000 -1 00 00 00 00\r\n", 15, 7},
         {51, "S 01 00 LOT-0001 07 99 AB 7x 000000 000000 -1 00 00 00 00\r\n", 16, 99},
         {51, "S 01 00 LOT-0001 07 99 AB 7x 000000 000000 -1 00 00 00 00\r\n", 17, 0},
@@ -533,7 +534,7 @@ bool shiftsLaterFields(const LayoutEntry& e) {
 int spanOf(const LayoutEntry& e) { return e.length ? e.length : (e.code == FldLow6 ? 1 : 0); }
 
 // Record values that the line can carry whole: text in characters both code
-// pages share, two-digit values below 100, code-9 low digits below 10.
+// pages share, two-digit values below 100.
 uint8_t sampleByte(const RecordLayout& layout, int offset) {
     static const uint8_t kText[] = {'A', 'z', ' ', '0', '~', 0x82, 0x81, 0xA4, 0xE1, 0x9C, 0x80, 0x99, 0x7F};
     uint8_t v = static_cast<uint8_t>(offset * 73 + 0x5D);
@@ -541,7 +542,6 @@ uint8_t sampleByte(const RecordLayout& layout, int offset) {
         if (offset < e->offset || offset >= e->offset + spanOf(*e)) continue;
         if (e->code == FldText) v = kText[offset % sizeof kText];
         if (e->code == FldDec2) v = static_cast<uint8_t>(v % 100);
-        if (e->code == FldLow6) v = static_cast<uint8_t>((v & 0xF0) | ((v & 0x0F) % 10));
         if (e->code == FldRaw && offset % 5 == 0) v = "\0\r\n\x7F\xFF"[offset / 5 % 5];
     }
     return v;
