@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // vandctl: calls any export of the library from the command line.
 //
 //   vandctl [options] EXPORT ARGS... [-- EXPORT ARGS...]...

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulator's own codec: checksums, escapes, the serial frame collector.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The gateway box's input, faults, frame log and line layout; the answers to
 // each frame are in gateway_exchanges.cpp.
 #include "vandsim/gateway_box.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // vand-sim: one or more simulated scales answering the Direct protocol on a
 // pty, a serial device and/or UDP, or (--gateway) a gateway box serving lines
 // of scales on a pty or a serial device. See tools/sim/README.md.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "vandsim/request_log.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "vandsim/seed.h"
 
 #include <dirent.h>

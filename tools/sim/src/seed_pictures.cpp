@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Seed data of the raw files: the logo and the format picture from bitmap
 // files, labels from label files, each in the form the library writes them.
 #include <dirent.h>

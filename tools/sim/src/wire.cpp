@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "vandsim/wire.h"
 
 namespace vandsim {

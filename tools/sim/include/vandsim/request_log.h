@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What every simulated device keeps of the requests it receives: the faults
 // it is to spoil their answers with, and the log of the frames themselves.
 // The lock guards the device's whole state; the device takes it in every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bytes of the Direct protocol as the simulated scale sees them: checksums,
 // the escapes of the framing characters, the collector of serial frames, and
 // the hex rendering of the frame log. The simulator has its own copy of these
