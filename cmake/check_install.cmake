@@ -30,7 +30,7 @@ endforeach()
 
 unset(ENV{LD_LIBRARY_PATH})
 if(TOOLS)
-  run("installed vandctl" ${prefix}/${BINDIR}/vandctl --list)
+  run("installed vandctl" ${prefix}/${BINDIR}/vandctl --version)
   run("installed vand-sim" ${prefix}/${BINDIR}/vand-sim --help)
 endif()
 
