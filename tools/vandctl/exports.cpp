@@ -30,6 +30,19 @@ int Call(int (*fn)(P...), CallArguments& a) {
     return CallWith(fn, a, std::index_sequence_for<P...>{});
 }
 
+#if defined(_WIN32) && !defined(_WIN64)
+// The 32-bit DLL's exports are stdcall, a calling convention of their own.
+template <typename... P, size_t... I>
+int CallWith(int(__stdcall* fn)(P...), CallArguments& a, std::index_sequence<I...>) {
+    return fn(Argument<P>(a, I)...);
+}
+
+template <typename... P>
+int Call(int(__stdcall* fn)(P...), CallArguments& a) {
+    return CallWith(fn, a, std::index_sequence_for<P...>{});
+}
+#endif
+
 }  // namespace
 
 const std::vector<Signature>& Signatures() {
