@@ -52,6 +52,10 @@ USAGE = [
     (["--baud", "9600", "bloq", "S", "5"], "--udp excludes --baud"),
     (["--password-env", "VANDCTL_NO_SUCH_VARIABLE", "pass", "S", "5"], "the environment has no"),
     ([], "no export given"),
+    (["help", "nosuch"], "no export named 'nosuch'"),
+    (["--password-file", os.path.join(scratch, "missing"), "pass", "S", "5"], "cannot read the password"),
+    (["--password-env", "HOME", "--password-stdin", "pass", "S", "5"], "give one of"),
+    (["pass", "S", "5", "-", "--", "cfgmw", "S", "5", "1", "-"], "standard input can be read only once"),
 ]
 for args, message in USAGE:
     # Cases that name their own link options go without the listener's.
@@ -79,15 +83,20 @@ for args, expect in ((["--help"], "--password-file"), (["help"], "--json"),
     if r.returncode != 0 or expect not in r.stdout.decode() or r.stderr:
         failures.append("%s: status %d, stdout %r, stderr %r" % (args, r.returncode, r.stdout[:300], r.stderr))
 
+# The serial devices of this machine, whatever they are.
+r = run(["--list-ports"])
+if r.returncode != 0:
+    failures.append("--list-ports: %d %r" % (r.returncode, r.stderr))
+
 # A port that cannot be opened: its device and the system's reason.
 r = run(["--device", os.path.join(scratch, "no-such-tty"), "bloq", "S", "5"])
 if r.returncode != 1 or (os.path.join(scratch, "no-such-tty") + ": No such file or directory").encode() not in r.stderr:
     failures.append("--device missing: %d %r" % (r.returncode, r.stderr))
 
 
-def start_sim(log):
+def start_sim(log, *more):
     p = subprocess.Popen([sim, "--udp", "127.0.0.1:0", "--scale", "5", "--quiet", "--data", data,
-                          "--frame-log", log], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+                          "--frame-log", log] + list(more), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     line = p.stdout.readline().decode()
     assert line.startswith("udp: "), line
     return p, ["--udp", line[5:].strip()]
@@ -118,6 +127,21 @@ else:
         failures.append("json failed command: %r" % lotr_o)
 p.terminate()
 p.wait()
+with open(os.path.join(scratch, "json-frames.log")) as f:
+    frames = f.read()
+if " 4f ** ** ** " not in frames:
+    failures.append("the password frame is not in the frame log:\n" + frames)
+
+# The password from standard input reaches the scale as the nibbles it gives.
+log = os.path.join(scratch, "stdin-frames.log")
+p, simlink = start_sim(log, "--show-secrets")
+r = run(simlink + ["--password-stdin", "pass", "S", "5"], stdin=b"987654\n")
+p.terminate()
+p.wait()
+with open(log) as f:
+    frames = f.read()
+if r.returncode != 0 or b"warning" in r.stderr or " 4f 98 76 54 " not in frames:
+    failures.append("--password-stdin: %d %r" % (r.returncode, r.stderr))
 
 # The same command with stderr on a terminal and not: the same frames.
 logs = []
