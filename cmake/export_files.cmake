@@ -22,22 +22,14 @@ function(vanddll_export_files target)
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${def})
     # The linker's import library holds the undecorated names that --kill-at
     # leaves in the DLL, which no 32-bit caller's stdcall references match:
-    # callers that link get one made from the decorated names.
-    find_program(VANDDLL_DLLTOOL NAMES ${CMAKE_SYSTEM_PROCESSOR}-w64-mingw32-dlltool dlltool)
-    if(VANDDLL_DLLTOOL)
-      set(implib ${PROJECT_BINARY_DIR}/exports/libVandDll.dll.a)
-      add_custom_command(OUTPUT ${implib}
-                         COMMAND ${VANDDLL_DLLTOOL} --kill-at --input-def ${stdcall} --dllname VandDll.dll
-                                 --output-lib ${implib}
-                         DEPENDS ${stdcall}
-                         COMMENT "Making the import library for stdcall callers"
-                         VERBATIM)
-      add_custom_target(${target}_import_library DEPENDS ${implib})
-      add_library(${target}_callers INTERFACE)
-      add_dependencies(${target}_callers ${target}_import_library ${target})
-      target_link_libraries(${target}_callers INTERFACE ${implib})
-      target_include_directories(${target}_callers INTERFACE ${PROJECT_SOURCE_DIR}/include)
-    endif()
+    # it is replaced by one made from the decorated names, which is what the
+    # build's own callers link, what is installed and what the bundle holds.
+    find_program(VANDDLL_DLLTOOL NAMES ${CMAKE_SYSTEM_PROCESSOR}-w64-mingw32-dlltool dlltool REQUIRED)
+    add_custom_command(TARGET ${target} POST_BUILD
+                       COMMAND ${VANDDLL_DLLTOOL} --kill-at --input-def ${stdcall} --dllname $<TARGET_FILE_NAME:${target}>
+                               --output-lib $<TARGET_LINKER_FILE:${target}>
+                       COMMENT "Making the import library for stdcall callers"
+                       VERBATIM)
   else()
     target_link_options(${target} PRIVATE -Wl,--version-script=${map})
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${map})

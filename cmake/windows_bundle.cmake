@@ -8,7 +8,7 @@ add_custom_command(
   OUTPUT ${VANDDLL_BUNDLE_ZIP}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${PROJECT_BINARY_DIR}/bundle
   COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}
-  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:VandDll> ${PROJECT_BINARY_DIR}/exports/libVandDll.dll.a
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:VandDll> $<TARGET_LINKER_FILE:VandDll>
           ${PROJECT_BINARY_DIR}/exports/vanddll.def ${PROJECT_SOURCE_DIR}/include/vanddll.h
           $<TARGET_FILE:vandctl> ${stage}/
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/LICENSE ${stage}/LICENSE.txt
@@ -16,7 +16,7 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E rm -f ${VANDDLL_BUNDLE_ZIP}
   COMMAND ${CMAKE_COMMAND} -E chdir ${PROJECT_BINARY_DIR}/bundle
           ${CMAKE_COMMAND} -E tar cf ${VANDDLL_BUNDLE_ZIP} --format=zip ${VANDDLL_BUNDLE_NAME}
-  DEPENDS VandDll vandctl VandDll_import_library ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/cmake/bundle/README.txt
+  DEPENDS VandDll vandctl ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/cmake/bundle/README.txt
           ${PROJECT_SOURCE_DIR}/include/vanddll.h
   COMMENT "Packing ${VANDDLL_BUNDLE_NAME}.zip"
   VERBATIM)
