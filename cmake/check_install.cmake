@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # cmake -DBUILD_DIR=... -DWORK_DIR=... -DCONSUMER_DIR=... -DSOURCE_DIR=... -DLIBDIR=lib -DBINDIR=bin
 #   -DTOOLS=ON -DC_COMPILER=cc -DGENERATOR=... -P check_install.cmake
 #

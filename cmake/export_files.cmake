@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The DLL's module definition and the shared object's version script, made at
 # build time from the export table and handed to the linker of a target.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installation: the library, its header, a CMake package (find_package(VandDll),
 # target VandDll::VandDll) and a pkg-config file (vanddll).
 include(GNUInstallDirs)

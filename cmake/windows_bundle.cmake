@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Windows release bundle (target windows_bundle): a zip with the DLL, its
 # import library and .def, the header, vandctl.exe, the licence and a short
 # README, for a caller that builds with another toolchain.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # cmake -DTABLE=export_table.inc -DDEF=vanddll.def -DMAP=vanddll.map [-DSTDCALL_DEF=vanddll-stdcall.def]
 #   -P write_export_files.cmake
 #

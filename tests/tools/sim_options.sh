@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # sim_options.sh VAND-SIM VANDCTL SCRATCH
 #
 # Every unusable option or seed file stops vand-sim at once with its message

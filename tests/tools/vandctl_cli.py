@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 # vandctl_cli.py VANDCTL VAND-SIM SIM-DATA SCRATCH
 #
 # vandctl as scripts and people call it: its usage errors (status 2, the

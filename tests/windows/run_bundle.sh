@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Unpacks the Windows release bundle as a user would and uses it under Wine:
 # vandctl.exe against vand-sim over UDP, and a C program built with the
 # bundle's header and import library alone.
