@@ -133,6 +133,24 @@ with open(os.path.join(scratch, "json-frames.log")) as f:
 if " 4f ** ** ** " not in frames:
     failures.append("the password frame is not in the frame log:\n" + frames)
 
+# Texts with blanks of their own stay one field: a PLU's name, a whole-text record.
+plu = os.path.join(scratch, "plu.txt")
+with open(plu, "w") as f:
+    f.write("S 05 000003 0 0 RED  APPLES              000995 01 00000205 1 0 0 0\n")
+text = os.path.join(scratch, "text.txt")
+with open(text, "w") as f:
+    f.write("S 05 07   GOOD  MORNING          \n")
+p, simlink = start_sim(os.path.join(scratch, "text-frames.log"))
+r = run(simlink + ["--json", "plw", "S", "5", "3", "3", "@" + plu, "--", "plr", "S", "5", "3", "3",
+                   "--", "caw", "S", "5", "7", "7", "@" + text, "--", "car", "S", "5", "7", "8"])
+p.terminate()
+p.wait()
+objects = [json.loads(line) for line in r.stdout.decode().splitlines()]
+fields = [[x["fields"] for x in o.get("records", [])] for o in objects]
+if r.returncode != 0 or fields[2] != [["0", "0", "RED  APPLES", "000995", "01", "00000205", "1", "0", "0", "0"]] \
+        or fields[4] != [["  GOOD  MORNING"], [""]] or [x["record"] for x in objects[4]["records"]] != ["07", "08"]:
+    failures.append("json text fields: %d %r" % (r.returncode, objects))
+
 # The password from standard input reaches the scale as the nibbles it gives.
 log = os.path.join(scratch, "stdin-frames.log")
 p, simlink = start_sim(log, "--show-secrets")

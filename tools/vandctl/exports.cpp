@@ -48,8 +48,11 @@ int Call(int(__stdcall* fn)(P...), CallArguments& a) {
 const std::vector<Signature>& Signatures() {
     static const std::vector<Signature> all = {
 #define VANDDLL_EXPORT(name, ordinal, arguments, names) \
-    {#name, arguments, names, [](CallArguments& a) { return Call(&::name, a); }},
+    {#name, arguments, names, [](CallArguments& a) { return Call(&::name, a); }, -1},
+#define VANDDLL_TRANSFER(name, ordinal, arguments, names, file, letter, length, layout, records) \
+    {#name, arguments, names, [](CallArguments& a) { return Call(&::name, a); }, file},
 #include "export_table.inc"
+#undef VANDDLL_TRANSFER
 #undef VANDDLL_EXPORT
     };
     return all;

@@ -27,6 +27,7 @@ struct Signature {
     const char* kinds;  // m mode, i number, r read buffer, w write text, p path, a address, v four numbers
     const char* names;
     int (*call)(CallArguments&);
+    int file;  // the scale file a plain transfer reads or writes, or -1
 };
 
 const std::vector<Signature>& Signatures();

@@ -26,7 +26,8 @@ std::string StringArray(const std::vector<std::string>& items) {
 // The next blank-separated word from at, or, when width is given, exactly
 // width characters (a text field may hold blanks).
 std::string Word(const std::string& line, size_t& at, size_t width) {
-    while (at < line.size() && line[at] == ' ') ++at;
+    if (width == 0)
+        while (at < line.size() && line[at] == ' ') ++at;
     size_t end = width != 0 ? std::min(line.size(), at + width) : line.find(' ', at);
     if (end == std::string::npos) end = line.size();
     std::string word = line.substr(at, end - at);
@@ -67,10 +68,16 @@ std::vector<std::string> RecordFields(const std::string& line, int textField, si
     std::vector<std::string> fields;
     size_t at = 0;
     for (int i = 0; i < 3; ++i) Word(line, at, 0);  // mode, scale, record number
-    for (int i = 0;; ++i) {
+    for (int i = 0; at < line.size(); ++i) {
+        if (i == textField) {
+            // One blank before the text, which may begin with blanks itself.
+            if (line[at] == ' ') ++at;
+            fields.push_back(Word(line, at, textWidth));
+            continue;
+        }
         while (at < line.size() && line[at] == ' ') ++at;
         if (at >= line.size()) break;
-        fields.push_back(Word(line, at, i == textField ? textWidth : 0));
+        fields.push_back(Word(line, at, 0));
     }
     return fields;
 }

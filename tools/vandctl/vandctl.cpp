@@ -89,6 +89,23 @@ void Report(const CommandResult& r) {
     std::fprintf(stderr, "%s: %d (%s)\n", r.name.c_str(), r.code, r.meaning.c_str());
 }
 
+// The records whose lines hold a text, which may have blanks of its own: the
+// PLU's name, and the files that are one text each.
+void TextFieldOf(const Signature& sig, int selector, int* field, size_t* width) {
+    static const std::map<int, size_t> kTextFiles = {{0, 24}, {2, 24}, {28, 12}, {34, 24}, {35, 24}, {36, 24}};
+    const std::string name = sig.name;
+    if (name == "plr" && selector == 0) {
+        *field = 2;
+        *width = 24;
+    } else if (name == "lotr") {
+        *field = 0;
+        *width = 24;
+    } else if (kTextFiles.count(sig.file) != 0) {
+        *field = 0;
+        *width = kTextFiles.at(sig.file);
+    }
+}
+
 bool IsSurvey(const std::string& name) { return name == "ltest" || name == "analin"; }
 
 bool Run(PreparedCall& call, bool trace) {
@@ -113,10 +130,7 @@ bool Run(PreparedCall& call, bool trace) {
     for (size_t i = 0; i < kinds.size(); ++i)
         if (kinds[i] == 'r') r.buffers.emplace_back(call.args.buffer(i));
     r.records = call.range && std::string(sig.name) != "FDebug";
-    if (std::string(sig.name) == "plr" && call.selector == 0) {
-        r.textField = 2;  // the PLU's name
-        r.textWidth = 24;
-    }
+    TextFieldOf(sig, call.selector, &r.textField, &r.textWidth);
     Report(r);
     return r.ok;
 }
