@@ -51,6 +51,7 @@ USAGE = [
     (["--bogus", "bloq", "S", "5"], "unknown option '--bogus'"),
     (["--baud", "9601", "bloq", "S", "5"], "not a speed"),
     (["--baud", "9600", "bloq", "S", "5"], "--udp excludes --baud"),
+    (["--device", "/dev/null", "bloq", "S", "5"], "--device excludes --udp"),
     (["--password-env", "VANDCTL_NO_SUCH_VARIABLE", "pass", "S", "5"], "the environment has no"),
     ([], "no export given"),
     (["help", "nosuch"], "no export named 'nosuch'"),
@@ -79,6 +80,7 @@ if r.returncode != 2 or b"need --com or --device" not in r.stderr:
 # Help and version go to standard output with status 0.
 for args, expect in ((["--help"], "--password-file"), (["help"], "--json"),
                      (["help", "plr"], "usage: vandctl [options] plr MODE SCALE FIRST LAST [SELECTOR]"),
+                     (["bloq", "--help"], "usage: vandctl [options] bloq MODE SCALE\n"),
                      (["--version"], "vandctl 1.")):
     r = run(args)
     if r.returncode != 0 or expect not in r.stdout.decode() or r.stderr:

@@ -231,7 +231,7 @@ int Main(int argc, char** argv) {
     app.set_version_flag("--version", std::string("vandctl ") + VANDCTL_VERSION + " (VandDll " VANDCTL_VERSION
                                           ", build " VANDCTL_BUILD ")");
     auto* com = app.add_option("--com", o.com, "open serial port COM<N> (iniport)")->check(CLI::Range(1, 256));
-    app.add_option("--device", o.device, "open this serial device (as COM<N> with --com)");
+    auto* device = app.add_option("--device", o.device, "open this serial device (as COM<N> with --com)");
     auto* udp = app.add_option("--udp", o.udp, "open the UDP link to a scale at ADDR:PORT (opensocket)")
                     ->check([](const std::string& v) {
                         const size_t colon = v.rfind(':');
@@ -261,8 +261,8 @@ int Main(int argc, char** argv) {
                          ->check(CLI::Range(0, 2)));
     serial.push_back(app.add_option("--device-type", o.deviceType, "0 gateway, 1 Direct, 2 Direct Scale-Converter")
                          ->check(CLI::Range(0, 2)));
-    app.add_option("--timeout", o.timeout, "settimeouts: milliseconds per answer");
-    app.add_option("--retries", o.retries, "settimeouts: retries");
+    app.add_option("--timeout", o.timeout, "settimeouts: the reply time-out in milliseconds (whole seconds count)");
+    app.add_option("--retries", o.retries, "settimeouts: repeats (serial) or time-outs (UDP) before giving up");
     app.add_flag("--trace", o.trace, "switch the trace log (DezavOdod.log) on for the session");
     app.add_flag("--json", o.json, "one JSON object per command on standard output");
     app.add_option("--password-file", o.passwordFile, "pass: the password is the first line of this file");
@@ -271,6 +271,7 @@ int Main(int argc, char** argv) {
     app.add_flag("--list", o.list, "list the exports and their arguments");
     app.add_flag("--list-ports", o.listPorts, "list the serial devices");
     udp->excludes(com);
+    udp->excludes(device);
     for (CLI::Option* s : serial) s->excludes(udp);
 
     try {
@@ -288,6 +289,7 @@ int Main(int argc, char** argv) {
         if (rest.size() == 1) return std::printf("%s", app.help().c_str()), 0;
         return HelpFor(rest[1]);
     }
+    if (rest.size() == 2 && (rest[1] == "--help" || rest[1] == "-h")) return HelpFor(rest[0]);
     if (rest.empty()) {
         std::fprintf(stderr, "vandctl: no export given\nRun vandctl --help for the options.\n");
         return 2;
