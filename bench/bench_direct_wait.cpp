@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Processor time of the Direct exchange over UDP while the scale stays
 // silent: the exchange must sleep on the socket until its deadline. Reports
 // cpu_percent of the wall time of the whole exchange, and the same figure for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Rows per second for formr (the 256 records of the format picture into a
 // bitmap file) against vand-sim answering at once, beside a raw stop-and-wait
 // client that reads the same records without the library and writes no file,

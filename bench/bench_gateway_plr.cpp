@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Records per second for plr through the simulated gateway box answering at
 // once, beside a raw client that speaks the same frames without the library
 // (the request, then an ACK after every record frame), in the same run: the

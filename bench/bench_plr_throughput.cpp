@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Records per second for plr against vand-sim answering at once, beside a raw
 // stop-and-wait client that sends the same frames without the library, in the
 // same run: the ratio library/raw is the figure (goal: at least 0.9). The two

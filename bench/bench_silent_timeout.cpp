@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Processor time the library spends while a scale stays silent: the exchange
 // must sleep on the port until its deadline. Reports cpu_percent of the wall
 // time of one full time-out (goal: below 1 %).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The trace queue at its bound. The log is on a full disk (DezavOdod.log, in
 // a directory of its own, links to /dev/full) and the writer thread runs, so
 // every batch fails and the lines stay queued until the queue is full. Each

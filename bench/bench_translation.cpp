@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PLU record translation in both directions with tracing off, in lines per
 // second on one core (goal: a million or more each way). The baseline in the
 // same run is a plain copy of a line-sized buffer, so the ratio of the two

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Splitting a write text into lines: text whose lines end in CR alone must
 // cost what text with CR LF costs, linear in its size. The lines are for
 // another scale, so the exchange is never reached and only the splitting and

@@ -1,9 +1,12 @@
-# cmake -DBUILD_DIR=... -DWORK_DIR=... -DCONSUMER_DIR=... -DLIBDIR=lib -DC_COMPILER=cc -DGENERATOR=...
-#   -P check_install.cmake
+# SPDX-License-Identifier: MIT
+# cmake -DBUILD_DIR=... -DWORK_DIR=... -DCONSUMER_DIR=... -DSOURCE_DIR=... -DLIBDIR=lib -DBINDIR=bin
+#   -DTOOLS=ON -DC_COMPILER=cc -DGENERATOR=... -P check_install.cmake
 #
-# Installs the build tree into WORK_DIR/prefix, then builds and runs the
-# consumer program twice: through find_package(VandDll) and through
-# pkg-config.
+# Installs the build tree into WORK_DIR/prefix, starts the installed tools,
+# then builds and runs the consumer program twice: through
+# find_package(VandDll) and through pkg-config. Nothing sets LD_LIBRARY_PATH:
+# what is installed must find the library by itself. Last, the source tree
+# is configured as by someone without GoogleTest or Google Benchmark.
 
 set(prefix ${WORK_DIR}/prefix)
 file(REMOVE_RECURSE ${WORK_DIR})
@@ -26,6 +29,12 @@ foreach(f include/vanddll.h ${LIBDIR}/libVandDll.so.1 ${LIBDIR}/libVandDll.so
   endif()
 endforeach()
 
+unset(ENV{LD_LIBRARY_PATH})
+if(TOOLS)
+  run("installed vandctl" ${prefix}/${BINDIR}/vandctl --version)
+  run("installed vand-sim" ${prefix}/${BINDIR}/vand-sim --help)
+endif()
+
 # find_package, with the version the consumer asks for.
 run("consumer configure" ${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/cmake-consumer -G ${GENERATOR}
     -DCMAKE_C_COMPILER=${C_COMPILER} -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_BUILD_TYPE=Release)
@@ -47,7 +56,19 @@ endif()
 run("pkg-config --cflags --libs" ${PKG_CONFIG} --cflags --libs vanddll)
 string(STRIP "${last_output}" flags)
 separate_arguments(flags UNIX_COMMAND "${flags}")
-run("compile with pkg-config flags" ${C_COMPILER} ${CONSUMER_DIR}/consumer.c ${flags} -o ${WORK_DIR}/consumer-pc)
-set(ENV{LD_LIBRARY_PATH} ${prefix}/${LIBDIR})
+run("pkg-config --variable=libdir" ${PKG_CONFIG} --variable=libdir vanddll)
+string(STRIP "${last_output}" pc_libdir)
+run("compile with pkg-config flags" ${C_COMPILER} ${CONSUMER_DIR}/consumer.c ${flags} -Wl,-rpath,${pc_libdir}
+    -o ${WORK_DIR}/consumer-pc)
 run("consumer (pkg-config)" ${WORK_DIR}/consumer-pc)
 message(STATUS "pkg-config: ${last_output}")
+
+# Configure alone must succeed without the test and benchmark libraries, and
+# leave the tests and benchmarks out.
+run("configure without GoogleTest" ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/no-gtest -G ${GENERATOR}
+    -DCMAKE_C_COMPILER=${C_COMPILER} -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
+    -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON)
+file(STRINGS ${WORK_DIR}/no-gtest/CMakeCache.txt cached REGEX "^VANDDLL_(TESTS|BENCH):BOOL=")
+if(NOT cached STREQUAL "VANDDLL_BENCH:BOOL=OFF;VANDDLL_TESTS:BOOL=OFF")
+  message(FATAL_ERROR "without GoogleTest the cache holds: ${cached}")
+endif()

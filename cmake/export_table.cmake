@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Reads the export table, src/interface/export_table.inc, for the scripts that
 # make the export files and for the export checks of the tests.
 #

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installation: the library, its header, a CMake package (find_package(VandDll),
 # target VandDll::VandDll) and a pkg-config file (vanddll).
 include(GNUInstallDirs)
@@ -25,6 +26,12 @@ install(FILES ${PROJECT_BINARY_DIR}/VandDllConfig.cmake ${PROJECT_BINARY_DIR}/Va
 # installed with any --prefix.
 file(RELATIVE_PATH VANDDLL_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
 string(REGEX REPLACE "/$" "" VANDDLL_PC_TO_PREFIX "${VANDDLL_PC_TO_PREFIX}")
+# What the library itself links, for a caller that links it statically.
+if(WIN32)
+  set(VANDDLL_PC_LIBS_PRIVATE "-lws2_32")
+else()
+  set(VANDDLL_PC_LIBS_PRIVATE "-pthread -lutil")
+endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/vanddll.pc.in ${PROJECT_BINARY_DIR}/vanddll.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/vanddll.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
@@ -36,6 +43,9 @@ if(VANDDLL_TESTS AND NOT WIN32 AND NOT CMAKE_CROSSCOMPILING AND NOT VANDDLL_SANI
            COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR}
                    -DWORK_DIR=${PROJECT_BINARY_DIR}/install-check
                    -DCONSUMER_DIR=${CMAKE_CURRENT_LIST_DIR}/consumer
+                   -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+                   -DBINDIR=${CMAKE_INSTALL_BINDIR}
+                   -DTOOLS=${VANDDLL_TOOLS}
                    -DLIBDIR=${CMAKE_INSTALL_LIBDIR}
                    -DC_COMPILER=${CMAKE_C_COMPILER}
                    -DGENERATOR=${CMAKE_GENERATOR}

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-build of the 32-bit Windows DLL with Debian's mingw-w64 (posix threads).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)

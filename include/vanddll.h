@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * vanddll.h - the public interface of VandDll, the library that exchanges data
  * with retail weighing scales.

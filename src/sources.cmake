@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The sources of the library, one list per folder of src/ (each folder is one
 # subsystem). A new file goes into the list of its folder; a folder that
 # becomes a subsystem gets a list here and an entry in VANDDLL_SUBSYSTEMS.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared by the export checks of the shared object and the DLL: the entries of
 # src/interface/export_table.inc and the collection of problems found.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The demo session of ./dev demo: a simulated scale on a pty and on UDP, and
 # one behind a simulated gateway box, with a short vandctl session against
 # each; then a survey of a simulated line of scales, Direct and through the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Calls the installed library through its public header: the settings calls
  * answer without a link, and a command is refused with 1. */
 #include <stdio.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command context of one link: what the command under way is, and the
 // buffers and counters its flow works with. Plain data; the flows read and
 // write it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What ExeCmd runs for the device on the open link: the Direct flows over the
 // link's exchange, or the gateway flows. The link picks one when it opens.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/link_settings.h"
 
 CLinkSettings LinkSettings;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one settings record of the library, shared by every layer. It is
 // constructed with its defaults at load and never reset.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Direct request frames: headers, checksum and byte stuffing.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "direct/direct_commands.h"
 
 #include "direct/direct_flows.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Direct flows as the command seam runs them, over one exchange.
 #pragma once
 

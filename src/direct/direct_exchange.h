@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the Direct flows send their frames through. The link picks the serial
 // or the UDP exchange when it opens; the flows never ask which one it is.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The flows that ExeCmdDirect runs for one command letter.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "direct/ethernet_exchange.h"
 
 #include <cstdio>

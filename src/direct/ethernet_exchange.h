@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One Direct request/reply exchange over the UDP socket.
 #pragma once
 

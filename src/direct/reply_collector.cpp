@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "direct/reply_collector.h"
 
 #include "direct/direct_codec.h"

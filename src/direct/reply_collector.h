@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The collector of Direct frames on the serial line: fed the bytes as they
 // arrive, it keeps the first frame that opens with two bars and closes with
 // '}'. The trace masker walks rendered bytes with the same collector, so both

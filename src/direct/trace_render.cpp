@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "direct/trace_render.h"
 
 #include <cstring>

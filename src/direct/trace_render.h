@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Rendering of Direct frames for the trace, with the scale password kept out
 // of the log.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "direct/verdicts.h"
 
 VerdictOutcome ApplyVerdict(const VerdictRule* rules, size_t count, const VerdictRule& otherwise,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The verdicts of the reply checks and what an exchange does with each.
 #pragma once
 

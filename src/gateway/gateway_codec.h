@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Gateway frames: printable ASCII between STX and ETX, numbers as fixed-width
 // decimal digits, two decimal check digits at the end of every frame.
 #pragma once

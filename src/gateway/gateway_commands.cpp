@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gateway/gateway_commands.h"
 
 #include "gateway/gateway_flows.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The gateway flows as the command seam runs them, over the serial port of
 // the link.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gateway/gateway_exchanges.h"
 
 #include <cstdio>

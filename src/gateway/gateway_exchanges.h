@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The three exchange loops of a gateway device. Each returns 0 done, 3
 // time-outs exceeded retries, 4 ended by wridirEvent, 6 fourth bad record
 // frame (wrimodr), 8 fourth NAK (wrimodr) or 9 when the exchange could not be

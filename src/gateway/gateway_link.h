@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What every gateway exchange shares: its set-up, the wait for the box, the
 // receive ring taken byte by byte, and the frames written to the port.
 #pragma once

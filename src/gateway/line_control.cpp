@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gateway/line_control.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Short exchanges about the gateway's lines rather than a scale's files.
 // Each returns 0 when the box answered ACK (and, for the analysis, a valid
 // reply), 2 when the port is not open, 3 when the time-outs exceeded retries,

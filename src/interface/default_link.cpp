@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "interface/default_link.h"
 
 plat::Lock& DefaultLinkLock() {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lock of the default link, the one link that the exported functions
 // drive. Every export holds it for its whole duration, so a second caller
 // waits for the first instead of running into the same link and context.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one-line description of each command for the trace, and the mapping of
 // the configuration operations onto the files the scale really keeps.
 #include <cstdio>

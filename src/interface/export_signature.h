@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Compile-time helpers of exports.cpp: the buffer type of a catalogue
 // transfer, and the check of the export table's argument letters against the
 // declarations of vanddll.h.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 76 exported functions. Each holds the default link's lock for its
 // whole duration and forwards to the application object; none lets an
 // exception cross into the caller. The plain catalogue transfers are made from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // labelr and labelw: one label definition (file 47, 32-byte records, the
 // label number as every request's selector) between the scale and a file.
 #include <cstdio>

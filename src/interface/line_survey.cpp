@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ltest and analin over the open link: the survey's reads are ordinary cfg
 // commands, one after the other, on the one command context.
 #include "vanddll.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The operation catalogue: the command each exported transfer sets up.
 #include <cstdio>
 #include <cstring>

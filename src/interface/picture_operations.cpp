@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // logor, formr, logow and formw: the logo (file 38) and the format picture
 // (file 39) between the scale and monochrome bitmap files, one row per record.
 #include <cstring>

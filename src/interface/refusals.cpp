@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "interface/refusals.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the requests and the text lines cannot carry, refused before anything
 // is sent: each refusal is traced under the operation's name and answered
 // with VANDDLL_E_RANGE; 0 when the value is carried whole.

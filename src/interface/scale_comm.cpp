@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "interface/scale_comm.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command engine: one link object with its command context, and the
 // dispatch of a command to the flows the link was opened for.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "interface/scale_link_app.h"
 
 #include "core/link_settings.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The application object: the command engine with one method per exported
 // operation. Exactly one exists while the library is loaded.
 #pragma once

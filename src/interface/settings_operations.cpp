@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exported operations that change settings or open and close a link.
 #include <cstdio>
 

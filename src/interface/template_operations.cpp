@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // clrvnx, clrmerm, clrcmd and delplu: ordinary write commands whose one text
 // line comes from a built-in template instead of the caller.
 #include "vanddll.h"

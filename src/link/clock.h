@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Time as the exchanges see it, so tests can drive time-outs without waiting.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The serial side of the link object: opening, configuring and closing the
 // port, the raw reads and writes of the gateway exchanges, and the pulse
 // sequence on the control lines.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The link object: the serial port and the UDP socket link, which exclude each
 // other, with everything that one open link holds.
 #pragma once

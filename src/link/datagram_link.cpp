@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "link/datagram_link.h"
 
 #include "platform/platform.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the Ethernet exchange needs of the connected UDP socket.
 #pragma once
 

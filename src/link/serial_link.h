@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the exchanges need of a serial port. The real port implements it over
 // the platform layer; tests script it.
 #pragma once

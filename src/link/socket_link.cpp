@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Ethernet side of the link object: one connected UDP socket to a scale.
 #include "link/socket_link.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The socket record of a link: the addresses that opening its UDP socket
 // traces.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one narrow interface between the library and the operating system.
 // Everything above this header is portable; the backends live in posix/ and
 // win32/. Handles are opaque; results are plain booleans and counts, with the

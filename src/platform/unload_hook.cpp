@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The handler that the library's unload runs, on every platform.
 #include <atomic>
 

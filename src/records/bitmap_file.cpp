@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "records/bitmap_file.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Monochrome bitmap files of the scale's pictures: 192 pixels (24 bytes) per
 // row, 1 bit per pixel, rows stored bottom row first behind a 14-byte file
 // header, a 40-byte information header and a two-entry palette. Record r of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "records/label_file.h"
 
 #include <cstdio>

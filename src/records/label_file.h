@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Label definition files: the bytes of one label as the scale stores them in
 // consecutive 32-byte records of file 47, cut to the label length. The file
 // starts with the label length (big-endian, the whole label included) and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The survey of the scales on a line: which addresses answer, what kind of
 // scale each is, and what its configuration says, all from configuration
 // reads in mode 'T' (type 4: scale count and kind; types 0 and 2: the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "records/line_layout_text.h"
 
 namespace {

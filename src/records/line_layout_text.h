@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The gateway box's line layout text: one line per gateway line, each ended
 // by CR LF, the whole ended by EOT, as in
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Field lists of the scale's records, shared by both translations.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "records/record_templates.h"
 
 #include <cstring>

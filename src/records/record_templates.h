@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built-in text lines that clear or delete records without any text
 // from the caller. Each is the line the scale-to-PC translation writes for a
 // record of zeros under the layout its operation writes with; the mode, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Picture rows and label records as they travel in text: a Direct read gives
 // the record's raw bytes behind the line header; a gateway box carries them as
 // uppercase hexadecimal digits, two per byte, high digit first.

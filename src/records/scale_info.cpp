@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "records/scale_info.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The configuration lines a survey reads and what it takes from them by
 // character position. Each line begins "T nn 0000 " and goes on with the
 // record's bytes as hexadecimal pairs: data byte i at characters 10 + 2i and

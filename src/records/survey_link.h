@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a survey of the line needs of the link: configuration reads in mode
 // 'T' and, for a gateway device, the box's line control. The application
 // object provides it over the open link; tests provide scripted lines.

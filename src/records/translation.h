@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Record <-> text line translation, driven by the layout of the command.
 //
 // The text line is the library's file format on the PC side:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "records/whole_file.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A file written for a caller (a picture, a label) appears complete or not at
 // all: its bytes go to a new file beside the target, which takes the target's
 // name only once everything is written. Whatever ends earlier (a failed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing the queue to DezavOdod.log, a batch at a time, and rotating it.
 #include <cstdio>
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The monitor thread that writes the trace log, its start and stop, and the
 // unload path.
 #include "trace/monitor_thread.h"

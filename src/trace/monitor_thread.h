@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Owner of the status message queue and of the thread that writes it to the
 // trace log file.
 #pragma once

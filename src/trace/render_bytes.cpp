@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Readable text of the bytes of a frame, for the data lines of the trace.
 #include <cstring>
 

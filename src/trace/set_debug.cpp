@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exported setdebug: the trace log switched on and off, and its filters.
 #include "core/link_settings.h"
 #include "trace/monitor_thread.h"

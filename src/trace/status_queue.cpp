@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The status message queue: numbering, the bound, the report of dropped lines.
 #include <cstdio>
 #include <cstdlib>

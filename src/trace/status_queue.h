@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One queued trace line: a node of the status message queue, with its text
 // stored right behind it in the same allocation.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Trace calls made from every layer. A call formats its line on the caller's
 // thread and queues it for the monitor thread; it never waits for the disk and
 // never reports a failure to its caller.

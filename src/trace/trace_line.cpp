@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The trace calls: filter, line building and hand-over to the queue.
 #include <atomic>
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Warning boxes for failures of the library's own machinery.
 #include <cstdio>
 

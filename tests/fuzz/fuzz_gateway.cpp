@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whatever a gateway box sends back: the read, write and short-answer loops
 // and the line exchanges, fed the box's byte stream.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whatever a line of scales or a gateway box tells a survey: the box's line
 // layout text and the configuration lines that the reads return, through
 // ltest and both forms of analin, into buffers of exactly the sizes the

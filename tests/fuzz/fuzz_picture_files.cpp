@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Picture and label files from the caller, and the record lines that carry
 // picture rows and label records: whatever the bytes, nothing is read or
 // written past a buffer, and what is taken has the size it must have.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The readable text of frame bytes for the trace, in the Direct and the
 // gateway renderings, masked or not, into an output of any capacity.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scale-to-PC translation of any reply under any layout slot, and the line
 // it makes read back by the PC-to-scale translation.
 //

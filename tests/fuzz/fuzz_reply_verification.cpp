@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whatever a scale sends back: the serial collector and reply check of one
 // exchange, and the same bytes as a datagram through the Ethernet check.
 //

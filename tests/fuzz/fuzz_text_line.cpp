@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PC-to-scale translation of any text line under any layout slot.
 //
 // Input: byte 0 the layout slot (low six bits), byte 1 flags (bit 0 mode 'T',

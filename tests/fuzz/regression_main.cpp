@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a fuzz target over every file of its corpus folders (or over the files
 // given), so the inputs that once mattered keep being tried in every build.
 // A target signals a fault by aborting; this runner fails when a folder is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The caller-mistake table against the exports as a caller links them, with a
 // UDP link to a simulated line of scales that all answer.
 #include <gtest/gtest.h>

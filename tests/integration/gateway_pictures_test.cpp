@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Logos, format pictures, labels and the clearing templates through the
 // simulated gateway box: the rows and records travel as hexadecimal digits.
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library against the simulated gateway box on a pty, in a scratch
 // directory of its own: scale 5 on line 1, scale 12 on line 2.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library as a caller links it, through the simulated gateway box on a
 // pty: scale 5 on line 1, scale 12 on line 2.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ltest and analin as a caller runs them, against lines of simulated scales:
 // Direct scales on a pty or UDP with some addresses silent, and a gateway box
 // with scales on two of its lines. Short time-outs: a silent address costs one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Logos, format pictures and labels between files and the simulated scale,
 // over a pty and over UDP: round trips, the files the write operations
 // refuse, and the files a failed read leaves (none).

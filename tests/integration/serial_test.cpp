@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Direct protocol over a pty against the simulated scale.
 #include <cstdint>
 #include <thread>

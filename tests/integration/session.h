@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A simulated scale 5 and the library, in a directory of their own so that
 // DezavOdod.log holds only this test's lines.
 #pragma once

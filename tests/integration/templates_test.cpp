@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built-in clearing templates as the simulated scale receives them: the
 // records of every request in its frame log.
 #include <climits>

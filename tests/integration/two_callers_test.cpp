@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Two callers at once stay unsupported, but the library must not corrupt
 // itself when it happens: the second caller waits for the first one's export
 // to return, so the port is never closed under a read that is still using it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Two link objects on two threads, each with a simulated scale of its own:
 // nothing of one link may leak into the other while both run at once.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Direct protocol over UDP on 127.0.0.1 against the simulated scale.
 #include <cstdint>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The records that reached the simulated scale, read back from its frame log
 // (one hex line per request) by the simulator's wire rules.
 #pragma once

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # cmake -DNM=nm -DOBJDUMP=objdump -DLIB=libVandDll.so.1 -DTABLE=export_table.inc -P check_so_exports.cmake
 #
 # The shared object must carry the SONAME libVandDll.so.1 and define exactly

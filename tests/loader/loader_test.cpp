@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libVandDll.so.1 as a Linux caller loads it at run time: found by its SONAME,
 // every entry resolved with dlsym, settings and the trace log used through
 // them, and unloads with the log thread running.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # cmake -DOUTER_DIR=... -DVANDDLL_DIR=... -DWORK_DIR=... -DGENERATOR=...
 #   -DC_COMPILER=... -DCXX_COMPILER=... [-DBUILD_TYPE=...] [-DWERROR=ON]
 #   -P check_subproject.cmake

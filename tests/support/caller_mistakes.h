@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every export called with the mistakes a caller makes: null pointers,
 // negative and huge numbers, unknown mode letters, huge texts, overlong file
 // names. Each call must come back with a code the header names (the socket

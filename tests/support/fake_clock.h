@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A clock that moves only when an exchange sleeps on it or on a scripted
 // link, so time-outs cost no real time in tests.
 #pragma once

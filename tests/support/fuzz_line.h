@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A serial line for the fuzz targets: hands the input out a piece at a time,
 // in sizes the bytes themselves choose, and falls silent once it is used up,
 // which every exchange ends by its time-out.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Picture and label files for the tests, built byte by byte from the file
 // formats themselves rather than with the library's code. Plain C++: the
 // Windows test program uses it too.

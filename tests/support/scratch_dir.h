@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A directory of its own for one test, the current directory while it is
 // entered: the trace log the library writes there belongs to that test alone.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings record is the one piece of library state (besides the trace)
 // that outlives a link: a test that changes it puts it back with this guard.
 #pragma once

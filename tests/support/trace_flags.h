@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests switch every trace filter on (to observe all lines) or off again.
 #pragma once
 

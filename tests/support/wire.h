@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Direct frames on the test side: checksums, escapes and framing by the
 // simulator's wire rules, which are written apart from the library's codec,
 // so that a test never measures the library against itself.

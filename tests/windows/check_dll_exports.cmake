@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # cmake -DOBJDUMP=... -DDLL=VandDll.dll -DTABLE=export_table.inc -P check_dll_exports.cmake
 #
 # The DLL must be 32-bit x86, export exactly the names of the export table

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The built-in OEM 850 <-> ANSI 1252 tables of the POSIX build against the
 # Windows conversion calls themselves. The cross build makes codepage_dump.exe,
 # which prints what OemToCharBuffA and CharToOemBuffA make of every byte; the

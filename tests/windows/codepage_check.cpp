@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Compares the output of codepage_dump.exe (run under Wine) with the built-in
 // code-page tables. Exit 0 when every byte converts alike both ways.
 //

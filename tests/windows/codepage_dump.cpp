@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Prints, for every byte value, what the system's OEM -> ANSI and ANSI -> OEM
 // conversions make of it: one line per byte, "xx oo aa" in hexadecimal (byte,
 // OemToCharBuffA result, CharToOemBuffA result), after a first line naming the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs one cross-built Windows program under Wine, in a Wine prefix of the
 # build tree and a fresh working directory of its own.
 #

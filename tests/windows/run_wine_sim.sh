@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs the Wine test program against a vand-sim of its own.
 #
 #   run_wine_sim.sh --run-wine RUN_WINE.SH --prefix DIR --workdir DIR --copy FILE... \

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // VandDll.dll as a Windows caller sees it: loaded by name, entries resolved by
 // ordinal and by name, called through __stdcall pointers, the trace log
 // written by the library's own thread, and unloads with that thread running.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "survey_progress.h"
 
 #include <stdlib.h>

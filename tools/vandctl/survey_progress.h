@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A survey of the line (ltest, analin) is one call that may last minutes:
 // every silent address costs a whole failed exchange. While it runs, the
 // library's trace log tells which address it reads ("CFG T <n> 4") and, for a

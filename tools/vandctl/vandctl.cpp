@@ -1,205 +1,71 @@
+// SPDX-License-Identifier: MIT
 // vandctl: calls any export of the library from the command line.
 //
 //   vandctl [options] EXPORT ARGS... [-- EXPORT ARGS...]...
+//   vandctl help [EXPORT]
 //
-// Options (before the first export):
-//   --com N            open serial port COM<N> (iniport)
-//   --device PATH      the device behind COM<N> (sets VANDDLL_COM<N>)
-//   --baud I --parity I --data-bits I --stop-bits I --device-type T
-//                      open with openport and these indexes instead
-//   --udp ADDR:PORT    open the UDP link to a scale (opensocket)
-//   --timeout MS --retries N   settimeouts before the first command
-//   --trace            switch the trace log (DezavOdod.log) on for the session
-//   --list             list the exports and their arguments (read buffers, in
-//                      parentheses, are not given: vandctl provides them)
-// Numbers at the end may be left out and count as 0; a path at the end may be
-// left out too, and the library then takes its own default (logor.bmp,
-// formr.bmp) or answers that none was given. Pictures and labels are read
-// from and written to the files named. Mode arguments take S or
-// T; write text takes the text itself, @FILE or - for standard input. Read
-// buffers are printed to standard output; each result code and its meaning go
-// to standard error. The exit status is 1 when any command failed. On a
-// terminal, a range read shows its progress record by record, and ltest and
-// analin the address they are reading.
+// Every command is checked before the link is opened, so that a mistake on
+// the command line (exit status 2) never reaches the scale. Read buffers are
+// not given: vandctl provides them, sized from the record range. Read
+// buffers go to standard output, each result code and its meaning to
+// standard error; with --json each command is one object on standard output
+// instead. The exit status is 1 when a command or the link failed.
 
 #include <unistd.h>
 
-#include <cctype>
+#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <map>
+#include <new>
 #include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "command_rules.h"
+#include "exports.h"
+#include "json_output.h"
+#include "ports.h"
 #include "survey_progress.h"
 #include "vanddll.h"
 
+#ifndef VANDCTL_VERSION
+#define VANDCTL_VERSION "unknown"
+#endif
+#ifndef VANDCTL_BUILD
+#define VANDCTL_BUILD "unknown"
+#endif
+
 namespace {
 
-// The session's trace log is on (--trace).
-bool g_sessionTrace = false;
+const char kFooter[] =
+    "Commands: EXPORT ARGS..., several separated by --; 'vandctl --list' lists the exports, 'vandctl help\n"
+    "EXPORT' shows one. Modes are S or T. Write text is the text itself, @FILE or - (standard input).\n"
+    "Trailing numbers other than the scale and a record range may be left out (0); so may a trailing path\n"
+    "(the library's default). The password of pass may come from --password-file, --password-env or\n"
+    "--password-stdin instead of the command line.\n"
+    "Exit status: 0 done, 1 a command or the link failed, 2 a usage error.";
 
-// The arguments of one call, converted as its signature asks.
-class CallArguments {
-public:
-    int number(size_t i) const { return numbers_.at(i); }
-    const char* text(size_t i) const { return absent_.at(i) ? nullptr : texts_.at(i).c_str(); }
-    char* buffer(size_t i) { return buffers_.at(i).data(); }
-    const int* values() const { return values_; }
-
-    std::vector<int> numbers_;
-    std::vector<std::string> texts_;
-    std::vector<bool> absent_;  // a path left out: null
-    std::vector<std::vector<char>> buffers_;
-    int values_[4] = {-1, -1, -1, -1};
+struct Options {
+    int com = 0;
+    std::string device, udp;
+    int baud = 0, parity = 0, dataBits = 4, stopBits = 0, deviceType = 1;
+    int timeout = -1, retries = -1;
+    bool trace = false, list = false, json = false, listPorts = false;
+    std::string passwordFile, passwordEnv;
+    bool passwordStdin = false;
+    bool openport = false;
 };
 
-// Each parameter of an export is taken from the call's arguments by its type:
-// numbers and modes, read buffers, texts (write text, path, address), values.
-template <typename P>
-P Argument(CallArguments& a, size_t i);
-template <>
-int Argument<int>(CallArguments& a, size_t i) { return a.number(i); }
-template <>
-char* Argument<char*>(CallArguments& a, size_t i) { return a.buffer(i); }
-template <>
-const char* Argument<const char*>(CallArguments& a, size_t i) { return a.text(i); }
-template <>
-const int* Argument<const int*>(CallArguments& a, size_t) { return a.values(); }
+// The library's baud table, by speed.
+const std::map<int, int> kBaudIndex = {{110, 0},    {300, 1},    {600, 2},     {1200, 3},    {2400, 4},
+                                       {4800, 5},   {9600, 6},   {14400, 7},   {19200, 8},   {38400, 9},
+                                       {56000, 10}, {57600, 11}, {115200, 12}, {128000, 13}, {256000, 14}};
 
-template <typename... P, size_t... I>
-int CallWith(int (*fn)(P...), CallArguments& a, std::index_sequence<I...>) {
-    return fn(Argument<P>(a, I)...);
-}
-
-template <typename... P>
-int Call(int (*fn)(P...), CallArguments& a) {
-    return CallWith(fn, a, std::index_sequence_for<P...>{});
-}
-
-struct Signature {
-    const char* name;
-    const char* kinds;  // m mode, i number, r read buffer, w write text, p path, a address, v four numbers
-    const char* names;
-    int (*call)(CallArguments&);
-};
-
-// Every export of the library, from its export table.
-const Signature kSignatures[] = {
-#define VANDDLL_EXPORT(name, ordinal, arguments, names) \
-    {#name, arguments, names, [](CallArguments& a) { return Call(&::name, a); }},
-#include "export_table.inc"
-#undef VANDDLL_EXPORT
-};
-
-const Signature* FindSignature(const std::string& name) {
-    for (const Signature& s : kSignatures)
-        if (name == s.name) return &s;
-    return nullptr;
-}
-
-bool ParseNumber(const std::string& s, int* out) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    long v = std::strtol(s.c_str(), &end, 0);
-    if (*end != '\0') return false;
-    *out = static_cast<int>(v);
-    return true;
-}
-
-bool ReadText(const std::string& arg, std::string* out) {
-    if (arg == "-") {
-        std::ostringstream ss;
-        ss << std::cin.rdbuf();
-        *out = ss.str();
-        return true;
-    }
-    if (!arg.empty() && arg[0] == '@') {
-        std::ifstream f(arg.substr(1), std::ios::binary);
-        if (!f) return false;
-        std::ostringstream ss;
-        ss << f.rdbuf();
-        *out = ss.str();
-        return true;
-    }
-    *out = arg;
-    return true;
-}
-
-// Room for the lines a read can produce: no size travels to the library, so
-// the caller must be generous.
-size_t ReadRoom(const Signature& sig, const std::vector<std::string>& args) {
-    size_t records = 1;
-    std::string kinds = sig.kinds;
-    if (kinds.rfind("miiir", 0) == 0 && args.size() >= 4) {
-        int first = 0, last = 0;
-        ParseNumber(args[2], &first);
-        ParseNumber(args[3], &last);
-        records = static_cast<size_t>(std::labs(static_cast<long>(last) - first)) + 1;
-        if (std::string(sig.name) == "plr" && args.size() >= 6) {
-            int selector = 0;
-            ParseNumber(args[5], &selector);
-            if (selector >= 90) records *= static_cast<size_t>(selector - 89);
-        }
-    }
-    return records * 1024 + 65536;
-}
-
-// leftOut marks the arguments that the command line did not give.
-bool Prepare(const Signature& sig, const std::vector<std::string>& args, CallArguments* call,
-             const std::vector<bool>& leftOut = {}) {
-    std::string kinds = sig.kinds;
-    if (args.size() != kinds.size()) {
-        std::fprintf(stderr, "vandctl: %s takes %zu arguments: %s\n", sig.name, kinds.size(), sig.names);
-        return false;
-    }
-    call->numbers_.assign(kinds.size(), 0);
-    call->texts_.assign(kinds.size(), std::string());
-    call->absent_.assign(kinds.size(), false);
-    call->buffers_.assign(kinds.size(), std::vector<char>());
-    for (size_t i = 0; i < kinds.size(); ++i) {
-        const std::string& a = args[i];
-        switch (kinds[i]) {
-            case 'm':
-                if (a.size() == 1 && !std::isdigit(static_cast<unsigned char>(a[0])))
-                    call->numbers_[i] = static_cast<unsigned char>(a[0]);
-                else if (!ParseNumber(a, &call->numbers_[i]))
-                    return std::fprintf(stderr, "vandctl: bad mode '%s'\n", a.c_str()), false;
-                break;
-            case 'i':
-                if (!ParseNumber(a, &call->numbers_[i]))
-                    return std::fprintf(stderr, "vandctl: '%s' is not a number\n", a.c_str()), false;
-                break;
-            case 'r':
-                call->buffers_[i].assign(ReadRoom(sig, args), '\0');
-                break;
-            case 'w':
-                if (!ReadText(a, &call->texts_[i]))
-                    return std::fprintf(stderr, "vandctl: cannot read '%s'\n", a.c_str() + 1), false;
-                break;
-            case 'p':
-                call->texts_[i] = a;
-                call->absent_[i] = i < leftOut.size() && leftOut[i];
-                break;
-            case 'a':
-                call->texts_[i] = a;
-                break;
-            case 'v': {
-                std::istringstream ss(a);
-                std::string part;
-                for (int k = 0; k < 4 && std::getline(ss, part, ','); ++k)
-                    if (!ParseNumber(part, &call->values_[k]))
-                        return std::fprintf(stderr, "vandctl: bad values '%s'\n", a.c_str()), false;
-                break;
-            }
-        }
-    }
-    return true;
-}
+bool g_json = false;
 
 // Functions whose result is not a success/failure verdict.
 bool Succeeded(const std::string& name, int code) {
@@ -207,194 +73,284 @@ bool Succeeded(const std::string& name, int code) {
     return code == 0;
 }
 
-// Each buffer ends its own line, so that analin's scale kinds and the lines
-// behind them do not run together.
-void PrintBuffers(const Signature& sig, CallArguments& call) {
-    std::string kinds = sig.kinds;
-    for (size_t i = 0; i < kinds.size(); ++i) {
-        if (kinds[i] != 'r') continue;
-        const char* text = call.buffer(i);
-        std::fputs(text, stdout);
-        const size_t n = std::strlen(text);
-        if (n > 0 && text[n - 1] != '\n') std::fputc('\n', stdout);
+std::string Meaning(bool ok, int code) { return ok && code != 0 ? "done" : vanddll_result_text(code); }
+
+void Report(const CommandResult& r) {
+    if (g_json) {
+        std::printf("%s\n", CommandJson(r).c_str());
+        std::fflush(stdout);
+        return;
+    }
+    for (const std::string& text : r.buffers) {
+        std::fputs(text.c_str(), stdout);
+        if (!text.empty() && text.back() != '\n') std::fputc('\n', stdout);
     }
     std::fflush(stdout);
+    std::fprintf(stderr, "%s: %d (%s)\n", r.name.c_str(), r.code, r.meaning.c_str());
+}
+
+// The records whose lines hold a text, which may have blanks of its own: the
+// PLU's name, and the files that are one text each.
+void TextFieldOf(const Signature& sig, int selector, int* field, size_t* width) {
+    static const std::map<int, size_t> kTextFiles = {{0, 24}, {2, 24}, {28, 12}, {34, 24}, {35, 24}, {36, 24}};
+    const std::string name = sig.name;
+    if (name == "plr" && selector == 0) {
+        *field = 2;
+        *width = 24;
+    } else if (name == "lotr") {
+        *field = 0;
+        *width = 24;
+    } else if (kTextFiles.count(sig.file) != 0) {
+        *field = 0;
+        *width = kTextFiles.at(sig.file);
+    }
 }
 
 bool IsSurvey(const std::string& name) { return name == "ltest" || name == "analin"; }
 
-// A range read shown record by record, so a terminal can watch its progress.
-int RunWithProgress(const Signature& sig, std::vector<std::string> args) {
-    int first = 0, last = 0;
-    ParseNumber(args[2], &first);
-    ParseNumber(args[3], &last);
-    if (first > last) std::swap(first, last);
-    int result = 0;
-    for (int r = first; r <= last; ++r) {
-        args[2] = args[3] = std::to_string(r);
-        CallArguments call;
-        if (!Prepare(sig, args, &call)) return -1;
-        result = sig.call(call);
-        PrintBuffers(sig, call);
-        std::fprintf(stderr, "\r%s: record %d (%d of %d)", sig.name, r, r - first + 1, last - first + 1);
-        if (result != 0) break;
-    }
-    std::fputc('\n', stderr);
-    return result;
-}
-
-bool RunOne(const std::vector<std::string>& words) {
-    const Signature* sig = FindSignature(words[0]);
-    if (sig == nullptr) {
-        std::fprintf(stderr, "vandctl: no export named '%s' (see --list)\n", words[0].c_str());
-        return false;
-    }
-    // Read buffers are the library's to fill: the command line leaves them
-    // out, and they are put back in their places here.
-    std::string kinds = sig->kinds;
-    std::vector<std::string> args;
-    std::vector<bool> leftOut(kinds.size(), false);
-    size_t given = 1;
-    for (size_t k = 0; k < kinds.size(); ++k) {
-        if (kinds[k] == 'r') {
-            args.emplace_back();
-        } else if (given < words.size()) {
-            args.push_back(words[given++]);
-        } else if (kinds.find_first_not_of("ir", k) == std::string::npos) {
-            args.emplace_back("0");  // trailing numbers left out count as 0 (plr's selector)
-        } else if (kinds[k] == 'p' && k + 1 == kinds.size()) {
-            args.emplace_back();  // a path left out: the library's default
-            leftOut[k] = true;
-        } else {
-            break;
-        }
-    }
-    if (args.size() != kinds.size() || given != words.size()) {
-        std::string names;
-        std::istringstream all(sig->names);
-        std::string name;
-        for (char kind : kinds) {
-            all >> name;
-            if (kind != 'r') names += " " + name;
-        }
-        std::fprintf(stderr, "vandctl: usage: %s%s\n", sig->name, names.c_str());
-        return false;
-    }
-    int result = 0;
-    bool rangeRead = kinds.rfind("miiir", 0) == 0 && args.size() == kinds.size() &&
-                     std::string(sig->name) != "lotr" && isatty(STDERR_FILENO) && args[2] != args[3];
-    if (rangeRead) {
-        result = RunWithProgress(*sig, args);
-        if (result == -1) return false;
+bool Run(PreparedCall& call, bool trace) {
+    const Signature& sig = *call.sig;
+    const bool terminal = !g_json && isatty(STDERR_FILENO);
+    int code = 0;
+    if (IsSurvey(sig.name) && terminal) {
+        code = RunSurveyShowingProgress(sig.name, [&] { return sig.call(call.args); }, trace);
     } else {
-        CallArguments call;
-        if (!Prepare(*sig, args, &call, leftOut)) return false;
-        if (IsSurvey(sig->name) && isatty(STDERR_FILENO))
-            result = RunSurveyShowingProgress(sig->name, [&] { return sig->call(call); }, g_sessionTrace);
-        else
-            result = sig->call(call);
-        PrintBuffers(*sig, call);
+        // One call for the whole range, as any caller makes it.
+        if (call.range && terminal && call.first != call.last)
+            std::fprintf(stderr, "%s: reading records %d to %d\n", sig.name, call.first, call.last);
+        code = sig.call(call.args);
     }
-    bool ok = Succeeded(sig->name, result);
-    std::fprintf(stderr, "%s: %d (%s)\n", sig->name, result,
-                 ok && result != 0 ? "done" : vanddll_result_text(result));
-    return ok;
+    CommandResult r;
+    r.name = sig.name;
+    r.arguments = call.shown;
+    r.code = code;
+    r.ok = Succeeded(sig.name, code);
+    r.meaning = Meaning(r.ok, code);
+    const std::string kinds = sig.kinds;
+    for (size_t i = 0; i < kinds.size(); ++i)
+        if (kinds[i] == 'r') r.buffers.emplace_back(call.args.buffer(i));
+    r.records = call.range && std::string(sig.name) != "FDebug";
+    TextFieldOf(sig, call.selector, &r.textField, &r.textWidth);
+    Report(r);
+    return r.ok;
 }
 
-void Usage() {
-    std::fprintf(stderr,
-                 "usage: vandctl [--com N [--device PATH] [--baud I --parity I --data-bits I --stop-bits I "
-                 "--device-type T] | --udp ADDR:PORT] [--timeout MS] [--retries N] [--trace] "
-                 "EXPORT ARGS... [-- EXPORT ARGS...]\n       vandctl --list\n");
+void ListExports() {
+    for (const Signature& s : Signatures()) {
+        std::string names;
+        const std::vector<std::string> params = ParameterNames(s);
+        for (size_t k = 0; params.size() > k; ++k) names += s.kinds[k] == 'r' ? " (" + params[k] + ")" : " " + params[k];
+        std::printf("%-12s%s\n", s.name, names.c_str());
+    }
+}
+
+int HelpFor(const std::string& name) {
+    const Signature* sig = FindSignature(name);
+    if (sig == nullptr) {
+        std::fprintf(stderr, "vandctl: no export named '%s' (see --list)\n", name.c_str());
+        return 2;
+    }
+    std::printf("usage: vandctl [options] %s\n", UsageLine(*sig).c_str());
+    const std::vector<std::string> names = ParameterNames(*sig);
+    static const std::map<char, const char*> kKinds = {
+        {'m', "mode: S or T"},
+        {'i', "a number"},
+        {'r', "read by the library, printed on standard output (not given)"},
+        {'w', "text: the text itself, @FILE or - for standard input"},
+        {'p', "the path of a file"},
+        {'a', "an address"},
+        {'v', "up to four numbers separated by commas"}};
+    for (size_t i = 0; i < names.size(); ++i) std::printf("  %-12s %s\n", names[i].c_str(), kKinds.at(sig->kinds[i]));
+    return 0;
+}
+
+std::string ReadPassword(const Options& o, TextSources& sources) {
+    int given = !o.passwordFile.empty() + !o.passwordEnv.empty() + o.passwordStdin;
+    if (given > 1) throw UsageError("give one of --password-file, --password-env and --password-stdin");
+    std::string password;
+    if (!o.passwordFile.empty()) {
+        std::ifstream f(o.passwordFile, std::ios::binary);
+        if (!f || !std::getline(f, password))
+            throw UsageError("cannot read the password from '" + o.passwordFile + "': " + std::strerror(errno));
+    } else if (!o.passwordEnv.empty()) {
+        const char* value = std::getenv(o.passwordEnv.c_str());
+        if (value == nullptr) throw UsageError("the environment has no " + o.passwordEnv);
+        password = value;
+    } else if (o.passwordStdin) {
+        sources.stdinTaken = true;
+        std::getline(std::cin, password);
+    }
+    if (!password.empty() && password.back() == '\r') password.pop_back();
+    return password;
+}
+
+// Opens the link the options name; true when there is none to open.
+bool OpenLink(const Options& o, bool* opened) {
+    *opened = false;
+    CommandResult r;
+    if (!o.udp.empty()) {
+        const size_t colon = o.udp.rfind(':');
+        const int port = ParseNumber(o.udp.substr(colon + 1), "--udp port");
+        r.name = "opensocket";
+        r.arguments = {o.udp.substr(0, colon), "0", std::to_string(port)};
+        r.code = opensocket(o.udp.substr(0, colon).c_str(), 0, port);
+    } else if (o.com > 0 || !o.device.empty()) {
+        // --device alone takes COM1's name for the time of the session.
+        const int com = o.com > 0 ? o.com : 1;
+        if (!o.device.empty()) SetComDevice(com, o.device);
+        r.name = o.openport ? "openport" : "iniport";
+        if (o.openport) {
+            r.arguments = {std::to_string(com - 1), std::to_string(o.baud), std::to_string(o.parity),
+                           std::to_string(o.dataBits), std::to_string(o.stopBits), "0",
+                           std::to_string(o.deviceType)};
+            r.code = openport(com - 1, o.baud, o.parity, o.dataBits, o.stopBits, 0, o.deviceType);
+        } else {
+            r.arguments = {std::to_string(com - 1)};
+            r.code = iniport(com - 1);
+        }
+        if (r.code != 0) {
+            const std::string device = ComDevice(com);
+            const std::string why = OpenError(device);
+            if (!why.empty()) r.meaning = std::string(vanddll_result_text(r.code)) + ": " + device + ": " + why;
+        }
+    } else {
+        return true;
+    }
+    *opened = true;
+    r.ok = r.code == 0;
+    if (r.meaning.empty()) r.meaning = Meaning(r.ok, r.code);
+    Report(r);
+    return r.ok;
+}
+
+int Main(int argc, char** argv) {
+    Options o;
+    CLI::App app{"vandctl: calls any export of the VandDll library from the command line", "vandctl"};
+    app.prefix_command();
+    app.footer(kFooter);
+    app.set_version_flag("--version", std::string("vandctl ") + VANDCTL_VERSION + " (VandDll " VANDCTL_VERSION
+                                          ", build " VANDCTL_BUILD ")");
+    auto* com = app.add_option("--com", o.com, "open serial port COM<N> (iniport)")->check(CLI::Range(1, 256));
+    auto* device = app.add_option("--device", o.device, "open this serial device (as COM<N> with --com)");
+    auto* udp = app.add_option("--udp", o.udp, "open the UDP link to a scale at ADDR:PORT (opensocket)")
+                    ->check([](const std::string& v) {
+                        const size_t colon = v.rfind(':');
+                        if (colon == std::string::npos || colon == 0) return std::string("ADDR:PORT wanted");
+                        try {
+                            const int port = ParseNumber(v.substr(colon + 1), "port");
+                            return port >= 1 && port <= 65535 ? std::string() : std::string("port 1 to 65535");
+                        } catch (const UsageError& e) {
+                            return std::string(e.what());
+                        }
+                    });
+    int speed = 0;
+    std::vector<CLI::Option*> serial;
+    serial.push_back(app.add_option("--baud", speed, "line speed, 110 to 256000 (9600 ... 115200); opens with openport")
+                         ->check([](const std::string& v) {
+                             try {
+                                 return kBaudIndex.count(ParseNumber(v, "speed")) ? std::string()
+                                                                                 : std::string("not a speed of the table");
+                             } catch (const UsageError& e) {
+                                 return std::string(e.what());
+                             }
+                         }));
+    serial.push_back(app.add_option("--parity", o.parity, "parity index: 0 none, 1 even, 2 odd, 3 mark, 4 space")
+                         ->check(CLI::Range(0, 4)));
+    serial.push_back(app.add_option("--data-bits", o.dataBits, "data bits less four (4: eight bits)")->check(CLI::Range(0, 4)));
+    serial.push_back(app.add_option("--stop-bits", o.stopBits, "stop bits index: 0 one, 1 one and a half, 2 two")
+                         ->check(CLI::Range(0, 2)));
+    serial.push_back(app.add_option("--device-type", o.deviceType, "0 gateway, 1 Direct, 2 Direct Scale-Converter")
+                         ->check(CLI::Range(0, 2)));
+    app.add_option("--timeout", o.timeout, "settimeouts: the reply time-out in milliseconds (whole seconds count)");
+    app.add_option("--retries", o.retries, "settimeouts: repeats (serial) or time-outs (UDP) before giving up");
+    app.add_flag("--trace", o.trace, "switch the trace log (DezavOdod.log) on for the session");
+    app.add_flag("--json", o.json, "one JSON object per command on standard output");
+    app.add_option("--password-file", o.passwordFile, "pass: the password is the first line of this file");
+    app.add_option("--password-env", o.passwordEnv, "pass: the password is this environment variable");
+    app.add_flag("--password-stdin", o.passwordStdin, "pass: the password is the first line of standard input");
+    app.add_flag("--list", o.list, "list the exports and their arguments");
+    app.add_flag("--list-ports", o.listPorts, "list the serial devices");
+    udp->excludes(com);
+    udp->excludes(device);
+    for (CLI::Option* s : serial) s->excludes(udp);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
+        std::fprintf(stderr, "vandctl: %s\nRun vandctl --help for the options.\n", e.what());
+        return 2;
+    }
+    std::vector<std::string> rest = app.remaining();
+    if (!rest.empty() && rest[0] == "--") rest.erase(rest.begin());
+    if (o.list) return ListExports(), 0;
+    if (o.listPorts) return ListPorts() ? 0 : 1;
+    if (!rest.empty() && rest[0] == "help") {
+        if (rest.size() == 1) return std::printf("%s", app.help().c_str()), 0;
+        return HelpFor(rest[1]);
+    }
+    if (rest.size() == 2 && (rest[1] == "--help" || rest[1] == "-h")) return HelpFor(rest[0]);
+    if (rest.empty()) {
+        std::fprintf(stderr, "vandctl: no export given\nRun vandctl --help for the options.\n");
+        return 2;
+    }
+    if (rest[0].size() > 1 && rest[0][0] == '-') {
+        std::fprintf(stderr, "vandctl: unknown option '%s'\nRun vandctl --help for the options.\n", rest[0].c_str());
+        return 2;
+    }
+    o.openport = false;
+    for (CLI::Option* s : serial) o.openport = o.openport || s->count() > 0;
+    if (o.openport && o.com == 0 && o.device.empty()) {
+        std::fprintf(stderr, "vandctl: the serial settings need --com or --device\n");
+        return 2;
+    }
+    o.baud = speed != 0 ? kBaudIndex.at(speed) : 12;
+    g_json = o.json;
+
+    // Every command checked and its files read before the link is opened.
+    std::vector<PreparedCall> calls;
+    TextSources sources;
+    try {
+        const std::string password = ReadPassword(o, sources);
+        const bool passwordGiven = !o.passwordFile.empty() || !o.passwordEnv.empty() || o.passwordStdin;
+        if (passwordGiven) sources.password = &password;
+        std::vector<std::string> words;
+        for (size_t i = 0; i <= rest.size(); ++i) {
+            if (i == rest.size() || rest[i] == "--") {
+                if (!words.empty()) calls.push_back(PrepareCall(words, sources));
+                words.clear();
+            } else {
+                words.push_back(rest[i]);
+            }
+        }
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "vandctl: %s\n", e.what());
+        return 2;
+    }
+
+    if (o.trace) setdebug(1, 1, 1, 1);
+    if (o.timeout != -1 || o.retries != -1) settimeouts(o.timeout, o.retries, -1);
+    bool opened = false;
+    bool ok = OpenLink(o, &opened);
+    if (ok)
+        for (PreparedCall& call : calls) ok = Run(call, o.trace) && ok;
+    if (opened) {
+        if (!o.udp.empty()) closesockets();
+        else closeport();
+    }
+    if (o.trace) setdebug(0, 0, 0, 0);
+    return ok ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    int com = 0, baud = -1, parity = 0, dataBits = 4, stopBits = 0, deviceType = 1;
-    int timeout = -1, retries = -1;
-    bool trace = false, useOpenport = false;
-    std::string device, udp;
-    int i = 1;
-    for (; i < argc && std::strncmp(argv[i], "--", 2) == 0 && std::strcmp(argv[i], "--") != 0; ++i) {
-        std::string opt = argv[i];
-        auto value = [&](int* out) {
-            if (i + 1 >= argc || !ParseNumber(argv[i + 1], out)) {
-                std::fprintf(stderr, "vandctl: %s needs a number\n", opt.c_str());
-                std::exit(2);
-            }
-            ++i;
-        };
-        if (opt == "--com") value(&com);
-        else if (opt == "--device" && i + 1 < argc) device = argv[++i];
-        else if (opt == "--udp" && i + 1 < argc) udp = argv[++i];
-        else if (opt == "--baud") { value(&baud); useOpenport = true; }
-        else if (opt == "--parity") { value(&parity); useOpenport = true; }
-        else if (opt == "--data-bits") { value(&dataBits); useOpenport = true; }
-        else if (opt == "--stop-bits") { value(&stopBits); useOpenport = true; }
-        else if (opt == "--device-type") { value(&deviceType); useOpenport = true; }
-        else if (opt == "--timeout") value(&timeout);
-        else if (opt == "--retries") value(&retries);
-        else if (opt == "--trace") trace = true;
-        else if (opt == "--list") {
-            for (const Signature& s : kSignatures) {
-                std::string names;
-                std::istringstream all(s.names);
-                std::string name;
-                for (const char* k = s.kinds; *k; ++k) {
-                    all >> name;
-                    names += *k == 'r' ? " (" + name + ")" : " " + name;
-                }
-                std::printf("%-12s%s\n", s.name, names.c_str());
-            }
-            return 0;
-        } else {
-            Usage();
-            return 2;
-        }
+    try {
+        return Main(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "vandctl: out of memory\n");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vandctl: %s\n", e.what());
     }
-    if (i >= argc) {
-        Usage();
-        return 2;
-    }
-
-    g_sessionTrace = trace;
-    if (trace) setdebug(1, 1, 1, 1);
-    if (timeout != -1 || retries != -1) settimeouts(timeout, retries, -1);
-
-    bool ok = true;
-    if (!udp.empty()) {
-        size_t colon = udp.rfind(':');
-        int port = 0;
-        if (colon == std::string::npos || !ParseNumber(udp.substr(colon + 1), &port)) {
-            std::fprintf(stderr, "vandctl: --udp takes ADDR:PORT\n");
-            return 2;
-        }
-        int r = opensocket(udp.substr(0, colon).c_str(), 0, port);
-        std::fprintf(stderr, "opensocket: %d (%s)\n", r, vanddll_result_text(r));
-        ok = r == 0;
-    } else if (com > 0) {
-        if (!device.empty()) setenv(("VANDDLL_COM" + std::to_string(com)).c_str(), device.c_str(), 1);
-        int r = useOpenport ? openport(com - 1, baud < 0 ? 12 : baud, parity, dataBits, stopBits, 0, deviceType)
-                            : iniport(com - 1);
-        std::fprintf(stderr, "%s: %d (%s)\n", useOpenport ? "openport" : "iniport", r, vanddll_result_text(r));
-        ok = r == 0;
-    }
-
-    if (ok) {
-        std::vector<std::string> words;
-        for (; i <= argc; ++i) {
-            if (i == argc || std::strcmp(argv[i], "--") == 0) {
-                if (!words.empty() && !RunOne(words)) ok = false;
-                words.clear();
-            } else {
-                words.push_back(argv[i]);
-            }
-        }
-    }
-
-    if (!udp.empty()) closesockets();
-    else if (com > 0) closeport();
-    if (trace) setdebug(0, 0, 0, 0);
-    return ok ? 0 : 1;
+    return 1;
 }

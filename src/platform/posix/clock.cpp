@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Clocks of the POSIX backend. Elapsed time always comes from the monotonic
 // clock: clock() counts processor time here, and the calendar may jump.
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // OEM (code page 850) <-> ANSI (code page 1252) for systems without the
 // Windows conversion calls. Every character the two pages share maps to its
 // counterpart and back; the others take the best-fit choice Windows makes

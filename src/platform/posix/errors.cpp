@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // System error numbers of the POSIX backend: errno and its strerror text.
 #include <cerrno>
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Plain files of the POSIX backend: the trace log and its rotation, and the
 // files written for a caller (pictures, labels).
 #include <fcntl.h>

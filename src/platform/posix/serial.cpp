@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Serial ports on termios. "COM<n>" is the device that VANDDLL_COM<n> names, or
 // /dev/ttyS<n-1>; the device is used in raw mode and never becomes the
 // controlling terminal.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Connected UDP sockets on BSD sockets. Connecting makes the kernel drop
 // datagrams from any other address, so a reply can only come from the scale.
 #include <arpa/inet.h>

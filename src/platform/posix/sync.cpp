@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Locks and events of the POSIX backend.
 //
 // A lock is a recursive pthread mutex, so it behaves like the critical section

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Threads of the POSIX backend. A pthread cannot be created suspended, so the
 // new thread waits at a start gate until threadResume() opens it; a thread
 // whose handle is closed before it was resumed leaves without running.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Warning boxes and debugger output of the POSIX backend. There is no desktop
 // to put a box on: a warning is one line on stderr, and the library must never
 // stall its host for it, so a line that stderr cannot take at once is dropped.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Waiting helpers shared by the POSIX backend's files.
 #pragma once
 

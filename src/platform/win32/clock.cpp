@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Clocks of the Windows backend.
 #include <windows.h>
 

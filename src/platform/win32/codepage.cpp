@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // OEM <-> ANSI text through the system's own conversion, so that fields follow
 // the code pages of the Windows installation the library runs on.
 #include <windows.h>

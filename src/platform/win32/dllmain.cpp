@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Entry point of VandDll.dll. At process detach the trace log is stopped and
 // written here, before the runtime runs the static destructors: those run
 // under the loader lock as well, but by then nothing may be left that waits

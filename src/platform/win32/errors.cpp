@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // System error numbers of the Windows backend: GetLastError and the system
 // message table.
 #include <windows.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Plain files of the Windows backend: the trace log and its rotation, and the
 // files written for a caller (pictures, labels). A
 // file is held without sharing while it is open, so no other program writes

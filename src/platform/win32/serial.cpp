@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Serial ports on the Win32 communications API. The port is opened without
 // overlapped I/O and with read time-outs that make every read return at once,
 // so waiting for input is done by a read with a deadline whose byte is kept

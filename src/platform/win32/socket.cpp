@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Connected UDP sockets on Windows Sockets. Connecting makes the stack drop
 // datagrams from any other address, so a reply can only come from the scale.
 #include <winsock2.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Locks and events of the Windows backend: critical sections and kernel events.
 #include <windows.h>
 

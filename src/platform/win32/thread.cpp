@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Threads of the Windows backend, and the unload hook that the DLL entry runs.
 #include <windows.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Warning boxes and debugger output of the Windows backend.
 #include <windows.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows backend's view of the opaque handles of platform.h, for the
 // backend files that need the system handle behind them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Request headers, checksum and stuffing, against frames written out by hand.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scripted links and a hand-driven clock for the Direct exchanges: time moves
 // only when an exchange sleeps on a link, so time-outs cost no real time.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A command context over scripted links, the settings put back afterwards,
 // and the trace lines captured when a test asks for them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Ethernet exchange: verdicts, limits and the datagrams it must not take
 // for a reply, over a scripted socket and a clock that moves only while the
 // exchange sleeps.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Direct flows over a scripted scale: what is sent for which lines, what
 // lands in the caller's buffer, and what the trace never shows.
 #include <gtest/gtest.h>

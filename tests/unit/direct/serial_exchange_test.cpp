@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The serial exchange: repeats, limits and result codes, over a scripted port
 // and a clock that moves only while the exchange sleeps.
 #include <gtest/gtest.h>

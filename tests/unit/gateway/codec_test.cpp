@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Gateway frames byte by byte.
 #include <cstring>
 

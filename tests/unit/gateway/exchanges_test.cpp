@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The gateway exchanges against a scripted box: what goes on the wire, what
 // reaches the caller's buffer, and the result of every ending.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A link object over a scripted gateway box and a clock that moves only while
 // the exchange sleeps, with the settings and wridirEvent of a gateway device.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ifack, the line selection and the line analysis request against a scripted
 // box.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Each operation's command as it reaches the wire, the caller's buffer and
 // the trace: the requests that the scale receives (file, letter, records,
 // selector and, for writes, the record length), the first line that a read

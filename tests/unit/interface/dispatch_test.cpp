@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ExeCmd's checks and routing, the plr loops and the settings operations.
 #include <cstdlib>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An in-process stand-in for a scale on the serial port: it answers every
 // request at once with a well-formed reply, and counts what it was sent.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the application object over the in-process scale with the trace
 // captured, and puts the settings back afterwards.
 #pragma once

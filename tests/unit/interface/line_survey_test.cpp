@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ltest and analin through the exports: the configuration reads they send,
 // their refusals, and the gateway form against a scripted box.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pictures and labels through a scripted gateway box: the label and logo
 // frames as they go out, and what the operations make of the box's lines.
 #include <cstdio>

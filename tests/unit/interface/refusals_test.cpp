@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Caller mistakes that the wire cannot carry are refused before anything is
 // sent; the values at the edge of what it carries still go out intact.
 #include <climits>

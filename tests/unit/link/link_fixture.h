@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Captures the trace as parsed lines and puts the link settings back after
 // each test.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The receive ring of the gateway exchanges and the pulse sequence, over a
 // scripted port and clock.
 #include <deque>

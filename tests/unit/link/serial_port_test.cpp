@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening, configuring, closing and the raw reads and writes of the serial
 // port, over a pty pair whose slave stands in for the COM port.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The UDP socket link against a socket of the test on 127.0.0.1.
 #include <arpa/inet.h>
 #include <netinet/in.h>

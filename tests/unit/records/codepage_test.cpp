@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built-in OEM 850 <-> ANSI 1252 conversion of the POSIX build. The full
 // table is checked against the Windows calls themselves by the Wine test; here
 // the properties a text field relies on.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built-in layouts as the caller meets them: the text line that each
 // layout makes of a known record, and the record that the line gives back.
 //

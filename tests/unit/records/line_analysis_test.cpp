@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line survey over a scripted line: what ltest and both forms of analin
 // write for a line set-up, what they poll, and where their tables end.
 #include <gtest/gtest.h>

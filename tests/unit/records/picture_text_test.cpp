@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built-in clearing lines, and picture rows and label records in text.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A line of scales for the survey: configuration records by gateway line and
 // scale number, rendered as the configuration lines cfg gives in mode 'T'.
 #pragma once

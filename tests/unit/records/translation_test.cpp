@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Both record translations: the worked lines, the round trip through every
 // layout, the refusal rules and what becomes of lines that are not well formed.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulated scale's answers, byte for byte, and what each fault does to them.
 #include <gtest/gtest.h>
 

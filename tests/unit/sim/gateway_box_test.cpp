@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The gateway box's answers, byte for byte: scripts of what the PC sends and
 // what the box must send back.
 #include <gtest/gtest.h>

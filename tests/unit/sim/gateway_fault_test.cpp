@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What each fault does to the gateway box's answers.
 #include <gtest/gtest.h>
 

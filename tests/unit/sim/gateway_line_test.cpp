@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Records as the text lines that the gateway box sends, and read back.
 #include <gtest/gtest.h>
 

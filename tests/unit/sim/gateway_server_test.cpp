@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The gateway box on a real pty, talked to as the library would.
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Gateway bytes for the box's tests, written the way the frame log shows
 // them: printable characters as they stand, control bytes by name (<STX>,
 // <ACK>, <CR> ...) and any other byte as <xx> in hex. The check digits are

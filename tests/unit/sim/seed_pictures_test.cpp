@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Seed files of the raw files: the logo and format bitmaps and label files in
 // the forms the library writes them.
 #include <gtest/gtest.h>

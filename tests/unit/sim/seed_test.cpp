@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Seed data: text lines of the library's format parsed into records.
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulator on a real pty and on UDP loopback, talked to as the library would.
 #include <arpa/inet.h>
 #include <fcntl.h>

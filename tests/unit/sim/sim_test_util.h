@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers of the simulator's tests. Requests are built here, from the bytes a
 // test writes out, without the simulator's own codec.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulator's own codec: checksums, escapes, the serial frame collector.
 #include <gtest/gtest.h>
 
@@ -56,6 +57,32 @@ TEST(VandsimWire, UnstuffingRefusesBrokenEscapes) {
 TEST(VandsimWire, HexLineIsLowercasePairsSeparatedByBlanks) {
     EXPECT_EQ(vandsim::hexLine(bytesOf("7C 0a FF 00")), "7c 0a ff 00");
     EXPECT_EQ(vandsim::hexLine(Bytes{}), "");
+}
+
+TEST(VandsimWire, HiddenPasswordLeavesEveryOtherByteOfTheLine) {
+    struct Case {
+        const char* bytes;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"7c 7c 85 00 4f 12 34 56 90 7d", "7c 7c 85 00 4f ** ** ** 90 7d"},
+        // An escaped password byte hides both bytes of its pair, and no more.
+        {"7c 7c 85 00 4f 7e 00 34 56 18 7d", "7c 7c 85 00 4f ** ** ** ** 18 7d"},
+        {"7c 7c 85 00 4f 12 7e 01 56 7e 02 7d", "7c 7c 85 00 4f ** ** ** ** 7e 02 7d"},
+        // Bars after the opening pair, two frames in one datagram, a cut frame.
+        {"7c 7c 7c 85 00 4f 12 34 56 90 7d", "7c 7c 7c 85 00 4f ** ** ** 90 7d"},
+        {"7c 7c 85 00 50 12 34 56 7d 7c 7c 85 00 4f 12 34 56 90 7d",
+         "7c 7c 85 00 50 12 34 56 7d 7c 7c 85 00 4f ** ** ** 90 7d"},
+        {"7c 7c 85 00 4f 12", "7c 7c 85 00 4f **"},
+        // Other commands and bytes outside frames are shown as they are.
+        {"7c 7c 85 00 50 02 05 00 00 7d", "7c 7c 85 00 50 02 05 00 00 7d"},
+        {"4f 12 34 56", "4f 12 34 56"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        const Bytes bytes = bytesOf(c.bytes);
+        EXPECT_EQ(vandsim::hexLineHidingPassword(bytes.data(), bytes.size()), c.line) << c.bytes;
+    }
 }
 
 TEST(VandsimWire, CollectorFindsFramesInAByteStream) {

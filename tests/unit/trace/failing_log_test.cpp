@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A log that does not take its lines: a full disk, a directory where the file
 // should be, a size limit reached in the middle of a line, a pipe nobody
 // reads. What the callers traced stays queued, or is counted once the queue

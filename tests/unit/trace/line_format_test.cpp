@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text of a trace line and of a status message, and the filter.
 #include <cerrno>
 #include <cstring>

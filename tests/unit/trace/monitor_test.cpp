@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // setdebug, the monitor thread, the bounded queue and the log file.
 #include <sys/stat.h>
 

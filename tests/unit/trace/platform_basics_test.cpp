@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform services the trace log stands on: events, threads, locks,
 // files and error texts.
 #include <gtest/gtest.h>

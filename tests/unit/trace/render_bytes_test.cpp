@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Readable text of frame bytes, and the lines of communication error flags.
 #include <string>
 #include <vector>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared fixture of the trace tests: a private current directory for the log
 // files, a clock the test sets, and every queued status message collected.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Unloading the shared library while its monitor thread runs: by dlclose and
 // by process exit. Each case runs in a child process that loads the library
 // as a host application does.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "vandsim/engine.h"
 
 #include <algorithm>
@@ -101,7 +102,8 @@ std::vector<Reply> Engine::handleDatagram(const uint8_t* data, size_t n) {
 // Logs and counts one request and picks its faults, all before the request
 // is looked at, so that the faults of a seed depend only on the count.
 std::vector<FaultRule> Engine::receive(const uint8_t* data, size_t n) {
-    logLocked(hexLine(data, n));
+    const std::string line = hexLine(data, n);
+    logLocked(line, hexLineHidingPassword(data, n), line);
     return faults_.select(++counters_.requests);
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "vandsim/faults.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The gateway box's input, faults, frame log and line layout; the answers to
 // each frame are in gateway_exchanges.cpp.
 #include "vandsim/gateway_box.h"
@@ -152,19 +153,22 @@ std::vector<Reply> GatewayBox::feed(const uint8_t* data, size_t n, std::vector<s
 // Logs and counts one request and picks its faults before it is looked at,
 // so that the faults of a seed depend only on the count.
 std::vector<FaultRule> GatewayBox::receive(const Bytes& unit, bool control) {
-    Bytes shown;
+    Bytes shown, clear;
     if (control) {
         shown = unit;
+        clear = unit;
     } else {
         shown.push_back(kStx);
         shown.insert(shown.end(), unit.begin(), unit.end());
         shown.push_back(kEtx);
+        clear = shown;
         // However short the frame, none of the password reaches the log.
         if (isPasswordFrame(unit))
             std::fill(shown.begin() + 1 + kPasswordAt,
                       shown.begin() + 1 + std::min(unit.size(), kPasswordAt + kPasswordLength), '*');
     }
-    logLocked(renderBytes(shown));
+    const std::string masked = renderBytes(shown);
+    logLocked(masked, masked, renderBytes(clear));
     return faults_.select(++counters_.requests);
 }
 

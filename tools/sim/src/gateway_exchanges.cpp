@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the gateway box answers to each frame and control byte: record reads
 // and writes, special commands, label and logo transfers, the line frames.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "vandsim/gateway_wire.h"
 
 namespace vandsim {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fields of each file's text line: which record bytes become which
 // characters. The seed parser, the record renderer and the gateway box all
 // walk these tables, so a line the box sends reads back as the same record.

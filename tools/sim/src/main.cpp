@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // vand-sim: one or more simulated scales answering the Direct protocol on a
 // pty, a serial device and/or UDP, or (--gateway) a gateway box serving lines
 // of scales on a pty or a serial device. See tools/sim/README.md.
@@ -42,6 +43,7 @@ const char kUsage[] =
     "                     gateway also: endless=N no-crlf\n"
     "  --seed N           seed of the probabilistic faults (default 1)\n"
     "  --frame-log FILE   write every frame received as a line of hex (gateway: as text)\n"
+    "  --show-secrets     the frame log file shows the password bytes too\n"
     "  --pid-file FILE    write the process id to FILE (removed at exit)\n"
     "  --quiet            no messages on stderr besides errors\n"
     "  --help             this text\n";
@@ -111,6 +113,21 @@ int openDevice(const std::string& path, unsigned long baud) {
     return fd;
 }
 
+bool writePidFile(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    bool ok = f != nullptr && std::fprintf(f, "%ld\n", static_cast<long>(getpid())) > 0;
+    int why = errno;
+    if (f != nullptr && std::fclose(f) != 0 && ok) {
+        ok = false;
+        why = errno;
+    }
+    if (!ok) {
+        std::fprintf(stderr, "vand-sim: %s: %s\n", path.c_str(), std::strerror(why));
+        if (f != nullptr) std::remove(path.c_str());
+    }
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -128,7 +145,8 @@ int main(int argc, char** argv) {
         OptQuiet,
         OptGateway,
         OptLine,
-        OptAnalysis
+        OptAnalysis,
+        OptShowSecrets
     };
     static const option options[] = {
         {"scale", required_argument, nullptr, OptScale},   {"pty", no_argument, nullptr, OptPty},
@@ -139,13 +157,14 @@ int main(int argc, char** argv) {
         {"quiet", no_argument, nullptr, OptQuiet},         {"help", no_argument, nullptr, 'h'},
         {"gateway", no_argument, nullptr, OptGateway},     {"line", required_argument, nullptr, OptLine},
         {"analysis", required_argument, nullptr, OptAnalysis},
+        {"show-secrets", no_argument, nullptr, OptShowSecrets},
         {nullptr, 0, nullptr, 0},
     };
 
     std::vector<unsigned> scales;
     std::vector<vandsim::FaultRule> faults;
     std::string device, udp, dataDir, frameLog, pidFile, analysis;
-    bool pty = false, quiet = false, gateway = false, analysisSet = false;
+    bool pty = false, quiet = false, gateway = false, analysisSet = false, showSecrets = false;
     std::vector<std::pair<unsigned, unsigned>> placements;  // line, scale
     unsigned long baud = 0, seed = 1, value = 0;
 
@@ -204,6 +223,7 @@ int main(int argc, char** argv) {
             analysis = optarg;
             analysisSet = true;
             break;
+        case OptShowSecrets: showSecrets = true; break;
         case 'h': std::fputs(kUsage, stdout); return 0;
         default: std::fputs(kUsage, stderr); return 2;
         }
@@ -230,6 +250,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vand-sim: the gateway box serves a serial line only (no --udp)\n");
         return 2;
     }
+    if (baud != 0 && device.empty()) {
+        std::fprintf(stderr, "vand-sim: --baud needs --device\n");
+        return 2;
+    }
+    if (showSecrets && frameLog.empty()) {
+        std::fprintf(stderr, "vand-sim: --show-secrets needs --frame-log\n");
+        return 2;
+    }
     if (device.empty() && udp.empty()) pty = true;
     for (const auto& placed : placements)
         if (std::find(scales.begin(), scales.end(), placed.second) == scales.end()) scales.push_back(placed.second);
@@ -252,6 +280,8 @@ int main(int argc, char** argv) {
         for (const vandsim::FaultRule& rule : faults) engine.addFault(rule);
     }
     std::string error;
+    if (box) box->showSecretsInFile(showSecrets);
+    else engine.showSecretsInFile(showSecrets);
     if (!frameLog.empty() && !(box ? box->openFrameLog(frameLog, error) : engine.openFrameLog(frameLog, error))) {
         std::fprintf(stderr, "vand-sim: %s\n", error.c_str());
         return 1;
@@ -319,13 +349,11 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    if (!pidFile.empty()) {
-        if (std::FILE* f = std::fopen(pidFile.c_str(), "w")) {
-            std::fprintf(f, "%ld\n", static_cast<long>(getpid()));
-            std::fclose(f);
-        } else {
-            std::fprintf(stderr, "vand-sim: %s: %s\n", pidFile.c_str(), std::strerror(errno));
-        }
+    // Whoever waits for the pid file would wait for ever: no file, no service.
+    if (!pidFile.empty() && !writePidFile(pidFile)) {
+        servers.clear();
+        if (deviceFd >= 0) ::close(deviceFd);
+        return 1;
     }
 
     int received = 0;

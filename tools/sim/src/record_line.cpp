@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "vandsim/record_line.h"
 
 #include "line_layouts.h"

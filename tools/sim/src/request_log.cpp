@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "vandsim/request_log.h"
 
 #include <cerrno>
@@ -9,12 +10,19 @@ RequestLog::~RequestLog() {
     if (logFile_ != nullptr) std::fclose(logFile_);
 }
 
-void RequestLog::logLocked(const std::string& line) {
+void RequestLog::logLocked(const std::string& line) { logLocked(line, line, line); }
+
+void RequestLog::logLocked(const std::string& line, const std::string& masked, const std::string& clear) {
     frameLog_.push_back(line);
     if (logFile_ != nullptr) {
-        std::fprintf(logFile_, "%s\n", line.c_str());
+        std::fprintf(logFile_, "%s\n", (showSecrets_ ? clear : masked).c_str());
         std::fflush(logFile_);
     }
+}
+
+void RequestLog::showSecretsInFile(bool on) {
+    std::lock_guard<std::mutex> guard(lock_);
+    showSecrets_ = on;
 }
 
 void RequestLog::scheduleFault(FaultKind kind, uint32_t nth, uint32_t value) {

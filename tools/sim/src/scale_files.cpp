@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "vandsim/scale_files.h"
 
 namespace vandsim {

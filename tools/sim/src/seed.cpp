@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "vandsim/seed.h"
 
 #include <dirent.h>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "line_layouts.h"
+#include "seed_file.h"
 #include "vandsim/engine.h"
 #include "vandsim/scale_files.h"
 
@@ -293,11 +295,8 @@ bool loadSeedDirectory(Engine& engine, const std::string& dir, std::string& erro
             error = path + ": file " + std::to_string(file) + " cannot be seeded from text lines";
             return false;
         }
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            error = path + ": cannot be read";
-            return false;
-        }
+        std::ifstream in;
+        if (!openSeedFile(path, in, error)) return false;
         std::string line;
         unsigned number = 0;
         while (std::getline(in, line)) {
@@ -326,6 +325,10 @@ bool loadSeedDirectory(Engine& engine, const std::string& dir, std::string& erro
                 }
             }
             ++count;
+        }
+        if (in.bad()) {
+            error = path + ": read failed";
+            return false;
         }
     }
     if (!loadRawSeeds(engine, dir, error, &count)) return false;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Seed data of the raw files: the logo and the format picture from bitmap
 // files, labels from label files, each in the form the library writes them.
 #include <dirent.h>
@@ -7,6 +8,7 @@
 #include <iterator>
 #include <vector>
 
+#include "seed_file.h"
 #include "vandsim/engine.h"
 #include "vandsim/seed.h"
 
@@ -24,12 +26,13 @@ unsigned le(const Bytes& b, size_t at, unsigned n) {
 }
 
 bool readWhole(const std::string& path, Bytes& out, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot be read";
+    std::ifstream in;
+    if (!openSeedFile(path, in, error)) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        error = path + ": read failed";
         return false;
     }
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return true;
 }
 

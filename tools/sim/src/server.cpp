@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "vandsim/server.h"
 
 #include <arpa/inet.h>

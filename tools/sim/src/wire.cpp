@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "vandsim/wire.h"
 
 namespace vandsim {
@@ -38,6 +39,51 @@ bool unstuffBody(const uint8_t* data, size_t n, Bytes& out) {
         ++i;
     }
     return true;
+}
+
+std::string hexLineHidingPassword(const uint8_t* data, size_t n) {
+    // Body byte 2 is the command; 3 to 5 carry the password of an 'O'.
+    constexpr size_t kCommandAt = 2, kPasswordFrom = 3, kPasswordTo = 6;
+    static const char digits[] = "0123456789abcdef";
+    std::string line;
+    line.reserve(n * 3);
+    bool inFrame = false, password = false, escaped = false;
+    size_t at = 0;  // index of the body byte being read, escapes removed
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t b = data[i];
+        bool hide = false;
+        if (!inFrame) {
+            if (b == kFrameStart && i + 1 < n && data[i + 1] == kFrameStart) {
+                inFrame = true;
+                password = escaped = false;
+                at = 0;
+                if (i > 0) line.push_back(' ');
+                line += "7c 7c";
+                ++i;
+                continue;
+            }
+        } else if (b == kFrameEnd && !escaped) {
+            inFrame = false;
+        } else if (!(at == 0 && b == kFrameStart && !escaped)) {
+            // '|' right after the opening pair belongs to it.
+            hide = password && at >= kPasswordFrom && at < kPasswordTo;
+            if (escaped || b != kEscape) {
+                if (at == kCommandAt) password = (escaped ? static_cast<uint8_t>(b | kFrameStart) : b) == 'O';
+                ++at;
+                escaped = false;
+            } else {
+                escaped = true;
+            }
+        }
+        if (i > 0) line.push_back(' ');
+        if (hide) {
+            line += "**";
+        } else {
+            line.push_back(digits[b >> 4]);
+            line.push_back(digits[b & 0x0F]);
+        }
+    }
+    return line;
 }
 
 std::string hexLine(const uint8_t* data, size_t n) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulated scale itself: its files of records, the requests it answers
 // and the replies it builds, with no I/O of its own. A transport (SimServer)
 // hands it the bytes received and sends what it returns.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Misbehaviour on request: which replies the simulated scale spoils, and how.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulated gateway box: the device that the library meets on its serial
 // port in gateway mode, serving up to four lines of Direct scales. It speaks
 // ASCII frames between STX and ETX with two check digits, and the control

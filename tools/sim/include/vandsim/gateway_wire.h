@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bytes of the gateway protocol as the simulated box sees them: control
 // bytes, check digits, the collector of frames and control bytes, and the
 // text form of the frame log. Written apart from the library's codec on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A record as the text line that the gateway box sends for it: mode letter,
 // scale, record number and the fields of the file's layout, as the library
 // writes the lines it reads out of a scale. Text fields carry the scale's own

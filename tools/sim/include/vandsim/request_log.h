@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What every simulated device keeps of the requests it receives: the faults
 // it is to spoil their answers with, and the log of the frames themselves.
 // The lock guards the device's whole state; the device takes it in every
@@ -32,11 +33,16 @@ public:
     std::vector<std::string> frameLog() const;
     void clearFrameLog();
     bool openFrameLog(const std::string& path, std::string& error);
+    // The file gets the password bytes as well (off: they are masked there).
+    void showSecretsInFile(bool on);
 
 protected:
     ~RequestLog();
     // Logs one request; the lock is held.
     void logLocked(const std::string& line);
+    // Logs line in memory, and in the file masked, or clear when secrets are
+    // to be shown there.
+    void logLocked(const std::string& line, const std::string& masked, const std::string& clear);
 
     mutable std::mutex lock_;
     FaultPlan faults_;
@@ -44,6 +50,7 @@ protected:
 
 private:
     std::FILE* logFile_ = nullptr;
+    bool showSecrets_ = false;
 };
 
 }  // namespace vandsim

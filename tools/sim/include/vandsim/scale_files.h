@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The numbered files of the simulated scale: how many data bytes a record of
 // each file holds and how many records the file has.
 #pragma once

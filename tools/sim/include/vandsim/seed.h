@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Seed data for the simulated scale: records given as the text lines that the
 // library reads out of a scale (mode, scale, record number, the fields of the
 // file's layout), one file of lines per scale file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulated scale on a line: a thread that waits on one transport (a pty
 // it creates, a serial device, or a UDP socket), feeds the engine what
 // arrives and sends the engine's replies, each after its delay. Built on a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bytes of the Direct protocol as the simulated scale sees them: checksums,
 // the escapes of the framing characters, the collector of serial frames, and
 // the hex rendering of the frame log. The simulator has its own copy of these
@@ -35,6 +36,9 @@ bool unstuffBody(const uint8_t* data, size_t n, Bytes& out);
 // Lowercase hex pairs separated by single blanks, the frame log's line format.
 std::string hexLine(const uint8_t* data, size_t n);
 inline std::string hexLine(const Bytes& data) { return hexLine(data.data(), data.size()); }
+// The same with the password bytes of every 'O' frame among the n bytes shown
+// as "**" (an escape pair as two of them), for a log that others may read.
+std::string hexLineHidingPassword(const uint8_t* data, size_t n);
 
 // Collects serial frames from "||" to "}" out of a byte stream. Bytes outside
 // a frame are dropped; '|' characters right after the opening pair are

@@ -1,0 +1,165 @@
+// SPDX-License-Identifier: MIT
+#include "command_rules.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+namespace {
+
+// Room for one line of a read, and for what a read without a range gives.
+constexpr size_t kLineRoom = 1024;
+constexpr size_t kBaseRoom = 65536;
+
+bool IsRequiredNumber(const std::string& name) { return name == "scale" || name == "first" || name == "last"; }
+
+std::string ReadStream(std::istream& in) {
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) throw UsageError("cannot read '" + path + "': " + std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) throw UsageError("cannot read '" + path + "': not a regular file");
+    std::ifstream f(path, std::ios::binary);
+    if (!f) throw UsageError("cannot read '" + path + "': " + std::strerror(errno));
+    std::string text = ReadStream(f);
+    if (f.bad()) throw UsageError("cannot read '" + path + "'");
+    return text;
+}
+
+std::string TextArgument(const std::string& arg, TextSources& sources) {
+    if (arg == "-") {
+        if (sources.stdinTaken) throw UsageError("standard input can be read only once");
+        sources.stdinTaken = true;
+        return ReadStream(std::cin);
+    }
+    if (!arg.empty() && arg[0] == '@') return ReadWholeFile(arg.substr(1));
+    return arg;
+}
+
+size_t ReadRoom(const PreparedCall& call) {
+    if (!call.range) return kBaseRoom;
+    long long records = std::llabs(static_cast<long long>(call.last) - call.first) + 1;
+    // plr's selectors from 90 on read that many records more per number.
+    if (std::string(call.sig->name) == "plr" && call.selector >= 90) records *= call.selector - 89;
+    if (records > kMaxReadRecords)
+        throw UsageError(std::string(call.sig->name) + ": " + std::to_string(records) +
+                         " records are too many for one read (at most " + std::to_string(kMaxReadRecords) + ")");
+    return static_cast<size_t>(records) * kLineRoom + kBaseRoom;
+}
+
+}  // namespace
+
+bool MayBeLeftOut(const Signature& sig, size_t i) {
+    const std::string kinds = sig.kinds;
+    const std::vector<std::string> names = ParameterNames(sig);
+    for (size_t k = i; k < kinds.size(); ++k) {
+        if (kinds[k] == 'r') continue;
+        const bool number = kinds[k] == 'i' && !IsRequiredNumber(names[k]);
+        const bool lastPath = kinds[k] == 'p' && k + 1 == kinds.size();
+        if (!number && !lastPath) return false;
+    }
+    return kinds[i] != 'r';
+}
+
+int ParseNumber(const std::string& text, const std::string& what) {
+    const char* s = text.c_str();
+    const bool hex = (text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0) && text.size() > 2;
+    const char* digits = hex ? s + 2 : (*s == '-' || *s == '+') ? s + 1 : s;
+    bool ok = *digits != '\0';
+    for (const char* p = digits; *p && ok; ++p)
+        ok = hex ? std::isxdigit(static_cast<unsigned char>(*p)) != 0 : std::isdigit(static_cast<unsigned char>(*p)) != 0;
+    if (!ok) throw UsageError(what + ": '" + text + "' is not a number");
+    errno = 0;
+    char* end = nullptr;
+    const long long v = std::strtoll(s, &end, hex ? 16 : 10);
+    if (errno == ERANGE || v < INT_MIN || v > INT_MAX)
+        throw UsageError(what + ": " + text + " is out of range (" + std::to_string(INT_MIN) + " to " +
+                         std::to_string(INT_MAX) + ")");
+    return static_cast<int>(v);
+}
+
+PreparedCall PrepareCall(const std::vector<std::string>& words, TextSources& sources) {
+    PreparedCall call;
+    call.sig = FindSignature(words.at(0));
+    if (call.sig == nullptr) throw UsageError("no export named '" + words[0] + "' (see --list)");
+    const Signature& sig = *call.sig;
+    const std::string kinds = sig.kinds;
+    const std::vector<std::string> names = ParameterNames(sig);
+    const bool isPass = std::string(sig.name) == "pass";
+    CallArguments& a = call.args;
+    a.numbers_.assign(kinds.size(), 0);
+    a.texts_.assign(kinds.size(), std::string());
+    a.absent_.assign(kinds.size(), false);
+    a.buffers_.assign(kinds.size(), std::vector<char>());
+
+    auto usage = [&](const std::string& why) { return UsageError(why + "; usage: " + UsageLine(sig)); };
+    size_t given = 1;
+    bool haveFirst = false, haveLast = false;
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        if (kinds[i] == 'r') continue;
+        const std::string what = std::string(sig.name) + " " + names[i];
+        if (given >= words.size()) {
+            if (isPass && kinds[i] == 'w' && sources.password != nullptr) {
+                a.texts_[i] = *sources.password;
+                call.shown.push_back("***");
+                continue;
+            }
+            if (!MayBeLeftOut(sig, i)) throw usage("missing " + names[i]);
+            a.absent_[i] = kinds[i] == 'p';
+            continue;
+        }
+        const std::string& w = words[given++];
+        call.shown.push_back(isPass && kinds[i] == 'w' ? "***" : w);
+        switch (kinds[i]) {
+        case 'm':
+            if (w.size() == 1 && !std::isdigit(static_cast<unsigned char>(w[0])))
+                a.numbers_[i] = static_cast<unsigned char>(w[0]);
+            else
+                a.numbers_[i] = ParseNumber(w, what);
+            break;
+        case 'i':
+            a.numbers_[i] = ParseNumber(w, what);
+            if (names[i] == "first") call.first = a.numbers_[i], haveFirst = true;
+            if (names[i] == "last") call.last = a.numbers_[i], haveLast = true;
+            if (names[i] == "selector") call.selector = a.numbers_[i];
+            break;
+        case 'w':
+            a.texts_[i] = TextArgument(w, sources);
+            if (isPass && w != "-" && w[0] != '@')
+                std::fprintf(stderr,
+                             "vandctl: warning: a password on the command line is seen by other users; "
+                             "give --password-file, --password-env, --password-stdin, @FILE or -\n");
+            break;
+        case 'p':
+        case 'a':
+            a.texts_[i] = w;
+            break;
+        case 'v': {
+            std::istringstream ss(w);
+            std::string part;
+            int k = 0;
+            for (; std::getline(ss, part, ','); ++k) {
+                if (k == 4) throw usage(what + ": at most four values");
+                a.values_[k] = ParseNumber(part, what);
+            }
+            break;
+        }
+        }
+    }
+    if (given < words.size()) throw usage("too many arguments ('" + words[given] + "')");
+    call.range = haveFirst && haveLast && std::string(sig.name) != "delplu" && kinds.find('r') != std::string::npos;
+    for (size_t i = 0; i < kinds.size(); ++i)
+        if (kinds[i] == 'r') a.buffers_[i].assign(ReadRoom(call), '\0');
+    return call;
+}

@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: MIT
+#include "json_output.h"
+
+#include <cstdio>
+#include <sstream>
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string line;
+    std::istringstream in(text);
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string StringArray(const std::vector<std::string>& items) {
+    std::string out = "[";
+    for (size_t i = 0; i < items.size(); ++i) out += (i ? "," : "") + JsonString(items[i]);
+    return out + "]";
+}
+
+// The next blank-separated word from at, or, when width is given, exactly
+// width characters (a text field may hold blanks).
+std::string Word(const std::string& line, size_t& at, size_t width) {
+    if (width == 0)
+        while (at < line.size() && line[at] == ' ') ++at;
+    size_t end = width != 0 ? std::min(line.size(), at + width) : line.find(' ', at);
+    if (end == std::string::npos) end = line.size();
+    std::string word = line.substr(at, end - at);
+    at = end;
+    if (width != 0) {
+        const size_t last = word.find_last_not_of(' ');
+        word.erase(last == std::string::npos ? 0 : last + 1);
+    }
+    return word;
+}
+
+}  // namespace
+
+std::string JsonString(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20 || c >= 0x7F) {
+                // Bytes of the scale's code page, not UTF-8: each one as its own code point.
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+                out += escaped;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    return out + "\"";
+}
+
+std::vector<std::string> RecordFields(const std::string& line, int textField, size_t textWidth) {
+    std::vector<std::string> fields;
+    size_t at = 0;
+    for (int i = 0; i < 3; ++i) Word(line, at, 0);  // mode, scale, record number
+    for (int i = 0; at < line.size(); ++i) {
+        if (i == textField) {
+            // One blank before the text, which may begin with blanks itself.
+            if (line[at] == ' ') ++at;
+            fields.push_back(Word(line, at, textWidth));
+            continue;
+        }
+        while (at < line.size() && line[at] == ' ') ++at;
+        if (at >= line.size()) break;
+        fields.push_back(Word(line, at, 0));
+    }
+    return fields;
+}
+
+std::string CommandJson(const CommandResult& r) {
+    std::string out = "{\"export\":" + JsonString(r.name) + ",\"arguments\":" + StringArray(r.arguments) +
+                      ",\"code\":" + std::to_string(r.code) + ",\"ok\":" + (r.ok ? "true" : "false") +
+                      ",\"meaning\":" + JsonString(r.meaning);
+    std::vector<std::string> lines;
+    for (const std::string& b : r.buffers)
+        for (const std::string& l : Lines(b)) lines.push_back(l);
+    out += ",\"lines\":" + StringArray(lines);
+    if (r.records) {
+        out += ",\"records\":[";
+        for (size_t i = 0; i < lines.size(); ++i) {
+            size_t at = 0;
+            const std::string mode = Word(lines[i], at, 0);
+            const std::string scale = Word(lines[i], at, 0);
+            const std::string number = Word(lines[i], at, 0);
+            out += std::string(i ? "," : "") + "{\"mode\":" + JsonString(mode) + ",\"scale\":" + JsonString(scale) +
+                   ",\"record\":" + JsonString(number) +
+                   ",\"fields\":" + StringArray(RecordFields(lines[i], r.textField, r.textWidth)) + "}";
+        }
+        out += "]";
+    }
+    return out + "}";
+}
