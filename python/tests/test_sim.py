@@ -1,0 +1,69 @@
+"""End to end: the bindings over UDP against vand-sim."""
+
+import pytest
+
+import vanddll
+from vanddll.errors import VANDDLL_E_PASSWORD, VANDDLL_E_RANGE, VANDDLL_E_SOCKET_OPEN, VANDDLL_E_TIMEOUT
+
+
+def test_reads_the_sample_plus_as_named_fields(sim_udp):
+    with vanddll.udp("127.0.0.1", sim_udp) as scale:
+        plus = scale.plu("S", 5, 1, 5)
+    assert [(p.record, p.name, p.price) for p in plus] == [
+        (1, "APPLES", "001250"), (2, "PEARS", "002390"), (3, "BANANAS", "000995"),
+        (4, "ORANGES", "001500"), (5, "LEMONS", "003120")]
+
+
+def test_a_written_plu_reads_back_and_the_others_stay(sim_udp):
+    with vanddll.udp("127.0.0.1", sim_udp) as scale:
+        plu = scale.plu("S", 5, 2, 2)[0]
+        plu.name, plu.price = "PEARS CONFERENCE", "002450"
+        scale.plw("S", 5, 2, 2, [plu.to_line()])
+        after = scale.plu("S", 5, 1, 3)
+    assert after[1] == plu
+    assert (after[0].name, after[2].name) == ("APPLES", "BANANAS")
+
+
+def test_a_sub_record_read_sizes_its_buffer_for_every_line(sim_udp):
+    # Selector 99 gives ten lines a record: a buffer sized for one line per
+    # record would be overrun.
+    with vanddll.udp("127.0.0.1", sim_udp) as scale:
+        lines = scale.plr("S", 5, 1, 20, 99)
+    assert len(lines) == 200
+
+
+@pytest.mark.parametrize("export, arguments, code", [
+    ("plr", ("S", 5, 0, 2_000_000_000, 0), VANDDLL_E_RANGE),   # refused before sizing a buffer
+    ("car", ("S", 5, 70000, 1), VANDDLL_E_RANGE),
+    ("bloq", ("S", 4294967301), VANDDLL_E_RANGE),              # not cut to scale 5
+    ("pass", ("S", 5, "12345"), VANDDLL_E_PASSWORD),
+    ("pass", ("S", 5, "1234567"), VANDDLL_E_PASSWORD),
+])
+def test_refusals_raise_with_the_header_name(sim_udp, export, arguments, code):
+    with vanddll.udp("127.0.0.1", sim_udp):
+        with pytest.raises(vanddll.VandError) as raised:
+            vanddll.check(export, *arguments)
+    assert raised.value.code == code
+    assert raised.value.name == vanddll.result_name(code)
+
+
+def test_a_silent_scale_times_out(sim_udp):
+    with vanddll.udp("127.0.0.1", sim_udp) as scale:
+        scale.settimeouts(0, 1, -1)
+        try:
+            with pytest.raises(vanddll.VandError) as raised:
+                scale.versiobal("S", 6)          # nobody answers scale 6
+        finally:
+            scale.settimeouts(6000, 3, -1)
+    assert raised.value.code == VANDDLL_E_TIMEOUT
+
+
+def test_the_context_closes_the_link_even_after_an_error(sim_udp):
+    with pytest.raises(vanddll.VandError):
+        with vanddll.udp("127.0.0.1", sim_udp) as scale:
+            with pytest.raises(vanddll.VandError) as second:
+                vanddll.udp("127.0.0.1", sim_udp)
+            assert second.value.code == VANDDLL_E_SOCKET_OPEN
+            scale.password("S", 5, "abc")
+    with vanddll.udp("127.0.0.1", sim_udp) as scale:
+        assert scale.versiobal("S", 5) == ["S 05 00 SIM 1.00 VANDSIM"]
