@@ -24,12 +24,16 @@ def test_a_written_plu_reads_back_and_the_others_stay(sim_udp):
     assert (after[0].name, after[2].name) == ("APPLES", "BANANAS")
 
 
-def test_a_sub_record_read_sizes_its_buffer_for_every_line(sim_udp):
-    # Selector 99 gives ten lines a record: a buffer sized for one line per
-    # record would be overrun.
-    with vanddll.udp("127.0.0.1", sim_udp) as scale:
-        lines = scale.plr("S", 5, 1, 20, 99)
-    assert len(lines) == 200
+@pytest.mark.parametrize("export, arguments, count", [
+    ("plr", ("S", 5, 1, 20, 99), 200),    # ten lines a record
+    ("lotr", ("S", 5, 30, 30), 31),       # records 0..first, whatever last says
+])
+def test_reads_that_give_more_lines_than_the_range_get_room_for_them(sim_udp, export, arguments, count):
+    # A buffer sized for one line per record of first..last would be overrun.
+    with vanddll.udp("127.0.0.1", sim_udp):
+        code, texts = vanddll.call(export, *arguments)
+    assert code == 0
+    assert len(vanddll.split_lines(texts[0])) == count
 
 
 @pytest.mark.parametrize("export, arguments, code", [
