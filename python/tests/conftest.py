@@ -14,16 +14,27 @@ def _sim_program():
     return program
 
 
-@pytest.fixture
-def sim_udp():
-    """A vand-sim with the sample data, scale 5 on UDP; yields its port."""
-    process = subprocess.Popen([_sim_program(), "--udp", "127.0.0.1:0", "--data",
+def _sim(transport, prefix):
+    process = subprocess.Popen([_sim_program(), *transport, "--data",
                                 str(ROOT / "tools" / "sim" / "data"), "--scale", "5", "--quiet"],
                                stdout=subprocess.PIPE, text=True)
     try:
-        line = process.stdout.readline()
-        assert line.startswith("udp: "), line
-        yield int(line.rsplit(":", 1)[1])
+        line = process.stdout.readline().strip()
+        assert line.startswith(prefix), line
+        yield line[len(prefix):]
     finally:
         process.terminate()
         process.wait()
+
+
+@pytest.fixture
+def sim_udp():
+    """A vand-sim with the sample data, scale 5 on UDP; yields its port."""
+    for address in _sim(["--udp", "127.0.0.1:0"], "udp: "):
+        yield int(address.rsplit(":", 1)[1])
+
+
+@pytest.fixture
+def sim_pty():
+    """The same on a pty; yields the pty's path."""
+    yield from _sim(["--pty"], "pty: ")

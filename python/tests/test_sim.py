@@ -71,3 +71,12 @@ def test_the_context_closes_the_link_even_after_an_error(sim_udp):
             scale.password("S", 5, "abc")
     with vanddll.udp("127.0.0.1", sim_udp) as scale:
         assert scale.versiobal("S", 5) == ["S 05 00 SIM 1.00 VANDSIM"]
+
+
+def test_a_serial_link_reaches_the_device_named_for_its_port(sim_pty, monkeypatch):
+    monkeypatch.delenv("VANDDLL_COM7", raising=False)
+    with vanddll.serial(7, device=sim_pty) as scale:
+        assert [p.name for p in scale.plu("S", 5, 4, 5)] == ["ORANGES", "LEMONS"]
+    with pytest.raises(vanddll.VandError) as raised:
+        vanddll.check("bloq", "S", 5)            # the context closed the port
+    assert raised.value.code == vanddll.errors.VANDDLL_E_NO_LINK
