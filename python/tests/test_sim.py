@@ -51,6 +51,13 @@ def test_refusals_raise_with_the_header_name(sim_udp, export, arguments, code):
     assert raised.value.name == vanddll.result_name(code)
 
 
+def test_a_read_too_large_for_memory_is_refused_before_the_call(sim_udp):
+    with vanddll.udp("127.0.0.1", sim_udp):
+        with pytest.raises(ValueError, match="read the range in parts"):
+            vanddll.call("plr", "S", 5, 0, 65535, 345)
+        assert vanddll.call("plr", "S", 5, 1, 1, 0)[0] == 0   # the link is still usable
+
+
 def test_a_silent_scale_times_out(sim_udp):
     with vanddll.udp("127.0.0.1", sim_udp) as scale:
         scale.settimeouts(0, 1, -1)

@@ -22,6 +22,9 @@ _FIXED_ROOM = {
     "FDebug": (4 * LINE_ROOM,),
 }
 _ONE_RECORD_ROOM = 4 * LINE_ROOM + 1
+# A read that would need more is refused before anything is allocated or
+# sent (a gateway plr of every record with selector 9999 would need 100 GB).
+LARGEST_READ = 256 << 20
 # Text crosses the interface in the PC's code page.
 ENCODING = "cp1252"
 
@@ -68,7 +71,11 @@ def _read_sizes(export, kinds, values):
     if export in _FIXED_ROOM:
         return _FIXED_ROOM[export]
     if "first" in values and export != "FDebug":
-        return (_record_count(export, values) * LINE_ROOM + 1,)
+        size = _record_count(export, values) * LINE_ROOM + 1
+        if kinds.count("r") and size > LARGEST_READ:
+            raise ValueError(f"{export}: the read would need {size} bytes, more than {LARGEST_READ}: "
+                             "read the range in parts")
+        return (size,)
     return (_ONE_RECORD_ROOM,) * kinds.count("r")
 
 
