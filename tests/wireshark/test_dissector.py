@@ -63,12 +63,12 @@ def _checksum16(data):
     return ~total & 0xFFFF
 
 
-def write_pcap(path, datagrams):
+def write_pcap(path, datagrams, scale_port=SCALE_PORT):
     """Raw IPv4 packets (link type 101), one a datagram."""
     with open(path, "wb") as out:
         out.write(struct.pack("<IHHiIII", 0xA1B2C3D4, 2, 4, 0, 0, 65535, 101))
         for number, (to_scale, data) in enumerate(datagrams):
-            ports = (PC_PORT, SCALE_PORT) if to_scale else (SCALE_PORT, PC_PORT)
+            ports = (PC_PORT, scale_port) if to_scale else (scale_port, PC_PORT)
             udp = struct.pack("!HHHH", ports[0], ports[1], 8 + len(data), 0) + data
             header = struct.pack("!BBHHHBBH4s4s", 0x45, 0, 20 + len(udp), number, 0, 64, 17, 0,
                                  socket.inet_aton("127.0.0.1"), socket.inet_aton("127.0.0.2"))
@@ -96,6 +96,7 @@ def session(tmp_path):
         sim.wait()
     capture = tmp_path / "session.pcap"
     write_pcap(capture, relay.datagrams)
+    write_pcap(tmp_path / "other-port.pcap", relay.datagrams, scale_port=5555)
     return capture
 
 
@@ -111,20 +112,28 @@ def tshark(capture, *options):
 
 
 def test_fields_of_each_frame(session):
-    rows = tshark(session)
+    assert tshark(session) == SESSION_ROWS
+
+
+def test_frames_on_another_port_are_found_by_their_checksum(session):
+    # The spoiled reply cannot be told from other traffic, so it stays undecoded.
+    rows = tshark(session.with_name("other-port.pcap"))
+    assert rows == [row if row[-1] == "good" else [""] * len(row) for row in SESSION_ROWS]
+
+
+SESSION_ROWS = [
     #   direction command scale origin file record selector payload password value checksum
-    assert rows == [
-        ["0", "0x50", "5", "", "1", "1", "0", "", "", "", "good"],
-        ["1", "0x70", "", "5", "1", "1", "0", "32", "", "", "good"],
-        ["0", "0x50", "5", "", "1", "124", "0", "", "", "", "good"],
-        ["1", "0x70", "", "5", "1", "124", "0", "32", "", "", "bad"],
-        ["0", "0x50", "5", "", "1", "124", "0", "", "", "", "good"],
-        ["1", "0x70", "", "5", "1", "124", "0", "32", "", "", "good"],
-        ["0", "0x4f", "5", "", "", "", "", "", "******", "", "good"],
-        ["1", "0x6f", "", "5", "", "", "", "", "******", "", "good"],
-        ["0", "0x4a", "5", "", "", "", "", "", "", "255", "good"],
-        ["1", "0x6a", "", "5", "", "", "", "", "", "255", "good"],
-    ]
+    ["0", "0x50", "5", "", "1", "1", "0", "", "", "", "good"],
+    ["1", "0x70", "", "5", "1", "1", "0", "32", "", "", "good"],
+    ["0", "0x50", "5", "", "1", "124", "0", "", "", "", "good"],
+    ["1", "0x70", "", "5", "1", "124", "0", "32", "", "", "bad"],
+    ["0", "0x50", "5", "", "1", "124", "0", "", "", "", "good"],
+    ["1", "0x70", "", "5", "1", "124", "0", "32", "", "", "good"],
+    ["0", "0x4f", "5", "", "", "", "", "", "******", "", "good"],
+    ["1", "0x6f", "", "5", "", "", "", "", "******", "", "good"],
+    ["0", "0x4a", "5", "", "", "", "", "", "", "255", "good"],
+    ["1", "0x6a", "", "5", "", "", "", "", "", "255", "good"],
+]
 
 
 def test_the_password_shows_only_when_asked(session):

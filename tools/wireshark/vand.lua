@@ -6,7 +6,8 @@
 -- A frame is "||", the byte-stuffed body (0x7E n stands for 0x7C + n) and
 -- "}"; the body ends in a checksum that makes the sum of its bytes a
 -- multiple of 256. Datagrams to the scale port are requests, those from it
--- replies; a datagram may hold several frames. The password digits of an
+-- replies; a datagram may hold several frames. On any other port a datagram
+-- that is one frame with a good checksum is taken too. The password digits of an
 -- 'O' frame are shown as "******" unless the show_secrets preference is set.
 
 local vand = Proto("vand", "Direct scale protocol")
@@ -175,6 +176,21 @@ function vand.dissector(tvb, pinfo, tree)
     pinfo.cols.info = table.concat(summaries, "; ")
     return offset
 end
+
+-- On other ports: a datagram that is one whole frame, "||" to "}", whose
+-- checksum holds. Request and reply are then told apart by the command byte.
+local function heuristic(tvb, pinfo, tree)
+    local n = tvb:len()
+    if n < 7 or tvb(0, 2):uint() ~= 0x7C7C or tvb(n - 1, 1):uint() ~= 0x7D then return false end
+    local body, after, _, closed = unstuff(tvb, 0)
+    if not closed or after ~= n or #body < 5 then return false end
+    local sum = 0
+    for i = 1, #body do sum = sum + body[i] end
+    if sum % 256 ~= 0 then return false end
+    vand.dissector(tvb, pinfo, tree)
+    return true
+end
+vand:register_heuristic("udp", heuristic)
 
 local registered = 0
 function vand.init()
