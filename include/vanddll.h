@@ -65,70 +65,72 @@
 #define VANDDLL_API
 #endif
 
-/* Result codes. */
-#define VANDDLL_OK                    0     /* success; also nothing to transfer */
-#define VANDDLL_E_NO_LINK             1     /* no link is open (every command); the port cannot be
+/** @name Result codes
+ * @{ */
+#define VANDDLL_OK                    0     /**< success; also nothing to transfer */
+#define VANDDLL_E_NO_LINK             1     /**< no link is open (every command); the port cannot be
                                                opened or was not open (iniport, openport,
                                                closeport); always for settimeouts */
-#define VANDDLL_E_NOT_OPEN            2     /* serial port not open (ifack, Clau); the label file
+#define VANDDLL_E_NOT_OPEN            2     /**< serial port not open (ifack, Clau); the label file
                                                cannot be opened (labelw) */
-#define VANDDLL_E_TIMEOUT             3     /* no reply: time-outs exceeded the retries; the port
+#define VANDDLL_E_TIMEOUT             3     /**< no reply: time-outs exceeded the retries; the port
                                                purge failed on open */
-#define VANDDLL_E_SETTINGS            4     /* serial settings refused (an index outside its
+#define VANDDLL_E_SETTINGS            4     /**< serial settings refused (an index outside its
                                                table, an unknown device type); a gateway
                                                exchange was ended */
-#define VANDDLL_E_CHECKSUM            6     /* too many checksum errors in the replies */
-#define VANDDLL_E_NACK                7     /* the scale refused the request three times (serial) */
-#define VANDDLL_E_REFUSED             8     /* refused four times (Ethernet, gateway); a frame
+#define VANDDLL_E_CHECKSUM            6     /**< too many checksum errors in the replies */
+#define VANDDLL_E_NACK                7     /**< the scale refused the request three times (serial) */
+#define VANDDLL_E_REFUSED             8     /**< refused four times (Ethernet, gateway); a frame
                                                without answer could not be written */
-#define VANDDLL_E_PURGE               9     /* the port could not be purged during an exchange */
-#define VANDDLL_E_BITMAP              10    /* the bitmap file cannot be opened, created or written,
+#define VANDDLL_E_PURGE               9     /**< the port could not be purged during an exchange */
+#define VANDDLL_E_BITMAP              10    /**< the bitmap file cannot be opened, created or written,
                                                or is not a bitmap of the picture's geometry */
-#define VANDDLL_E_OTHER_SCALE         17    /* five replies from another scale */
-#define VANDDLL_E_OTHER_REQUEST       18    /* two replies that answer another request; labelw: the
+#define VANDDLL_E_OTHER_SCALE         17    /**< five replies from another scale */
+#define VANDDLL_E_OTHER_REQUEST       18    /**< two replies that answer another request; labelw: the
                                                label count is 0 or above 10 */
-#define VANDDLL_E_LABEL_REWIND        19    /* the label file cannot be rewound */
-#define VANDDLL_E_LABEL_FORMAT        20    /* the label file ends early (within its first 28 bytes
+#define VANDDLL_E_LABEL_REWIND        19    /**< the label file cannot be rewound */
+#define VANDDLL_E_LABEL_FORMAT        20    /**< the label file ends early (within its first 28 bytes
                                                or before its length) or holds a bad mark */
-#define VANDDLL_E_LABEL_SHORT         21    /* label length 28 or less */
-#define VANDDLL_E_LABEL_LONG          22    /* label length above 1024 */
-#define VANDDLL_E_LABEL_CREATE        23    /* the label file cannot be created */
-#define VANDDLL_E_LABEL_PATH          24    /* no label file name given */
-#define VANDDLL_E_LINE_TOO_LONG       25    /* a write line of 124 bytes or more (line end
+#define VANDDLL_E_LABEL_SHORT         21    /**< label length 28 or less */
+#define VANDDLL_E_LABEL_LONG          22    /**< label length above 1024 */
+#define VANDDLL_E_LABEL_CREATE        23    /**< the label file cannot be created */
+#define VANDDLL_E_LABEL_PATH          24    /**< no label file name given */
+#define VANDDLL_E_LINE_TOO_LONG       25    /**< a write line of 124 bytes or more (line end
                                                included); the command stops at that line */
-#define VANDDLL_E_REQUEST_TOO_LONG    26    /* a request too long for the frame buffer */
-#define VANDDLL_E_BAD_RECORD          27    /* a picture or label record came without its bytes (a
+#define VANDDLL_E_REQUEST_TOO_LONG    26    /**< a request too long for the frame buffer */
+#define VANDDLL_E_BAD_RECORD          27    /**< a picture or label record came without its bytes (a
                                                gateway box's line without its hexadecimal
                                                digits); no file is written */
-#define VANDDLL_E_LABEL_IO            32    /* the label file reported a read or write error */
-#define VANDDLL_E_LABEL_LENGTH        100   /* label length in the reply is 0 or above 1024 */
-#define VANDDLL_E_SOCKET_OPEN         11111 /* the socket link is already open */
-#define VANDDLL_E_OTHER_LINK          11112 /* the other link is open */
-#define VANDDLL_E_GATEWAY_ON_SOCKET   11113 /* a gateway device addressed while the socket link
+#define VANDDLL_E_LABEL_IO            32    /**< the label file reported a read or write error */
+#define VANDDLL_E_LABEL_LENGTH        100   /**< label length in the reply is 0 or above 1024 */
+#define VANDDLL_E_SOCKET_OPEN         11111 /**< the socket link is already open */
+#define VANDDLL_E_OTHER_LINK          11112 /**< the other link is open */
+#define VANDDLL_E_GATEWAY_ON_SOCKET   11113 /**< a gateway device addressed while the socket link
                                                is open */
-#define VANDDLL_E_SERIAL_ONLY         11114 /* a serial-only operation while the socket link is
+#define VANDDLL_E_SERIAL_ONLY         11114 /**< a serial-only operation while the socket link is
                                                open */
-#define VANDDLL_E_NULL_ARGUMENT       11115 /* a required buffer or pointer was not given (a read
+#define VANDDLL_E_NULL_ARGUMENT       11115 /**< a required buffer or pointer was not given (a read
                                                buffer, the password, the setparams values) */
-#define VANDDLL_E_RANGE               11116 /* a record number, selector, port or (built-in
+#define VANDDLL_E_RANGE               11116 /**< a record number, selector, port or (built-in
                                                text lines) scale number outside what the
                                                protocol carries; nothing was sent */
-#define VANDDLL_E_PASSWORD            11117 /* the password is not six decimal digits; nothing
+#define VANDDLL_E_PASSWORD            11117 /**< the password is not six decimal digits; nothing
                                                was sent */
-#define VANDDLL_E_SHORT_LINE          11119 /* a write line ends before the last field its file's
+#define VANDDLL_E_SHORT_LINE          11119 /**< a write line ends before the last field its file's
                                                record takes (its missing fields would go out
                                                as zeros); the command stops at that line */
-#define VANDDLL_E_LINK_LOST           11118 /* the serial device went away (a pty closed, an adapter
+#define VANDDLL_E_LINK_LOST           11118 /**< the serial device went away (a pty closed, an adapter
                                                pulled out): close the port and open it again */
-#define VANDDLL_E_NOT_BUILT           11120 /* the operation is not available in this build */
-#define VANDDLL_E_CONNECT             (-1)  /* the socket could not be connected, or the address
+#define VANDDLL_E_NOT_BUILT           11120 /**< the operation is not available in this build */
+#define VANDDLL_E_CONNECT             (-1)  /**< the socket could not be connected, or the address
                                                is not dotted IPv4 text */
-#define VANDDLL_E_INTERNAL            (-2)  /* an internal failure inside the library (out of
+#define VANDDLL_E_INTERNAL            (-2)  /**< an internal failure inside the library (out of
                                                memory) */
+/** @} */
 /* Any other code comes from opensocket or closesockets: a socket or system
  * error code. */
 
-/* The meaning of a result code in words; never null. */
+/** The meaning of a result code in words; never null. */
 static inline const char *vanddll_result_text(int code)
 {
     switch (code) {
@@ -175,71 +177,71 @@ static inline const char *vanddll_result_text(int code)
 extern "C" {
 #endif
 
-/* [1] Opens serial port COM<port+1> with the stored line settings. 0 opened;
+/** [1] Opens serial port COM<port+1> with the stored line settings. 0 opened;
  * 1 cannot be opened or prepared; 3 purge failed; 4 settings refused; 11112
  * the socket link is open. */
 int VANDDLL_API iniport(int port);
 
-/* [2] Closes the serial port. 0 closed (also after a failed open, which may
+/** [2] Closes the serial port. 0 closed (also after a failed open, which may
  * leave the port half open); 1 it was not open. */
 int VANDDLL_API closeport(void);
 
 
-/* [3] Reads the configuration record that type selects (1: file 24, 2: 25,
+/** [3] Reads the configuration record that type selects (1: file 24, 2: 25,
  * 3: 26, 4: 3, 5: 42, other: 11) as one text line. Through a gateway box
  * (device type 0) it goes as an ordinary read request of that file. */
 int VANDDLL_API cfg(int mode, int scale, int type, char* buffer);
 
-/* [4] Reads records first..last of file 0, one text line per record. 11116
+/** [4] Reads records first..last of file 0, one text line per record. 11116
  * when first or last is outside 0-65535. */
 int VANDDLL_API car(int mode, int scale, int first, int last, char* buffer);
 
 
-/* [5] Writes file 0, one record per text line of buffer (records first..last
+/** [5] Writes file 0, one record per text line of buffer (records first..last
  * only). 11116 when first or last is outside 0-65535. */
 int VANDDLL_API caw(int mode, int scale, int first, int last, const char* buffer);
 
-/* [6] Reads records first..last of file 2, one text line per record. 11116
+/** [6] Reads records first..last of file 2, one text line per record. 11116
  * when first or last is outside 0-65535. */
 int VANDDLL_API famr(int mode, int scale, int first, int last, char* buffer);
 
 
-/* [7] Writes file 2, one record per text line of buffer (records first..last
+/** [7] Writes file 2, one record per text line of buffer (records first..last
  * only). 11116 when first or last is outside 0-65535. */
 int VANDDLL_API famw(int mode, int scale, int first, int last, const char* buffer);
 
-/* [8] Reads records first..last of file 4, one text line per record. 11116
+/** [8] Reads records first..last of file 4, one text line per record. 11116
  * when first or last is outside 0-65535. */
 int VANDDLL_API pldr(int mode, int scale, int first, int last, char* buffer);
 
 
-/* [9] Writes file 4, one record per text line of buffer (records first..last
+/** [9] Writes file 4, one record per text line of buffer (records first..last
  * only). 11116 when first or last is outside 0-65535. */
 int VANDDLL_API pldw(int mode, int scale, int first, int last, const char* buffer);
 
-/* [10] Reads records first..last of file 7, one text line per record. 11116
+/** [10] Reads records first..last of file 7, one text line per record. 11116
  * when first or last is outside 0-65535. */
 int VANDDLL_API acvnr(int mode, int scale, int first, int last, char* buffer);
 
-/* [11] Reads records first..last of file 8, one text line per record. 11116
+/** [11] Reads records first..last of file 8, one text line per record. 11116
  * when first or last is outside 0-65535. */
 int VANDDLL_API acplr(int mode, int scale, int first, int last, char* buffer);
 
-/* [12] Reads records first..last of file 9, one text line per record. 11116
+/** [12] Reads records first..last of file 9, one text line per record. 11116
  * when first or last is outside 0-65535. */
 int VANDDLL_API cdir(int mode, int scale, int first, int last, char* buffer);
 
-/* [13] Reads records first..last of file 10, one text line per record. 11116
+/** [13] Reads records first..last of file 10, one text line per record. 11116
  * when first or last is outside 0-65535. */
 int VANDDLL_API chor(int mode, int scale, int first, int last, char* buffer);
 
-/* [14] Reads record 0 of file 20. */
+/** [14] Reads record 0 of file 20. */
 int VANDDLL_API relr(int mode, int scale, char* buffer);
 
-/* [15] Writes file 20 from the first line of buffer only. */
+/** [15] Writes file 20 from the first line of buffer only. */
 int VANDDLL_API relw(int mode, int scale, const char* buffer);
 
-/* [16] Reads PLU records first..last of file 1. A selector below 90 travels
+/** [16] Reads PLU records first..last of file 1. A selector below 90 travels
  * in every request; 90 or more reads sub-records 0..selector-90 of each
  * record, one line each. 11116 when first or last is outside 0-65535, or the
  * selector is negative or above 345 (each sub-record travels in one byte;
@@ -247,147 +249,147 @@ int VANDDLL_API relw(int mode, int scale, const char* buffer);
 int VANDDLL_API plr(int mode, int scale, int first, int last, char* buffer, int selector);
 
 
-/* [17] Writes file 1, one record per text line of buffer (records first..last
+/** [17] Writes file 1, one record per text line of buffer (records first..last
  * only). 11116 when first or last is outside 0-65535. */
 int VANDDLL_API plw(int mode, int scale, int first, int last, const char* buffer);
 
-/* [18] Reads records first..last of file 28, one text line per record. 11116
+/** [18] Reads records first..last of file 28, one text line per record. 11116
  * when first or last is outside 0-65535. */
 int VANDDLL_API cbr(int mode, int scale, int first, int last, char* buffer);
 
 
-/* [19] Writes file 28, one record per text line of buffer (records
+/** [19] Writes file 28, one record per text line of buffer (records
  * first..last only). 11116 when first or last is outside 0-65535. */
 int VANDDLL_API cbw(int mode, int scale, int first, int last, const char* buffer);
 
-/* [20] Reads records first..last of file 30, one text line per record. 11116
+/** [20] Reads records first..last of file 30, one text line per record. 11116
  * when first or last is outside 0-65535. */
 int VANDDLL_API totvnxr(int mode, int scale, int first, int last, char* buffer);
 
-/* [21] Reads records first..last of file 31, one text line per record. 11116
+/** [21] Reads records first..last of file 31, one text line per record. 11116
  * when first or last is outside 0-65535. */
 int VANDDLL_API opvnxr(int mode, int scale, int first, int last, char* buffer);
 
-/* [22] Reads records first..last of file 34, one text line per record. 11116
+/** [22] Reads records first..last of file 34, one text line per record. 11116
  * when first or last is outside 0-65535. */
 int VANDDLL_API fimr(int mode, int scale, int first, int last, char* buffer);
 
 
-/* [23] Writes file 34, one record per text line of buffer (records
+/** [23] Writes file 34, one record per text line of buffer (records
  * first..last only). 11116 when first or last is outside 0-65535. */
 int VANDDLL_API fimw(int mode, int scale, int first, int last, const char* buffer);
 
-/* [24] Reads records first..last of file 35, one text line per record. 11116
+/** [24] Reads records first..last of file 35, one text line per record. 11116
  * when first or last is outside 0-65535. */
 int VANDDLL_API vnr(int mode, int scale, int first, int last, char* buffer);
 
 
-/* [25] Writes file 35, one record per text line of buffer (records
+/** [25] Writes file 35, one record per text line of buffer (records
  * first..last only). 11116 when first or last is outside 0-65535. */
 int VANDDLL_API vnw(int mode, int scale, int first, int last, const char* buffer);
 
-/* [26] Reads records 0..first of file 40 (last is not used). 11116 when first
+/** [26] Reads records 0..first of file 40 (last is not used). 11116 when first
  * is outside 0-65535. */
 int VANDDLL_API lotr(int mode, int scale, int first, int last, char* buffer);
 
 
-/* [27] Writes file 40, one record per text line of buffer (records
+/** [27] Writes file 40, one record per text line of buffer (records
  * first..last only). 11116 when first or last is outside 0-65535. */
 int VANDDLL_API lotw(int mode, int scale, int first, int last, const char* buffer);
 
-/* [28] Reads records first..last of file 50, one text line per record. 11116
+/** [28] Reads records first..last of file 50, one text line per record. 11116
  * when first or last is outside 0-65535. */
 int VANDDLL_API prplr(int mode, int scale, int first, int last, char* buffer);
 
 
-/* [29] Writes file 50, one record per text line of buffer (records
+/** [29] Writes file 50, one record per text line of buffer (records
  * first..last only). 11116 when first or last is outside 0-65535. */
 int VANDDLL_API prplw(int mode, int scale, int first, int last, const char* buffer);
 
-/* [30] Reads records first..last of file 48, one text line per record. 11116
+/** [30] Reads records first..last of file 48, one text line per record. 11116
  * when first or last is outside 0-65535. */
 int VANDDLL_API mermr(int mode, int scale, int first, int last, char* buffer);
 
-/* [31] Clears the 32 records of file 48 from a built-in line, one write per
+/** [31] Clears the 32 records of file 48 from a built-in line, one write per
  * record: every field 0, the last one 99 when flag is not 0 (record byte 20
  * 0x99). Stops at the first record that fails and returns its code; the
  * records before it stay cleared. 11116 when scale is outside 0-99 (the line
  * carries two digits): nothing is sent. */
 int VANDDLL_API clrmerm(int mode, int scale, int flag);
 
-/* [32] Reads records first..last of file 46, one text line per record. 11116
+/** [32] Reads records first..last of file 46, one text line per record. 11116
  * when first or last is outside 0-65535. */
 int VANDDLL_API cmdr(int mode, int scale, int first, int last, char* buffer);
 
-/* [33] Clears the 32 records of file 46 as clrmerm does file 48. */
+/** [33] Clears the 32 records of file 46 as clrmerm does file 48. */
 int VANDDLL_API clrcmd(int mode, int scale, int flag);
 
 
-/* [34] Reads the file-99 configuration record that type selects (0: file 27,
+/** [34] Reads the file-99 configuration record that type selects (0: file 27,
  * 1: 26, 2: 37, other: 27). Through a gateway box (device type 0) it goes as
  * an ordinary read request of that file. */
 int VANDDLL_API cfgmr(int mode, int scale, int type, char* buffer);
 
-/* [35] Writes it (records 0..1). */
+/** [35] Writes it (records 0..1). */
 int VANDDLL_API cfgmw(int mode, int scale, int type, const char* buffer);
 
-/* [36] Reads file 33; a last above 3 is taken as 3. 11116 when first or last
+/** [36] Reads file 33; a last above 3 is taken as 3. 11116 when first or last
  * is outside 0-65535. */
 int VANDDLL_API ivar(int mode, int scale, int first, int last, char* buffer);
 
 
-/* [37] Writes file 33, one record per text line of buffer (records
+/** [37] Writes file 33, one record per text line of buffer (records
  * first..last only). 11116 when first or last is outside 0-65535. */
 int VANDDLL_API ivaw(int mode, int scale, int first, int last, const char* buffer);
 
-/* [38] Clears record 0 of file 30 (totals) from a built-in line. 11116 when
+/** [38] Clears record 0 of file 30 (totals) from a built-in line. 11116 when
  * scale is outside 0-99 (the line carries two digits): nothing is sent. */
 int VANDDLL_API clrvnx(int mode, int scale);
 
-/* [39] Reads records first..last of file 36, one text line per record. 11116
+/** [39] Reads records first..last of file 36, one text line per record. 11116
  * when first or last is outside 0-65535. */
 int VANDDLL_API tcadr(int mode, int scale, int first, int last, char* buffer);
 
 
-/* [40] Writes file 36, one record per text line of buffer (records
+/** [40] Writes file 36, one record per text line of buffer (records
  * first..last only). 11116 when first or last is outside 0-65535. */
 int VANDDLL_API tcadw(int mode, int scale, int first, int last, const char* buffer);
 
-/* [41] Reads records first..last of file 51, one text line per record. 11116
+/** [41] Reads records first..last of file 51, one text line per record. 11116
  * when first or last is outside 0-65535. */
 int VANDDLL_API tlotr(int mode, int scale, int first, int last, char* buffer);
 
 
-/* [42] Writes file 51, one record per text line of buffer (records
+/** [42] Writes file 51, one record per text line of buffer (records
  * first..last only). 11116 when first or last is outside 0-65535. */
 int VANDDLL_API tlotw(int mode, int scale, int first, int last, const char* buffer);
 
-/* [43] Reads records first..last of file 52, one text line per record. 11116
+/** [43] Reads records first..last of file 52, one text line per record. 11116
  * when first or last is outside 0-65535. */
 int VANDDLL_API cor(int mode, int scale, int first, int last, char* buffer);
 
 
-/* [44] Writes file 52, one record per text line of buffer (records
+/** [44] Writes file 52, one record per text line of buffer (records
  * first..last only). 11116 when first or last is outside 0-65535. */
 int VANDDLL_API cow(int mode, int scale, int first, int last, const char* buffer);
 
-/* [45] Reads file 53 (type 1), 55 (type 2), 56 (type 3) or 54 (other types).
+/** [45] Reads file 53 (type 1), 55 (type 2), 56 (type 3) or 54 (other types).
  * 11116 when first or last is outside 0-65535. */
 int VANDDLL_API bobr(int mode, int scale, int first, int last, char* buffer, int type);
 
-/* [46] Writes the file that type selects, as bobr. 11116 when first or last
+/** [46] Writes the file that type selects, as bobr. 11116 when first or last
  * is outside 0-65535. */
 int VANDDLL_API bobw(int mode, int scale, int first, int last, const char* buffer, int type);
 
-/* [47] Special command: blocks the scale. */
+/** [47] Special command: blocks the scale. */
 int VANDDLL_API bloq(int mode, int scale);
 
 
-/* [48] Special command: clears totals as value selects, followed by a
+/** [48] Special command: clears totals as value selects, followed by a
  * confirming frame. 8 when the confirming frame cannot be written. */
 int VANDDLL_API clrgt(int mode, int scale, int value);
 
-/* [49] Stores port, baud index (0-14), parity index (0 none, 1 even, 2 odd, 3
+/** [49] Stores port, baud index (0-14), parity index (0 none, 1 even, 2 odd, 3
  * mark, 4 space), data bits less four, stop bits index (0 one, 1 one and a
  * half, 2 two), option and device type (0 gateway, 1 Direct, 2 Direct Scale-
  * Converter), then opens the port as iniport. With device type 0 every
@@ -400,7 +402,7 @@ int VANDDLL_API clrgt(int mode, int scale, int value);
  * device type other than 0, 1 or 2, before anything is stored or opened. */
 int VANDDLL_API openport(int port, int baud, int parity, int dataBits, int stopBits, int option, int deviceType);
 
-/* [50] Line test: reads configuration type 4 (cfg, mode T) of addresses 1,
+/** [50] Line test: reads configuration type 4 (cfg, mode T) of addresses 1,
  * 2, ... while below a limit that starts at 32 and becomes, for each scale
  * that answers, its scale count plus one. buffer receives one character per
  * address from 1 up to the limit less one, then one '0' for the next address
@@ -416,7 +418,7 @@ int VANDDLL_API openport(int port, int baud, int parity, int dataBits, int stopB
  * settimeouts(0, 0, -1); through a gateway box timeout milliseconds per try. */
 int VANDDLL_API ltest(char* buffer);
 
-/* [51] Deletes PLU records first..last: each is written with 32 data bytes of
+/** [51] Deletes PLU records first..last: each is written with 32 data bytes of
  * zeros. selector 0 or 90 deletes each record itself; 1 to 9 only that
  * sub-record; 91 to 99 the record and then its sub-records 1 to selector - 90.
  * 0 with nothing sent when first is above last; otherwise the first failing
@@ -427,43 +429,43 @@ int VANDDLL_API ltest(char* buffer);
 int VANDDLL_API delplu(int mode, int scale, int first, int last, int selector);
 
 
-/* [52] Trace log switches: trace starts or stops the log writer; info, data
+/** [52] Trace log switches: trace starts or stops the log writer; info, data
  * and errors choose the kinds of lines. Returns 0. */
 int VANDDLL_API setdebug(int trace, int info, int data, int errors);
 
-/* [53] Reads the EPROM record (file 63, sent as 200) in mode T from scale 0. */
+/** [53] Reads the EPROM record (file 63, sent as 200) in mode T from scale 0. */
 int VANDDLL_API epromr(char* buffer);
 
-/* [54] Writes it, in mode T to scale 0. */
+/** [54] Writes it, in mode T to scale 0. */
 int VANDDLL_API epromw(const char* buffer);
 
-/* [55] Reads records first..last of file 49, one text line per record. 11116
+/** [55] Reads records first..last of file 49, one text line per record. 11116
  * when first or last is outside 0-65535. */
 int VANDDLL_API epldr(int mode, int scale, int first, int last, char* buffer);
 
 
-/* [56] Writes file 49, one record per text line of buffer (records
+/** [56] Writes file 49, one record per text line of buffer (records
  * first..last only). 11116 when first or last is outside 0-65535. */
 int VANDDLL_API epldw(int mode, int scale, int first, int last, const char* buffer);
 
 
-/* [57] Probes the gateway box on the serial port with ENQ, waiting 300 ms
+/** [57] Probes the gateway box on the serial port with ENQ, waiting 300 ms
  * for an ACK each time. 0 the box answered ACK; 2 the serial port is not
  * open; 3 no ACK after retries + 1 probes; 4 ended by the library's wridir
  * event; 9 the probe could not be set up; 11114 on the socket link. */
 int VANDDLL_API ifack(void);
 
-/* [58] Reads records first..last of file 54, one text line per record. 11116
+/** [58] Reads records first..last of file 54, one text line per record. 11116
  * when first or last is outside 0-65535. */
 int VANDDLL_API racr(int mode, int scale, int first, int last, char* buffer);
 
 
-/* [59] Writes file 54, one record per text line of buffer (records
+/** [59] Writes file 54, one record per text line of buffer (records
  * first..last only). 11116 when first or last is outside 0-65535. */
 int VANDDLL_API racw(int mode, int scale, int first, int last, const char* buffer);
 
 
-/* [60] Reads the logo (file 38, records 47 down to 0) into a bitmap file at
+/** [60] Reads the logo (file 38, records 47 down to 0) into a bitmap file at
  * path, or logor.bmp in the current directory when path is null or empty: 192
  * x 48 pixels, 1 bit per pixel, 1214 bytes, record 47 the first row stored
  * (the bottom one). Complete or not at all (see Files above). 10 when the
@@ -472,7 +474,7 @@ int VANDDLL_API racw(int mode, int scale, int first, int last, const char* buffe
 int VANDDLL_API logor(int mode, int scale, const char* path);
 
 
-/* [61] Writes the logo from a bitmap file as logor writes it: exactly 192 x
+/** [61] Writes the logo from a bitmap file as logor writes it: exactly 192 x
  * 48 pixels, one plane of 1 bit per pixel, uncompressed, rows stored bottom
  * row first; the first row goes to record 47, each byte complemented (a
  * black pixel is a set bit on the scale). The palette and the file size field
@@ -486,23 +488,23 @@ int VANDDLL_API logor(int mode, int scale, const char* path);
  * 48 hexadecimal digits. */
 int VANDDLL_API logow(int mode, int scale, const char* path);
 
-/* [62] Reads the format picture (file 39, records 255 down to 0) into a
+/** [62] Reads the format picture (file 39, records 255 down to 0) into a
  * bitmap file as logor does the logo: 192 x 256 pixels, 6206 bytes, formr.bmp
  * when path is null or empty. */
 int VANDDLL_API formr(int mode, int scale, const char* path);
 
-/* [63] Writes the format picture from a bitmap file of 192 x 256 pixels, with
+/** [63] Writes the format picture from a bitmap file of 192 x 256 pixels, with
  * the rules and results of logow; the first row goes to record 255. Through a
  * gateway box the hundreds of each row's record travel as the extra value. */
 int VANDDLL_API formw(int mode, int scale, const char* path);
 
 
-/* [64] Sets the scale password from buffer, which must hold exactly six
+/** [64] Sets the scale password from buffer, which must hold exactly six
  * decimal digits and nothing more: 11117 otherwise, 11115 when it is null;
  * nothing is sent. The password never appears in clear in the trace log. */
 int VANDDLL_API pass(int mode, int scale, const char* buffer);
 
-/* [65] Writes label number label (0-255) from a label file: its length n (the
+/** [65] Writes label number label (0-255) from a label file: its length n (the
  * first two bytes, big-endian, the whole label: 29 to 1024) and a count (the
  * next two, 1 to 10) start it. Records 0, 1, ... of 32 bytes are sent with
  * the label number as selector, the last one filled up with 0xFF; bytes of the
@@ -516,11 +518,11 @@ int VANDDLL_API pass(int mode, int scale, const char* buffer);
  * label. Otherwise the code of the first failed write. */
 int VANDDLL_API labelw(int mode, int scale, int label, const char* path);
 
-/* [66] Erases label number label. 11116 when label is outside 0-255 (it
+/** [66] Erases label number label. 11116 when label is outside 0-255 (it
  * travels in one byte). */
 int VANDDLL_API label_er(int mode, int scale, int label);
 
-/* [67] Reads label number label (0-255) into a file of the label's length
+/** [67] Reads label number label (0-255) into a file of the label's length
  * (record 0's first two bytes, big-endian), from records 0, 1, ... of 32 bytes.
  * Complete or not at all (see Files above): 24 no path; 23 the file cannot be
  * created; 100 the length is 0 or above 1024; 21 it is 28 or less; 32 the
@@ -529,7 +531,7 @@ int VANDDLL_API label_er(int mode, int scale, int label);
  * failed read. */
 int VANDDLL_API labelr(int mode, int scale, int label, const char* path);
 
-/* [68] Sets the device type to Direct, then opens a UDP link to the scale at
+/** [68] Sets the device type to Direct, then opens a UDP link to the scale at
  * address (dotted IPv4 text only) and remotePort; localPort is only traced. 0
  * open; 11111 already open; 11112 the serial port is open; -1 the address is
  * not plain dotted IPv4 (four decimal parts 0-255 without leading zeros,
@@ -540,15 +542,15 @@ int VANDDLL_API labelr(int mode, int scale, int label, const char* path);
 int VANDDLL_API opensocket(const char* address, int localPort, int remotePort);
 
 
-/* [69] Closes the UDP link. 0 closed or nothing open; other: a socket error
+/** [69] Closes the UDP link. 0 closed or nothing open; other: a socket error
  * code. */
 int VANDDLL_API closesockets(void);
 
-/* [70] Reads record 0 of file 45 (the scale version). */
+/** [70] Reads record 0 of file 45 (the scale version). */
 int VANDDLL_API versiobal(int mode, int scale, char* buffer);
 
 
-/* [71] Each argument above -1 replaces a setting. timeout: the reply time-out
+/** [71] Each argument above -1 replaces a setting. timeout: the reply time-out
  * in milliseconds, counted in whole seconds (the silence must last longer
  * than the whole seconds of timeout: 6000 waits about 7 s, anything below
  * 1000 about 1 s). retries: on the serial port, how many times the request is
@@ -559,26 +561,26 @@ int VANDDLL_API versiobal(int mode, int scale, char* buffer);
 int VANDDLL_API settimeouts(int timeout, int retries, int numM);
 
 
-/* [72] values points to four values: time-out, retries, scales polled, a
+/** [72] values points to four values: time-out, retries, scales polled, a
  * fourth kept value; -1 keeps a setting. Returns 0, or 11115 when values is
  * null. The values mean what they mean for settimeouts. */
 int VANDDLL_API setparams(const int* values);
 
 
-/* [73] Reads record 0 of file 57; the third and fourth arguments are not
+/** [73] Reads record 0 of file 57; the third and fourth arguments are not
  * used. The line carries the reply header and data as hexadecimal pairs. */
 int VANDDLL_API FDebug(int mode, int scale, int unused1, int unused2, char* buffer);
 
-/* [74] Reads record 0 of file 21 (the display). */
+/** [74] Reads record 0 of file 21 (the display). */
 int VANDDLL_API Displayr(int mode, int scale, char* buffer);
 
 
-/* [75] Pulse sequence on the serial port control lines. 0 sent; 2 port not
+/** [75] Pulse sequence on the serial port control lines. 0 sent; 2 port not
  * open; 11114 on the socket link. */
 int VANDDLL_API Clau(int unused);
 
 
-/* [100] Line analysis. Returns 1 without a link and 11115 when a buffer is
+/** [100] Line analysis. Returns 1 without a link and 11115 when a buffer is
  * null, before anything is sent or written.
  *
  * sEntries receives ten lines, d = 0 to 9: "S<d>>L<line>p5" when S entry d
