@@ -19,10 +19,14 @@
  * before anything is sent, as it would reach another scale; first and last bound the
  * record range in either order. A read buffer receives one text line per
  * record, each ending in CR LF, followed by a NUL; the caller provides the room
- * (no size is passed): (last - first + 1) x 160 + 1 bytes always suffice. A
- * line is at most 124 characters on a Direct link (CR LF included; the
- * longest is acvnr's, a PLU line is 69) and at most 160 through a gateway box;
- * a plr with a selector of 90 or more gives selector - 89 lines per record. A write buffer is a zero-terminated text of such lines;
+ * (no size is passed): lines x 160 + 1 bytes always suffice, where lines is
+ * the number of records the call reads, last - first + 1 for most reads (lotr
+ * reads records 0 to first, first + 1 lines; ivar the records from the
+ * smaller of first and last to that of last and 3). A line is at most 124
+ * characters on a Direct link (CR LF included; the longest is acvnr's, a PLU
+ * line is 69) and at most 160 through a gateway box; a plr with a selector of
+ * 90 or more gives selector - 89 lines per record. A write buffer is a
+ * zero-terminated text of such lines;
  * lines for another mode, scale or record range are skipped, and a line of
  * fewer than 5 characters ends the command.
  *
