@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_dir.h"
 #include "vanddll.h"
 #include "vandsim/engine.h"
 #include "vandsim/gateway_box.h"
@@ -73,13 +74,7 @@ std::string SEntries(const std::string& lineOf) {
 class LineSurvey : public ::testing::Test {
 protected:
     void SetUp() override {
-        char dir[] = "/tmp/vanddll-survey.XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        dir_ = dir;
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        previous_ = cwd;
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
+        ASSERT_TRUE(dir_.Enter("vanddll-survey"));
     }
     void TearDown() override {
         closeport();
@@ -88,9 +83,7 @@ protected:
         closeport();
         settimeouts(6000, 3, 12);
         unsetenv("VANDDLL_COM3");
-        if (chdir(previous_.c_str()) != 0) ADD_FAILURE() << "chdir back failed";
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
+        dir_.Leave();
     }
 
     struct Texts {
@@ -111,7 +104,7 @@ protected:
     }
 
 private:
-    std::string dir_, previous_;
+    ScratchDir dir_;
 };
 
 TEST_F(LineSurvey, DirectLines) {

@@ -31,13 +31,54 @@ vandsim::FaultRule RuleFor(uint32_t n, const FaultDraw& fault) {
 constexpr int kPort = 2;
 int OpenPort(int deviceType) { return openport(kPort, 12, 0, 4, 0, 0, deviceType); }
 
+// A link on a pty, to a scale or to a gateway box: after a hang-up the
+// simulator is started anew on a new pty and the port opened again there.
+template <class Device>
+class PtyLink : public SoakLink {
+public:
+    using SoakLink::SoakLink;
+    std::string Open() override {
+        server_ = std::make_unique<vandsim::SimServer>(Served());
+        setenv("VANDDLL_COM3", server_->startPty().c_str(), 1);
+        settimeouts(TimeoutMs(), 1, -1);
+        const int rc = OpenPort(DeviceType());
+        return rc == 0 ? "" : "openport gave " + std::to_string(rc);
+    }
+    void Close() override {
+        closeport();
+        server_.reset();
+    }
+    bool HangsUp() const override { return true; }
+    void HangUp() override { server_->stop(); }
+    std::string ComeBack() override {
+        int rc = closeport();
+        if (rc != 0) return "closeport after the hang-up gave " + std::to_string(rc);
+        server_ = std::make_unique<vandsim::SimServer>(Served());
+        setenv("VANDDLL_COM3", server_->startPty().c_str(), 1);
+        rc = iniport(kPort);
+        return rc == 0 ? "" : "iniport on the new pty gave " + std::to_string(rc);
+    }
+    uint32_t Requests() const override { return Served().counters().requests; }
+    void AddFault(uint32_t n, const FaultDraw& fault) override { Served().addFault(RuleFor(n, fault)); }
+    void ClearFaults() override { Served().clearFaults(); }
+    vandsim::ScaleStatus Status() const override { return Served().status(kScale); }
+
+protected:
+    virtual Device& Served() const = 0;
+    virtual int DeviceType() const = 0;
+    virtual int TimeoutMs() const = 0;
+
+private:
+    std::unique_ptr<vandsim::SimServer> server_;
+};
+
 // A serial time-out of 0 waits about a second (whole seconds are counted):
 // the faults that cost one (silence, a cut reply, a reply held back past it)
 // are the rare ones. One repeat after a time-out.
-class DirectSerial : public SoakLink {
+class DirectSerial : public PtyLink<vandsim::Engine> {
 public:
     DirectSerial()
-        : SoakLink({{FaultKind::Nack, 0, 20, 10, 0},
+        : PtyLink({{FaultKind::Nack, 0, 20, 10, 0},
                     {FaultKind::BadChecksum, 0, 20, 10, 0},
                     {FaultKind::OtherRecord, 1, 8, 5, 0},
                     {FaultKind::OtherRecord, 257, 8, 5, 0},
@@ -53,34 +94,11 @@ public:
                         VANDDLL_E_OTHER_SCALE, VANDDLL_E_OTHER_REQUEST},
                    254) {}
     const char* Name() const override { return "serial"; }
-    std::string Open() override {
-        server_ = std::make_unique<vandsim::SimServer>(engine);
-        setenv("VANDDLL_COM3", server_->startPty().c_str(), 1);
-        settimeouts(0, 1, -1);
-        const int rc = OpenPort(1);
-        return rc == 0 ? "" : "openport gave " + std::to_string(rc);
-    }
-    void Close() override {
-        closeport();
-        server_.reset();
-    }
-    bool HangsUp() const override { return true; }
-    void HangUp() override { server_->stop(); }
-    std::string ComeBack() override {
-        int rc = closeport();
-        if (rc != 0) return "closeport after the hang-up gave " + std::to_string(rc);
-        server_ = std::make_unique<vandsim::SimServer>(engine);
-        setenv("VANDDLL_COM3", server_->startPty().c_str(), 1);
-        rc = iniport(kPort);
-        return rc == 0 ? "" : "iniport on the new pty gave " + std::to_string(rc);
-    }
-    uint32_t Requests() const override { return engine.counters().requests; }
-    void AddFault(uint32_t n, const FaultDraw& fault) override { engine.addFault(RuleFor(n, fault)); }
-    void ClearFaults() override { engine.clearFaults(); }
-    vandsim::ScaleStatus Status() const override { return engine.status(kScale); }
 
-private:
-    std::unique_ptr<vandsim::SimServer> server_;
+protected:
+    vandsim::Engine& Served() const override { return const_cast<vandsim::Engine&>(engine); }
+    int DeviceType() const override { return 1; }
+    int TimeoutMs() const override { return 0; }
 };
 
 // A UDP time-out ends at the next change of the clock's second, so it costs
@@ -126,10 +144,10 @@ private:
 };
 
 // The box's time-out is taken in milliseconds: 300 with one repeat.
-class Gateway : public SoakLink {
+class Gateway : public PtyLink<vandsim::GatewayBox> {
 public:
     Gateway()
-        : SoakLink({{FaultKind::Nack, 0, 20, 10, 0},
+        : PtyLink({{FaultKind::Nack, 0, 20, 10, 0},
                     {FaultKind::BadChecksum, 0, 20, 10, 0},
                     {FaultKind::Garbage, 0, 15, 0, 0},
                     {FaultKind::Duplicate, 0, 8, 0, 0},
@@ -145,35 +163,14 @@ public:
           box_(engine) {}
     const char* Name() const override { return "gateway"; }
     bool AcksNameNoRecord() const override { return true; }
-    std::string Open() override {
-        server_ = std::make_unique<vandsim::SimServer>(box_);
-        setenv("VANDDLL_COM3", server_->startPty().c_str(), 1);
-        settimeouts(300, 1, -1);
-        const int rc = OpenPort(0);
-        return rc == 0 ? "" : "openport gave " + std::to_string(rc);
-    }
-    void Close() override {
-        closeport();
-        server_.reset();
-    }
-    bool HangsUp() const override { return true; }
-    void HangUp() override { server_->stop(); }
-    std::string ComeBack() override {
-        int rc = closeport();
-        if (rc != 0) return "closeport after the hang-up gave " + std::to_string(rc);
-        server_ = std::make_unique<vandsim::SimServer>(box_);
-        setenv("VANDDLL_COM3", server_->startPty().c_str(), 1);
-        rc = iniport(kPort);
-        return rc == 0 ? "" : "iniport on the new pty gave " + std::to_string(rc);
-    }
-    uint32_t Requests() const override { return box_.counters().requests; }
-    void AddFault(uint32_t n, const FaultDraw& fault) override { box_.addFault(RuleFor(n, fault)); }
-    void ClearFaults() override { box_.clearFaults(); }
-    vandsim::ScaleStatus Status() const override { return box_.status(kScale); }
+
+protected:
+    vandsim::GatewayBox& Served() const override { return box_; }
+    int DeviceType() const override { return 0; }
+    int TimeoutMs() const override { return 300; }
 
 private:
-    vandsim::GatewayBox box_;
-    std::unique_ptr<vandsim::SimServer> server_;
+    mutable vandsim::GatewayBox box_;
 };
 
 }  // namespace

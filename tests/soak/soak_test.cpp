@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "soak_driver.h"
+#include "support/scratch_dir.h"
 #include "support/settings_guard.h"
 #include "vanddll.h"
 
@@ -33,27 +34,19 @@ void PrintTo(const LinkRun& r, std::ostream* os) { *os << r.name; }
 class Soak : public ::testing::TestWithParam<LinkRun> {
 protected:
     void SetUp() override {
-        char dir[] = "/tmp/vanddll-soak.XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        dir_ = dir;
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        previous_ = cwd;
         // The trace log goes to the current directory.
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
+        ASSERT_TRUE(dir_.Enter("vanddll-soak"));
     }
     void TearDown() override {
         closeport();
         closesockets();
         setdebug(0, 0, 0, 0);
-        if (chdir(previous_.c_str()) != 0) ADD_FAILURE() << "chdir back failed";
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
+        dir_.Leave();
     }
 
 private:
     SettingsGuard settings_;
-    std::string dir_, previous_;
+    ScratchDir dir_;
 };
 
 TEST_P(Soak, EveryCallKeepsTheInvariants) {
