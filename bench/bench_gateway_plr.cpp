@@ -18,20 +18,18 @@
 #include <vector>
 
 #include "interface/scale_link_app.h"
+#include "raw_client.h"
 #include "vandsim/engine.h"
 #include "vandsim/gateway_box.h"
 #include "vandsim/server.h"
 
 namespace {
 
+using rawclient::Now;
+using rawclient::OpenRawPty;
+
 constexpr int kRecords = 1000;
 constexpr int kRounds = 5;
-
-double Now() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec + ts.tv_nsec / 1e9;
-}
 
 std::string ReadRequest() {
     char body[32];
@@ -85,11 +83,7 @@ void BM_PlrThroughGateway(benchmark::State& state) {
     double raw = 0, lib = 0;
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round) {
-            const int fd = open(slave.c_str(), O_RDWR | O_NOCTTY);
-            termios tio{};
-            tcgetattr(fd, &tio);
-            cfmakeraw(&tio);
-            tcsetattr(fd, TCSANOW, &tio);
+            const int fd = OpenRawPty(slave);
             raw = std::max(raw, RawRate(fd));
             close(fd);
             if (app.openport(7, 12, 0, 4, 0, 0, 0) != 0) {

@@ -19,37 +19,24 @@
 #include <vector>
 
 #include "interface/scale_link_app.h"
+#include "raw_client.h"
 #include "vandsim/engine.h"
 #include "vandsim/server.h"
 #include "vandsim/wire.h"
 
 namespace {
 
-constexpr int kRecords = 1000;
+using rawclient::AwaitReply;
+using rawclient::Now;
+using rawclient::OpenRawPty;
 
-double Now() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec + ts.tv_nsec / 1e9;
-}
+constexpr int kRecords = 1000;
 
 vandsim::Bytes ReadRequest(int record) {
     vandsim::Bytes body = {0x85, 0x00, 'P', 1, static_cast<uint8_t>(record & 0xFF),
                            static_cast<uint8_t>(record >> 8), 0};
     body.push_back(vandsim::checksum(body));
     return vandsim::stuffFrame(body);
-}
-
-// Waits for the end of one reply frame (serial) or one datagram (UDP).
-bool AwaitReply(int fd, bool datagram) {
-    uint8_t buf[2048];
-    for (;;) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 2000) <= 0) return false;
-        ssize_t n = datagram ? recv(fd, buf, sizeof buf, 0) : read(fd, buf, sizeof buf);
-        if (n <= 0) return false;
-        if (datagram || buf[n - 1] == 0x7D) return true;
-    }
 }
 
 double RawRate(int fd, bool datagram) {
@@ -87,11 +74,7 @@ void BM_PlrOverPty(benchmark::State& state) {
     double raw = 0, lib = 0;
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round) {
-            int fd = open(slave.c_str(), O_RDWR | O_NOCTTY);
-            termios tio{};
-            tcgetattr(fd, &tio);
-            cfmakeraw(&tio);
-            tcsetattr(fd, TCSANOW, &tio);
+            const int fd = OpenRawPty(slave);
             raw = std::max(raw, RawRate(fd, false));
             close(fd);
             if (app.iniport(7) != 0) {
