@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Logos, format pictures, labels and the clearing templates through the
 // simulated gateway box: the rows and records travel as hexadecimal digits.
-#include <dirent.h>
-
 #include <set>
 
 #include "gateway_session.h"
+#include "support/files_here.h"
 #include "support/picture_files.h"
 
 namespace {
@@ -17,18 +16,6 @@ using testfiles::PictureRecord;
 using testfiles::ReadFile;
 using testfiles::WriteFile;
 using vandsim::FaultKind;
-
-std::set<std::string> FilesHere() {
-    std::set<std::string> names;
-    if (DIR* d = opendir(".")) {
-        while (dirent* e = readdir(d)) {
-            const std::string n = e->d_name;
-            if (n != "." && n != ".." && n != "DezavOdod.log") names.insert(n);
-        }
-        closedir(d);
-    }
-    return names;
-}
 
 TEST_F(GatewaySession, LogoRoundTrip) {
     const Bytes bitmap = PictureBitmap(48, 0x7C);

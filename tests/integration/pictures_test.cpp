@@ -2,13 +2,12 @@
 // Logos, format pictures and labels between files and the simulated scale,
 // over a pty and over UDP: round trips, the files the write operations
 // refuse, and the files a failed read leaves (none).
-#include <dirent.h>
-
 #include <algorithm>
 #include <functional>
 #include <set>
 
 #include "session.h"
+#include "support/files_here.h"
 #include "support/picture_files.h"
 #include "vandsim/seed.h"
 #include "written_records.h"
@@ -23,18 +22,6 @@ using testfiles::ReadFile;
 using testfiles::WriteFile;
 using vandsim::FaultKind;
 using vandsim::FaultRule;
-
-std::set<std::string> FilesHere() {
-    std::set<std::string> names;
-    if (DIR* d = opendir(".")) {
-        while (dirent* e = readdir(d)) {
-            const std::string n = e->d_name;
-            if (n != "." && n != ".." && n != "DezavOdod.log") names.insert(n);
-        }
-        closedir(d);
-    }
-    return names;
-}
 
 void RefuseFrom(vandsim::Engine& engine, FaultKind kind, uint32_t request) {
     FaultRule rule;
