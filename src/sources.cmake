@@ -14,6 +14,7 @@ set(VANDDLL_TRACE_SOURCES
   trace/set_debug.cpp
   trace/status_queue.cpp
   trace/trace_line.cpp
+  trace/trace_scope.cpp
   trace/warnings.cpp)
 
 set(VANDDLL_RECORDS_SOURCES

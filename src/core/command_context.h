@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "core/link_settings.h"
 #include "platform/platform.h"
 
 struct RecordLayout;
@@ -76,5 +77,8 @@ struct CommandContext {
     uint8_t g_SentFrame[kSentFrameSize] = {};
     // Set by label_er, cleared by labelw.
     int32_t g_bLabelErase = 0;
+    // The settings this link runs its commands with: time-outs, repeats,
+    // device type. The default link reads the shared record.
+    const LinkParams* params = &LinkSettings;
     ContextLock rxLock;
 };

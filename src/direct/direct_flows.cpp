@@ -136,7 +136,7 @@ int32_t ExeWriteDirectCommand(CommandContext& cx, DirectExchange& link) {
 }
 
 int32_t ExeBDirectCommand(CommandContext& cx, DirectExchange& link) {
-    const int n = BuildSpecialHeader(cx, LinkSettings.deviceType, cx.bufOrd);
+    const int n = BuildSpecialHeader(cx, cx.params->deviceType, cx.bufOrd);
     cx.bufOrd[n] = Checksum(cx.bufOrd, n);
     TraceRequest(cx, TraceLevel::Flow, "ExeBDirectCommand", cx.bufOrd, n);
     int32_t result = DoCmd(cx, link, cx.bufOrd, n);

@@ -198,8 +198,8 @@ int32_t wridirethernet(CommandContext& cx, DatagramLink& socket, Clock& clock, c
     bool justSent = false;
     int64_t lastSendSeconds = 0;
 
-    const int64_t limitSeconds = LinkSettings.timeoutMs / 1000;
-    const int64_t retries = LinkSettings.retries;
+    const int64_t limitSeconds = cx.params->timeoutMs / 1000;
+    const int64_t retries = cx.params->retries;
     // Datagrams that are no reply (no closing brace) send the request again
     // and so restart its time-out: the whole exchange is bounded as well.
     const uint64_t giveUpAt = clock.nowMs() + ExchangeBoundMs(limitSeconds, retries);

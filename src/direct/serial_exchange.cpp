@@ -146,8 +146,8 @@ int32_t wridir(CommandContext& cx, SerialLink& port, Clock& clock, const uint8_t
     // nothing to drop.
     bool purged = true;
 
-    const int64_t limitSeconds = LinkSettings.timeoutMs / 1000;
-    const int64_t retries = LinkSettings.retries;
+    const int64_t limitSeconds = cx.params->timeoutMs / 1000;
+    const int64_t retries = cx.params->retries;
     // Any byte restarts the time-out, so a line that never falls silent
     // (noise, frames for others) would hold the exchange for ever: it ends
     // once the time of every allowed time-out has passed, plus one more.

@@ -19,7 +19,7 @@ constexpr uint32_t kMaxNacks = 3;
 constexpr uint32_t kMaxBadFrames = 3;
 
 uint64_t DeadlineFrom(CCommPort& port) {
-    return port.clock().nowMs() + static_cast<uint64_t>(LinkSettings.timeoutMs < 0 ? 0 : LinkSettings.timeoutMs);
+    return port.clock().nowMs() + static_cast<uint64_t>(port.portParams->timeoutMs < 0 ? 0 : port.portParams->timeoutMs);
 }
 
 // Whether the record line of a frame is the one a read takes next, its
@@ -82,7 +82,7 @@ int32_t wrimodr(CommandContext& cx, CCommPort& port, const uint8_t* frame, int l
             deadline = DeadlineFrom(port);
         }
         const WaitOutcome next =
-            JudgeWait(WaitForBox(cx, port, deadline, F), F, F, "RequestACK Exit Event", &cx.nTimeouts, &result);
+            JudgeWait(cx, WaitForBox(cx, port, deadline, F), F, F, "RequestACK Exit Event", &cx.nTimeouts, &result);
         if (next == WaitOutcome::Done) break;
         if (next == WaitOutcome::Resend) {
             send = true;
@@ -232,7 +232,7 @@ int32_t wrimodw(CommandContext& cx, CCommPort& port, const uint8_t* frame, int l
             deadline = DeadlineFrom(port);
         }
         const WaitOutcome next =
-            JudgeWait(WaitForBox(cx, port, deadline, F), F, F, "wrimodw Exit Event", &timeouts, &result);
+            JudgeWait(cx, WaitForBox(cx, port, deadline, F), F, F, "wrimodw Exit Event", &timeouts, &result);
         if (next == WaitOutcome::Done) break;
         if (next == WaitOutcome::Resend) {
             if (!ackSeen) {
@@ -309,7 +309,7 @@ int32_t wrinomod(CommandContext& cx, CCommPort& port, const uint8_t* frame, int 
             deadline = DeadlineFrom(port);
         }
         const WaitOutcome next =
-            JudgeWait(WaitForBox(cx, port, deadline, F), F, F, "WriNoMod Exit Event", &cx.nTimeouts, &result);
+            JudgeWait(cx, WaitForBox(cx, port, deadline, F), F, F, "WriNoMod Exit Event", &cx.nTimeouts, &result);
         if (next == WaitOutcome::Done) break;
         if (next == WaitOutcome::Resend) {
             send = true;

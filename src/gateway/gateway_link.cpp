@@ -12,8 +12,9 @@ int32_t GatewaySetUp(CCommPort& port, const char* function, bool configure) {
         TraceLine(TraceLevel::Exchange, TraceKind::Error, function, "Device Configuration");
         return VANDDLL_E_PURGE;
     }
-    if (LinkSettings.wridirEvent == nullptr) return VANDDLL_E_PURGE;
-    (void)plat::eventReset(LinkSettings.wridirEvent);
+    plat::Event* ended = port.portParams->wridirEvent;
+    if (ended == nullptr) return VANDDLL_E_PURGE;
+    (void)plat::eventReset(ended);
     return VANDDLL_OK;
 }
 
@@ -21,7 +22,8 @@ BoxWait WaitForBox(CommandContext& cx, CCommPort& port, uint64_t deadlineMs, con
     Clock& clock = port.clock();
     bool idleRead = false;
     for (;;) {
-        if (LinkSettings.wridirEvent != nullptr && plat::eventIsSet(LinkSettings.wridirEvent)) return BoxWait::Ended;
+        plat::Event* ended = port.portParams->wridirEvent;
+        if (ended != nullptr && plat::eventIsSet(ended)) return BoxWait::Ended;
         if (port.serialLink().hungUp()) {
             TraceLine(TraceLevel::Exchange, TraceKind::Error, function, "Device gone");
             return BoxWait::Lost;
@@ -44,7 +46,7 @@ BoxWait WaitForBox(CommandContext& cx, CCommPort& port, uint64_t deadlineMs, con
     }
 }
 
-WaitOutcome JudgeWait(BoxWait wait, const char* function, const char* exitFunction, const char* exitText,
+WaitOutcome JudgeWait(const CommandContext& cx, BoxWait wait, const char* function, const char* exitFunction, const char* exitText,
                       uint32_t* timeouts, int32_t* result) {
     switch (wait) {
         case BoxWait::Bytes:
@@ -59,7 +61,7 @@ WaitOutcome JudgeWait(BoxWait wait, const char* function, const char* exitFuncti
         case BoxWait::TimedOut:
             break;
     }
-    if (static_cast<int64_t>(++*timeouts) > LinkSettings.retries) {
+    if (static_cast<int64_t>(++*timeouts) > cx.params->retries) {
         *result = VANDDLL_E_TIMEOUT;
         return WaitOutcome::Done;
     }

@@ -37,7 +37,7 @@ enum class WaitOutcome {
 // Judges a wait: a lost device gives 11118, wridirEvent 4 (with exitText
 // traced under exitFunction), a time-out one more of *timeouts, and 3 once
 // they exceed the retries ("Time Out" traced under function otherwise).
-WaitOutcome JudgeWait(BoxWait wait, const char* function, const char* exitFunction, const char* exitText,
+WaitOutcome JudgeWait(const CommandContext& cx, BoxWait wait, const char* function, const char* exitFunction, const char* exitText,
                       uint32_t* timeouts, int32_t* result);
 
 // The next byte of the receive ring, taken under rxLock; false when empty.

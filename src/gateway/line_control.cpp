@@ -41,7 +41,7 @@ int32_t RunLineExchange(CommandContext& cx, CCommPort& port, const LineOperation
     cx.nBadChecksums = 0;
     cx.nNacks = 0;
     const unsigned waitMs = op.waitMs != 0 ? op.waitMs
-                                           : static_cast<unsigned>(LinkSettings.timeoutMs < 0 ? 0 : LinkSettings.timeoutMs);
+                                           : static_cast<unsigned>(cx.params->timeoutMs < 0 ? 0 : cx.params->timeoutMs);
     bool send = true;
     bool done = result != VANDDLL_OK;
     bool first = true;
@@ -58,7 +58,7 @@ int32_t RunLineExchange(CommandContext& cx, CCommPort& port, const LineOperation
             first = true;
             deadline = port.clock().nowMs() + waitMs;
         }
-        const WaitOutcome next = JudgeWait(WaitForBox(cx, port, deadline, op.name), op.name, op.altName,
+        const WaitOutcome next = JudgeWait(cx, WaitForBox(cx, port, deadline, op.name), op.name, op.altName,
                                            op.exitEvent, &cx.nTimeouts, &result);
         if (next == WaitOutcome::Done) break;
         if (next == WaitOutcome::Resend) {

@@ -54,6 +54,7 @@ int32_t CScaleLinkApp::analin(char* sEntries, char* scaleKinds, char* scaleInfo)
     const bool given = sEntries != nullptr && scaleKinds != nullptr && scaleInfo != nullptr;
     if (int32_t refused = Refused(*this, "Analin", given)) return refused;
     AppSurveyLink link(*this);
-    if (LinkSettings.deviceType == 0) return AnalinGateway(link, sEntries, scaleKinds, scaleInfo);
-    return AnalinDirect(link, LinkSettings.numM, LinkSettings.deviceType, sEntries, scaleKinds, scaleInfo);
+    const LinkParams& params = Params();
+    if (params.deviceType == 0) return AnalinGateway(link, sEntries, scaleKinds, scaleInfo);
+    return AnalinDirect(link, params.numM, params.deviceType, sEntries, scaleKinds, scaleInfo);
 }

@@ -21,10 +21,10 @@ constexpr int32_t kLastSelector = 0xFF;
 
 constexpr int32_t kLabelFile = 47;
 
-bool PluSelectorFits(int32_t selector) {
+bool PluSelectorFits(int32_t selector, int32_t deviceType) {
     if (selector < 0) return false;
     if (selector < kSubRecordSelector) return true;
-    if (LinkSettings.deviceType == 0) return selector <= kLastGatewaySelector;
+    if (deviceType == 0) return selector <= kLastGatewaySelector;
     return selector - kSubRecordSelector <= kLastSelector;
 }
 
@@ -54,7 +54,7 @@ int32_t CScaleLinkApp::plr(int32_t mode, int32_t scale, int32_t first, int32_t l
                            int32_t selector) {
     if (LinkOpen()) {
         int32_t refused = RefusedRecords("plr", first, last);
-        if (refused == 0) refused = RefusedSelector("plr", selector, PluSelectorFits(selector));
+        if (refused == 0) refused = RefusedSelector("plr", selector, PluSelectorFits(selector, Params().deviceType));
         if (refused != 0) return refused;
     }
     SetCommand(39, 1, 'P', 1);
@@ -65,7 +65,7 @@ int32_t CScaleLinkApp::plr(int32_t mode, int32_t scale, int32_t first, int32_t l
     int32_t result = 0;
     char* p = buffer;
     for (int32_t r = first; r <= last && result == 0; ++r) {
-        if (LinkSettings.deviceType != 0) {
+        if (Params().deviceType != 0) {
             for (int32_t s = 0; s <= selector - 90 && result == 0; ++s) {
                 SetCommand(39, 1, 'P', 1);
                 result = ExeCmd(mode, scale, r, r, p, s);

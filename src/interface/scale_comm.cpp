@@ -14,12 +14,17 @@ CScaleComm::CScaleComm()
 
 CScaleComm::~CScaleComm() = default;
 
+void CScaleComm::UseParams(LinkParams& params) {
+    portParams = &params;
+    this->params = &params;
+}
+
 void CScaleComm::ChooseCommands() {
-    gatewayOnSocket_ = ethernetInUse != 0 && LinkSettings.deviceType == 0;
+    gatewayOnSocket_ = ethernetInUse != 0 && portParams->deviceType == 0;
     if (ethernetInUse != 0) {
         commands_ = &directOverUdp_;
     } else if (portOpen != 0) {
-        commands_ = LinkSettings.deviceType == 0 ? static_cast<CommandFlows*>(&gateway_) : &directOverSerial_;
+        commands_ = portParams->deviceType == 0 ? static_cast<CommandFlows*>(&gateway_) : &directOverSerial_;
     } else {
         commands_ = nullptr;
     }

@@ -50,6 +50,12 @@ public:
     // reach it.
     bool GatewayOnSocket() const { return gatewayOnSocket_; }
 
+    // The settings this link opens with and runs its commands with, instead
+    // of the shared record; they must outlive the link. Call it while the
+    // link is closed.
+    void UseParams(LinkParams& params);
+    const LinkParams& Params() const { return *portParams; }
+
     // Tests run the flows over scripted transports; null puts back the
     // link's own port, socket and clock.
     void SetLinks(SerialLink* serial, DatagramLink* datagram, Clock* clock);

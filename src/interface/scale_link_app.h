@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The application object: the command engine with one method per exported
-// operation. Exactly one exists while the library is loaded.
+// operation. The exported functions drive one (theApp); each handle of the
+// context API is another, with settings of its own.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +10,9 @@
 
 class CScaleLinkApp : public CScaleComm {
 public:
-    CScaleLinkApp();
+    // Runs with params instead of the shared record (which must outlive it)
+    // and makes the event that ends its gateway waits.
+    explicit CScaleLinkApp(LinkParams& params);
     ~CScaleLinkApp() override;
 
     // Record transfers: file, letter, record length and layout per operation.
@@ -74,6 +77,7 @@ private:
                          const char* function);
 
     uint8_t labelEraseRecord_[32] = {};
+    LinkParams* params_ = nullptr;
 };
 
 CScaleLinkApp& theApp();

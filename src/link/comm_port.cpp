@@ -65,14 +65,15 @@ void CCommPort::SetTransports(SerialLink* serial, DatagramLink* datagram, Clock*
 int32_t CCommPort::EstablecerConexion() {
     if (ethernetInUse != 0) return VANDDLL_E_OTHER_LINK;
 
-    unsigned number = LinkSettings.portIndex + 1;
+    const LinkParams& s = *portParams;
+    unsigned number = s.portIndex + 1;
     if (PortHandleHeld()) {
         ReleasePort();
         invalidHandleHeld_ = false;
         portOpen = 0;
     }
 
-    plat::SerialPort* port = plat::serialOpen(number);
+    plat::SerialPort* port = s.devicePath != nullptr ? plat::serialOpenPath(s.devicePath) : plat::serialOpen(number);
     portHandle = port;
     // The port handle is released on each failure: a leaked one would keep
     // the port locked against every later open.
@@ -84,7 +85,7 @@ int32_t CCommPort::EstablecerConexion() {
         FailedOpen();
         return VANDDLL_E_NO_LINK;
     }
-    if (LinkSettings.deviceType == 0) (void)plat::serialSetEventMask(port, kGatewayEventMask);
+    if (s.deviceType == 0) (void)plat::serialSetEventMask(port, kGatewayEventMask);
     if (!plat::serialPurge(port)) return VANDDLL_E_TIMEOUT;
     if (ConfigureThrough(ownSerial_) == 0) {
         FailedOpen();
@@ -101,7 +102,7 @@ int32_t CCommPort::EstablecerConexion() {
 int32_t CCommPort::ConfigurarPuerto() { return ConfigureThrough(*serial_); }
 
 int32_t CCommPort::ConfigureThrough(SerialLink& link) {
-    const CLinkSettings& s = LinkSettings;
+    const LinkParams& s = *portParams;
     // The indexes come straight from the caller; one outside its table is a
     // setting the port cannot take.
     if (s.baudIndex >= 15 || s.parityIndex >= 5 || s.stopBitsIndex >= 3) return 0;
@@ -141,7 +142,7 @@ void CCommPort::DescribirPuerto(char* dest, size_t cap) {
     static const char* const kStop[3] = {",1", ",1'5", ",2"};
     static const char* const kDevice[3] = {" - ScaleVand", " - Direct",
                                            " - Direct Scale-Converter"};
-    const CLinkSettings& s = LinkSettings;
+    const LinkParams& s = *portParams;
 
     char baud[16];
     if (s.baudIndex < 15) {

@@ -56,6 +56,10 @@ public:
     DatagramLink& datagramLink() { return *datagram_; }
     Clock& clock() { return *clock_; }
 
+    // The settings the port opens with; the default link reads the shared
+    // record.
+    const LinkParams* portParams = &LinkSettings;
+
     // The state of this link.
     plat::SerialPort* portHandle = nullptr;
     int32_t portOpen = 0;

@@ -143,6 +143,9 @@ struct SerialSettings {
 // Opens port "COM<number>": the real port on Windows; on POSIX the device named
 // by VANDDLL_COM<number>, or /dev/ttyS<number-1>. nullptr on failure.
 SerialPort* serialOpen(unsigned number);
+// Opens the serial device at path as serialOpen does (Windows: a bare
+// "COM<n>" is given its device prefix). Null on failure, with lastError set.
+SerialPort* serialOpenPath(const char* path);
 void serialClose(SerialPort* p);
 bool serialSetupQueues(SerialPort* p, unsigned inBytes, unsigned outBytes);
 // Reads return at once with whatever has arrived; writes have no time-out.

@@ -4,6 +4,7 @@
 
 #include "core/link_settings.h"
 #include "trace/trace.h"
+#include "trace/trace_scope.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ void RenderBytesMasked(const uint8_t* bytes, char* out, int count, size_t outCap
     if (out == nullptr || outCap == 0) return;
     out[0] = '\0';
     if (bytes == nullptr || count < 1) return;
-    const bool gateway = LinkSettings.deviceType == 0;
+    const bool gateway = RenderGatewayBytes();
     const size_t limit = outCap - 1;
     size_t used = 0;
     char piece[kMaxByteText];

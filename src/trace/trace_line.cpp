@@ -8,6 +8,7 @@
 #include "core/link_settings.h"
 #include "trace/monitor_thread.h"
 #include "trace/trace.h"
+#include "trace/trace_scope.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ std::atomic<TraceClock> g_traceClock{nullptr};
 
 // Filtered-out lines must cost no more than these flag tests: some paths trace
 // every byte they receive.
-inline bool Wanted(int kind) {
+inline bool LogWants(int kind) {
     if (LinkSettings.traceOn.load(std::memory_order_relaxed) == 0) return false;
     switch (kind) {
         case 1:
@@ -32,6 +33,12 @@ inline bool Wanted(int kind) {
         default:
             return false;
     }
+}
+
+// A line is built when the shared log or the calling link's own sink takes it.
+inline bool Wanted(int kind) {
+    if (LogWants(kind)) return true;
+    return kind >= 1 && kind <= 7 && CurrentTraceSink() != nullptr;
 }
 
 const char* const kMarkers[8] = {"", "|IR|", "|IS|", "| I|", "| E|", "|DR|", "|DS|", "| D|"};
@@ -114,7 +121,8 @@ void QueueLine(int level, int kind, const char* functionName, const char* text, 
     char* buf = cap <= sizeof small ? small : static_cast<char*>(malloc(cap));
     if (buf == nullptr) return;
     size_t length = BuildLine(buf, cap, level, kind, functionName, text, textLength, tail, tailLength);
-    g_Monitor.InsertMessage(buf, length);
+    if (const TraceSink* sink = CurrentTraceSink()) sink->write(sink->user, level, kind, buf, length);
+    if (LogWants(kind)) g_Monitor.InsertMessage(buf, length);
     if (buf != small) free(buf);
 }
 
@@ -135,7 +143,7 @@ void SetTraceClock(TraceClock clock) { g_traceClock.store(clock); }
 
 size_t FormatTraceLine(char* out, size_t cap, int level, int kind, const char* functionName,
                        const char* text) {
-    if (!Wanted(kind)) return 0;
+    if (!LogWants(kind)) return 0;
     return BuildLine(out, cap, level, kind, functionName, text, text != nullptr ? strlen(text) : 0,
                      nullptr, 0);
 }

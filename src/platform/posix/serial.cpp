@@ -84,6 +84,14 @@ SerialPort* serialOpen(unsigned number) {
         std::snprintf(path, sizeof path, "/dev/ttyS%u", number - 1);
         device = path;
     }
+    return serialOpenPath(device);
+}
+
+SerialPort* serialOpenPath(const char* device) {
+    if (device == nullptr || *device == '\0') {
+        errno = ENOENT;
+        return nullptr;
+    }
     int fd = ::open(device, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return nullptr;
     struct termios t;

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "platform/platform.h"
@@ -42,7 +43,21 @@ bool ImmediateTimeouts(HANDLE h) {
 
 SerialPort* serialOpen(unsigned number) {
     char name[32];
-    std::snprintf(name, sizeof name, "\\\\.\\COM%u", number);
+    std::snprintf(name, sizeof name, "COM%u", number);
+    return serialOpenPath(name);
+}
+
+SerialPort* serialOpenPath(const char* path) {
+    if (path == nullptr || *path == '\0') {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return nullptr;
+    }
+    // COM10 and above are reached only through the device namespace.
+    char name[300];
+    bool bare = (path[0] == 'C' || path[0] == 'c') && (path[1] == 'O' || path[1] == 'o') &&
+                (path[2] == 'M' || path[2] == 'm') && path[3] != '\0';
+    for (const char* d = path + 3; bare && *d != '\0'; ++d) bare = *d >= '0' && *d <= '9';
+    std::snprintf(name, sizeof name, bare ? "\\\\.\\%s" : "%s", path);
     HANDLE h = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE) return nullptr;
     SerialPort* p = new (std::nothrow) SerialPort{h, false, 0, false};
