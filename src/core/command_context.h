@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "core/line_report.h"
 #include "core/link_settings.h"
 #include "platform/platform.h"
 
@@ -80,5 +81,7 @@ struct CommandContext {
     // The settings this link runs its commands with: time-outs, repeats,
     // device type. The default link reads the shared record.
     const LinkParams* params = &LinkSettings;
+    // Told the outcome of each line a write takes up; null for none.
+    LineObserver* lineObserver = nullptr;
     ContextLock rxLock;
 };

@@ -25,6 +25,10 @@ void TraceRequest(const CommandContext& cx, TraceLevel level, const char* functi
     TraceLine(level, TraceKind::InfoReceive, function, render);
 }
 
+void Report(CommandContext& cx, const char* line, size_t length, LineOutcome outcome, int32_t code) {
+    if (cx.lineObserver != nullptr) cx.lineObserver->OnLine(line, length, outcome, code);
+}
+
 // Where each line of a write text ends: after its first LF, else after a CR
 // when the rest holds no LF, else at the end of the text. The next LF is
 // looked for once and kept, so text without LFs costs one pass, not one pass
@@ -104,6 +108,7 @@ int32_t ExeWriteDirectCommand(CommandContext& cx, DirectExchange& link) {
                      length > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(length));
             TraceLine(TraceLevel::Step, TraceKind::Error, "ExeWriteDirectCommand", text);
             result = VANDDLL_E_LINE_TOO_LONG;
+            Report(cx, t, length, LineOutcome::Refused, result);
             break;
         }
         if (length < 5) break;
@@ -115,11 +120,13 @@ int32_t ExeWriteDirectCommand(CommandContext& cx, DirectExchange& link) {
         if (n == kTranslateShortLine) {
             TraceLine(TraceLevel::Step, TraceKind::Error, "ExeWriteDirectCommand", "Line too short for its record");
             result = VANDDLL_E_SHORT_LINE;
+            Report(cx, t, length, LineOutcome::Refused, result);
             break;
         }
         if (n == kTranslateOutOfRange) {
             TraceLine(TraceLevel::Step, TraceKind::Error, "ExeWriteDirectCommand", "Selector outside 0 to 255");
             result = VANDDLL_E_RANGE;
+            Report(cx, t, length, LineOutcome::Refused, result);
             break;
         }
         if (n < 0) n = 0;  // no layout: nothing to send
@@ -127,7 +134,12 @@ int32_t ExeWriteDirectCommand(CommandContext& cx, DirectExchange& link) {
         BuildRecordHeader(cx, cx.bufOrd);
         ExpectReplyRecord(cx, cx.bufOrd);
         cx.bufOrd[n] = Checksum(cx.bufOrd, n);
-        if (n != 0) result = DoCmd(cx, link, cx.bufOrd, n);
+        if (n != 0) {
+            result = DoCmd(cx, link, cx.bufOrd, n);
+            Report(cx, t, length, result == 0 ? LineOutcome::Sent : LineOutcome::Failed, result);
+        } else {
+            Report(cx, t, length, LineOutcome::Skipped, 0);
+        }
         if (cx.nFile == 20 && cx.cCmd == 'Q') break;
         t += length;
     }

@@ -224,6 +224,9 @@ int32_t wrimodw(CommandContext& cx, CCommPort& port, const uint8_t* frame, int l
     int state = 0;
     uint64_t deadline = 0;
     const char* text = cx.pBuffer != nullptr ? cx.pBuffer : "";
+    // The line whose record frame is out: the box's next ACK takes it.
+    const char* pending = nullptr;
+    size_t pendingLength = 0;
 
     while (!done) {
         if (send) {
@@ -245,6 +248,10 @@ int32_t wrimodw(CommandContext& cx, CCommPort& port, const uint8_t* frame, int l
         uint8_t b;
         while (!done && TakeFromRing(cx, &b)) {
             if (b != kAck) continue;
+            if (pending != nullptr && cx.lineObserver != nullptr) {
+                cx.lineObserver->OnLine(pending, pendingLength, LineOutcome::Sent, VANDDLL_OK);
+            }
+            pending = nullptr;
             if (state == 2) {
                 result = VANDDLL_OK;
                 done = true;
@@ -261,12 +268,18 @@ int32_t wrimodw(CommandContext& cx, CCommPort& port, const uint8_t* frame, int l
             // and the box would refuse it until the time-outs ran out.
             if (n + endLength >= kShortestLine && n < kMaxVandRecordLine) {
                 currentLength = BuildVandRecordFrame(cx, record, text, n, "\r\n");
+                pending = text;
+                pendingLength = static_cast<size_t>(n + endLength);
                 text += n + endLength;
                 state = 0;
             } else {
                 if (n >= kMaxVandRecordLine) {
                     std::snprintf(line, sizeof line, "Line too long: %d characters", n);
                     TraceLine(TraceLevel::Exchange, TraceKind::Error, F, line);
+                    if (cx.lineObserver != nullptr) {
+                        cx.lineObserver->OnLine(text, static_cast<size_t>(n + endLength), LineOutcome::Refused,
+                                                VANDDLL_E_LINE_TOO_LONG);
+                    }
                 }
                 currentLength = BuildVandEndFrame(record);
                 state = 2;
@@ -276,6 +289,9 @@ int32_t wrimodw(CommandContext& cx, CCommPort& port, const uint8_t* frame, int l
             send = true;
             break;  // the frame goes out before anything more is taken
         }
+    }
+    if (pending != nullptr && result != VANDDLL_OK && cx.lineObserver != nullptr) {
+        cx.lineObserver->OnLine(pending, pendingLength, LineOutcome::Failed, result);
     }
     TraceExit(F, "Exit Wrimodw with code %d", result);
     return result;
