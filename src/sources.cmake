@@ -60,6 +60,7 @@ set(VANDDLL_INTERFACE_SOURCES
   interface/default_link.cpp
   interface/describe_command.cpp
   interface/label_operations.cpp
+  interface/link_handle.cpp
   interface/line_survey.cpp
   interface/operations.cpp
   interface/picture_operations.cpp

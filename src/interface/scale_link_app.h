@@ -80,4 +80,5 @@ private:
     LinkParams* params_ = nullptr;
 };
 
+// The default handle's application object (interface/link_handle.h).
 CScaleLinkApp& theApp();

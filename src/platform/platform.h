@@ -197,5 +197,9 @@ bool udpClose(UdpSocket* s);
 // Dotted address of this computer's first address; false when the host name
 // does not resolve.
 bool localHostAddress(char* out, size_t cap);
+// Dotted text of the first IPv4 address of host (a name or an address),
+// through the system's resolver; false when it has none. On Windows the
+// socket library must be started.
+bool resolveIpv4(const char* host, char* out, size_t cap);
 
 }  // namespace plat

@@ -135,12 +135,19 @@ bool localHostAddress(char* out, size_t cap) {
     char name[129];
     if (::gethostname(name, sizeof name - 1) != 0) return false;
     name[sizeof name - 1] = '\0';
+    return resolveIpv4(name, out, cap);
+}
+
+bool resolveIpv4(const char* host, char* out, size_t cap) {
+    if (out == nullptr || cap == 0) return false;
+    out[0] = '\0';
+    if (host == nullptr || *host == '\0') return false;
     struct addrinfo hints;
     std::memset(&hints, 0, sizeof hints);
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_DGRAM;
     struct addrinfo* list = nullptr;
-    if (::getaddrinfo(name, nullptr, &hints, &list) != 0 || list == nullptr) return false;
+    if (::getaddrinfo(host, nullptr, &hints, &list) != 0 || list == nullptr) return false;
     const struct sockaddr_in* first = reinterpret_cast<const struct sockaddr_in*>(list->ai_addr);
     char text[INET_ADDRSTRLEN];
     bool ok = ::inet_ntop(AF_INET, &first->sin_addr, text, sizeof text) != nullptr &&

@@ -181,12 +181,19 @@ bool localHostAddress(char* out, size_t cap) {
     char name[129];
     if (gethostname(name, static_cast<int>(sizeof name - 1)) != 0) return false;
     name[sizeof name - 1] = '\0';
+    return resolveIpv4(name, out, cap);
+}
+
+bool resolveIpv4(const char* host, char* out, size_t cap) {
+    if (out == nullptr || cap == 0) return false;
+    out[0] = '\0';
+    if (host == nullptr || *host == '\0') return false;
     addrinfo hints;
     std::memset(&hints, 0, sizeof hints);
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_DGRAM;
     addrinfo* list = nullptr;
-    if (getaddrinfo(name, nullptr, &hints, &list) != 0 || list == nullptr) return false;
+    if (getaddrinfo(host, nullptr, &hints, &list) != 0 || list == nullptr) return false;
     const sockaddr_in* first = reinterpret_cast<const sockaddr_in*>(list->ai_addr);
     const unsigned char* b = reinterpret_cast<const unsigned char*>(&first->sin_addr);
     int n = std::snprintf(out, cap, "%u.%u.%u.%u", b[0], b[1], b[2], b[3]);

@@ -1,0 +1,313 @@
+/* SPDX-License-Identifier: MIT */
+/**
+ * @file vand.h
+ * @brief libvand: the context API of the scale library.
+ *
+ * Each open link to a scale line is a handle, vand_t. A handle is opened on a
+ * UDP address, a serial device or a gateway box behind a serial device, and
+ * holds everything of its link: the port or socket, time-outs, the trace
+ * callback, the last system error. Handles are independent: two handles may
+ * be used on two threads at the same time. One handle is used by one thread
+ * at a time; a handle's functions do not lock it against a second thread.
+ *
+ * Every function returns an int result: VAND_OK (0) on success, otherwise one
+ * of the VAND_E_ codes below; vand_strerror() gives each in words. A function
+ * that finds a null handle, or another required pointer null, returns
+ * VAND_E_ARGUMENT before anything is sent.
+ *
+ * Addressing: mode is 'S' or 'T' (lower case is taken as upper case); scale
+ * is the scale number: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a
+ * gateway box. Records: first and last bound the range (0-65535).
+ *
+ * Record text: every record travels as one text line ending in CR LF, the
+ * same lines the classic interface (vanddll.h) reads and writes, so files
+ * written by either are read by both.
+ *
+ * The trace log file is one for the process: vand_log_settings() switches it
+ * as setdebug does; each handle can also send its own trace lines to a
+ * callback (vand_set_trace()).
+ *
+ * The library never writes past a buffer it is given with its size: a read
+ * whose text does not fit returns VAND_E_BUFFER and the size it needs.
+ */
+#ifndef VAND_H
+#define VAND_H
+
+#include <stddef.h>
+
+#if defined(_WIN32) && !defined(VAND_STATIC)
+#  ifdef VAND_BUILDING
+#    define VAND_EXPORT __declspec(dllexport)
+#  else
+#    define VAND_EXPORT __declspec(dllimport)
+#  endif
+#elif defined(__GNUC__)
+#  define VAND_EXPORT __attribute__((visibility("default")))
+#else
+#  define VAND_EXPORT
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/** @name Version */
+/**@{*/
+#define VAND_VERSION_MAJOR 1
+#define VAND_VERSION_MINOR 0
+#define VAND_VERSION_PATCH 0
+/** The library's version as "major.minor.patch"; a static text. */
+VAND_EXPORT const char *vand_version(void);
+/**@}*/
+
+/** @name Result codes
+ * The codes up to VAND_E_NOT_BUILT have the numbers and meanings of the
+ * classic interface's codes (vanddll.h); the codes from 12001 on are this
+ * API's own. */
+/**@{*/
+#define VAND_OK                  0     /**< success */
+#define VAND_E_NO_LINK           1     /**< the link is not open */
+#define VAND_E_TIMEOUT           3     /**< no reply: time-outs exceeded the retries */
+#define VAND_E_SETTINGS          4     /**< the line settings were refused, or a gateway wait was ended */
+#define VAND_E_CHECKSUM          6     /**< too many checksum errors in the replies */
+#define VAND_E_NACK              7     /**< the scale refused the request three times (serial) */
+#define VAND_E_REFUSED           8     /**< refused four times (UDP, gateway), or too many bad frames */
+#define VAND_E_PURGE             9     /**< the port could not be purged during an exchange */
+#define VAND_E_BITMAP            10    /**< the picture does not have the picture's geometry */
+#define VAND_E_OTHER_SCALE       17    /**< five replies from another scale */
+#define VAND_E_OTHER_REQUEST     18    /**< two replies that answer another request; label count 0 or above 10 */
+#define VAND_E_LABEL_FORMAT      20    /**< the label bytes end early or are malformed */
+#define VAND_E_LABEL_SHORT       21    /**< label length 28 or less */
+#define VAND_E_LABEL_LONG        22    /**< label length above 1024 */
+#define VAND_E_LINE_TOO_LONG     25    /**< a write line of 124 bytes or more */
+#define VAND_E_REQUEST_TOO_LONG  26    /**< a request too long for the frame buffer */
+#define VAND_E_BAD_RECORD        27    /**< a picture or label record came without its bytes */
+#define VAND_E_LABEL_LENGTH      100   /**< the label length the scale gave is 0 or above 1024 */
+#define VAND_E_GATEWAY_ON_SOCKET 11113 /**< a gateway device cannot be reached over UDP */
+#define VAND_E_SERIAL_ONLY       11114 /**< the operation needs a serial link */
+#define VAND_E_RANGE             11116 /**< a scale, record, selector or port outside its range */
+#define VAND_E_PASSWORD          11117 /**< the password is not six decimal digits */
+#define VAND_E_LINK_LOST         11118 /**< the serial device went away */
+#define VAND_E_SHORT_LINE        11119 /**< a write line ends before its record's last field */
+#define VAND_E_CONNECT           (-1)  /**< the socket could not be set up or connected */
+#define VAND_E_INTERNAL          (-2)  /**< an internal failure (out of memory, an unexpected exception) */
+#define VAND_E_BUFFER            12001 /**< the buffer is too small: *needed says how large it must be */
+#define VAND_E_ARGUMENT          12002 /**< a null handle or pointer, or an argument outside its values */
+#define VAND_E_HOST              12003 /**< the host name cannot be resolved to an IPv4 address */
+#define VAND_E_DEVICE            12004 /**< the serial device cannot be opened */
+#define VAND_E_BAUD              12005 /**< a line speed the library does not offer */
+#define VAND_E_FRAMING           12006 /**< framing other than data bits 5-8, parity N/E/O/M/S, stop bits 1, 1.5, 2 */
+#define VAND_E_OPERATION         12007 /**< no such operation, or not of this kind (a read named for a write) */
+#define VAND_E_CALLBACK          12008 /**< the caller's record callback asked to stop */
+/**@}*/
+
+/** The meaning of a result code in words; a static text, never null. */
+VAND_EXPORT const char *vand_strerror(int code);
+
+/** An open link. */
+typedef struct vand vand_t;
+
+/** Why an open failed: filled by the open functions when not null. */
+typedef struct vand_error {
+    int code;          /**< a VAND_E_ code; VAND_OK after a successful open */
+    int os_error;      /**< the system error number behind it, or 0 */
+    char message[160]; /**< one line saying what failed, naming the host or device */
+} vand_error;
+
+/** @name Opening and closing */
+/**@{*/
+/** Opens the UDP link to the scale at host:port (port 1-65535; the scales'
+ * usual port is 5001). host is an IPv4 address or a name, resolved through
+ * the system's resolver to its first IPv4 address: the scales speak IPv4
+ * only. The local port is chosen by the system. Null on failure, with err
+ * filled. */
+VAND_EXPORT vand_t *vand_open_udp(const char *host, unsigned port, vand_error *err);
+
+/** Opens a Direct scale line on a serial device: a path such as
+ * "/dev/ttyUSB0", or "COM3" (on POSIX the device named by VANDDLL_COM3, else
+ * /dev/ttyS2). baud is a real speed: 110, 300, 600, 1200, 2400, 4800, 9600,
+ * 14400, 19200, 38400, 56000, 57600, 115200, 128000 or 256000. framing is
+ * data bits, parity and stop bits, such as "8N1", "7E2" or "8N1.5"; null
+ * means "8N1". Null on failure, with err filled. */
+VAND_EXPORT vand_t *vand_open_serial(const char *device, int baud, const char *framing, vand_error *err);
+
+/** As vand_open_serial, for a gateway box on the device: the box relays to
+ * the scales of its lines (scales 0-99). */
+VAND_EXPORT vand_t *vand_open_gateway(const char *device, int baud, const char *framing, vand_error *err);
+
+/** Closes the link and frees the handle; null is ignored. */
+VAND_EXPORT void vand_close(vand_t *h);
+/**@}*/
+
+/** @name Settings of a handle */
+/**@{*/
+/** Time-out of one exchange in milliseconds (1000-600000; default 6000) and
+ * repeats after a time-out (0-100; default 3). */
+VAND_EXPORT int vand_set_timeouts(vand_t *h, int timeout_ms, int retries);
+
+/** A trace line of a handle: level (0 link to 6 command), kind (1-7, as the
+ * log's markers |IR| |IS| | I| | E| |DR| |DS| | D|), and the line as the log
+ * shows it, CR LF included, zero-terminated. */
+typedef void (*vand_trace_fn)(void *user, int level, int kind, const char *line);
+
+/** Sends every trace line of this handle's calls to fn, whatever the shared
+ * log's settings; null stops it. fn runs on the thread that called into the
+ * handle, inside that call; it must not call into the same handle. The
+ * password is never shown in a trace line. */
+VAND_EXPORT int vand_set_trace(vand_t *h, vand_trace_fn fn, void *user);
+
+/** The shared trace log file of the process, as setdebug sets it: trace
+ * switches the log on or off; info, data and errors choose its lines. */
+VAND_EXPORT int vand_log_settings(int trace, int info, int data, int errors);
+
+/** The system error number recorded by the handle's last call that failed
+ * on a system call (errno, or GetLastError / WSAGetLastError on Windows); 0
+ * when none did. */
+VAND_EXPORT int vand_last_os_error(const vand_t *h);
+/**@}*/
+
+/** @name Records
+ * op names the transfer as the classic interface does: "plr", "car",
+ * "famr", ... for reads and "plw", "caw", ... for writes, "cfg", "cfgmr",
+ * "cfgmw", "bobr", "bobw", "epromr", "epromw". extra is the PLU selector for
+ * "plr" and "plw" lines, the type for "cfg", "cfgmr", "cfgmw", "bobr" and
+ * "bobw", and ignored elsewhere. Operations that read one record ("relr",
+ * "versiobal", "Displayr", "cfg", ...) ignore first and last. */
+/**@{*/
+
+/** Reads records first..last into buf, size bytes: one text line per record
+ * with CR LF, then a NUL. When the text and its NUL do not fit, nothing is
+ * written to buf and VAND_E_BUFFER is returned; *needed (when not null) is
+ * set to the size needed, after either outcome. The records are read again by
+ * the next call. */
+VAND_EXPORT int vand_read(vand_t *h, const char *op, char mode, int scale, int first, int last, int extra,
+                          char *buf, size_t size, size_t *needed);
+
+/** A record line of vand_read_records: the line without its CR LF, its
+ * length, and the line's index (0 for the first line of the call). Return 0
+ * to go on, any other value to stop (the call then returns VAND_E_CALLBACK). */
+typedef int (*vand_record_fn)(void *user, size_t index, const char *line, size_t length);
+
+/** Reads records first..last and calls fn once per record line, in order,
+ * after the transfer ended; a failed transfer calls fn for the lines it
+ * read before it failed. Needs no buffer of the caller's. */
+VAND_EXPORT int vand_read_records(vand_t *h, const char *op, char mode, int scale, int first, int last,
+                                  int extra, vand_record_fn fn, void *user);
+
+/** What became of one line of a write text. */
+typedef enum vand_line_outcome {
+    VAND_LINE_SENT = 0,      /**< the scale took the record */
+    VAND_LINE_SKIPPED = 1,   /**< for another mode, scale or record range: not sent */
+    VAND_LINE_REFUSED = 2,   /**< not sent: code says why (too long, too short, a value out of range) */
+    VAND_LINE_FAILED = 3,    /**< sent, and not taken: code says why (no reply, refused) */
+    VAND_LINE_NOT_TRIED = 4  /**< after the write had ended: an earlier line failed, or a line shorter than 5 characters ended the text */
+} vand_line_outcome;
+
+typedef struct vand_line_report {
+    size_t line;                /**< 0 for the first line of the text */
+    vand_line_outcome outcome;
+    int code;                   /**< VAND_OK, or why the line was refused or failed */
+} vand_line_report;
+
+typedef struct vand_write_summary {
+    size_t lines;     /**< lines in the text */
+    size_t sent;
+    size_t skipped;
+    size_t refused;
+    size_t failed;
+    size_t not_tried;
+} vand_write_summary;
+
+/** Called once per line of the text, in order; text points to the line in
+ * the caller's text and length includes its line end. */
+typedef void (*vand_line_fn)(void *user, const vand_line_report *report, const char *text, size_t length);
+
+/** Writes the lines of text (CR LF, LF or CR ends a line) to the scale as
+ * the write operation op. Returns the code of the first line that was
+ * refused or failed (the write stops there), else VAND_OK. summary (when not
+ * null) counts the lines by outcome; fn (when not null) is called for every
+ * line of the text, those not tried included. */
+VAND_EXPORT int vand_write(vand_t *h, const char *op, char mode, int scale, int first, int last, int extra,
+                           const char *text, vand_write_summary *summary, vand_line_fn fn, void *user);
+/**@}*/
+
+/** @name Commands */
+/**@{*/
+/** Blocks the scale's keyboard (bloq). */
+VAND_EXPORT int vand_block(vand_t *h, char mode, int scale);
+/** Clears the scale's totals of kind value 0-7 (clrgt). */
+VAND_EXPORT int vand_clear_totals(vand_t *h, char mode, int scale, int value);
+/** Sends the scale password, six decimal digits (pass). It is never shown
+ * in a trace line. */
+VAND_EXPORT int vand_send_password(vand_t *h, char mode, int scale, const char *password);
+/** Clears sales (clrvnx), the list of file 48 (clrmerm, flag) or the list of
+ * file 46 (clrcmd, flag), by operation name. */
+VAND_EXPORT int vand_clear(vand_t *h, const char *op, char mode, int scale, int flag);
+/** Deletes PLU records first..last, selector as delplu. */
+VAND_EXPORT int vand_delete_plus(vand_t *h, char mode, int scale, int first, int last, int selector);
+/** Erases label 0-9 (label_er). */
+VAND_EXPORT int vand_erase_label(vand_t *h, char mode, int scale, int label);
+/**@}*/
+
+/** @name Pictures and labels */
+/**@{*/
+typedef enum vand_picture {
+    VAND_LOGO = 38,   /**< 192 x 48 pixels */
+    VAND_FORMAT = 39  /**< 192 x 256 pixels */
+} vand_picture;
+
+/** Reads the picture into buf as a monochrome bitmap file (62 + 24 rows
+ * bytes); VAND_E_BUFFER with *needed when it does not fit (checked before
+ * anything is sent). */
+VAND_EXPORT int vand_read_picture(vand_t *h, vand_picture which, char mode, int scale, void *buf, size_t size,
+                                  size_t *needed);
+/** Writes a monochrome bitmap file's bytes as the picture: 192 pixels wide,
+ * 1 bit per pixel, the picture's rows stored bottom row first; anything else
+ * is VAND_E_BITMAP with nothing sent. */
+VAND_EXPORT int vand_write_picture(vand_t *h, vand_picture which, char mode, int scale, const void *bmp,
+                                   size_t size);
+/** As the two above, with a file; the read writes the file whole or not at all. */
+VAND_EXPORT int vand_read_picture_file(vand_t *h, vand_picture which, char mode, int scale, const char *path);
+VAND_EXPORT int vand_write_picture_file(vand_t *h, vand_picture which, char mode, int scale, const char *path);
+
+/** Reads label 0-9 as the bytes of a label file (at most 1024);
+ * VAND_E_BUFFER with *needed when they do not fit. */
+VAND_EXPORT int vand_read_label(vand_t *h, char mode, int scale, int label, void *buf, size_t size,
+                                size_t *needed);
+/** Writes a label file's bytes as label 0-9; they are checked whole before
+ * the first record is sent. */
+VAND_EXPORT int vand_write_label(vand_t *h, char mode, int scale, int label, const void *bytes, size_t size);
+VAND_EXPORT int vand_read_label_file(vand_t *h, char mode, int scale, int label, const char *path);
+VAND_EXPORT int vand_write_label_file(vand_t *h, char mode, int scale, int label, const char *path);
+/**@}*/
+
+/** @name Line survey */
+/**@{*/
+#define VAND_SURVEY_MAX_SCALES 38
+
+typedef struct vand_scale_entry {
+    int number;      /**< the scale's number on the line */
+    char kind;       /**< 'M' or 'S' ('?' when the number is beyond the kind list) */
+    char info[96];   /**< its information line as analin gives it, without CR LF */
+} vand_scale_entry;
+
+typedef struct vand_survey {
+    size_t kind_count;          /**< characters of kinds */
+    char kinds[40];             /**< per scale number from 0: 'M', 'S' or '0' (none), zero-terminated */
+    int s_entry_line[10];       /**< the line S entry d was found on, or -1 */
+    size_t scale_count;         /**< entries of scales */
+    vand_scale_entry scales[VAND_SURVEY_MAX_SCALES];
+} vand_survey;
+
+/** Surveys the line (analin): which scales answer, their kinds and their
+ * information. m_scales is the number of Direct addresses to poll (1-32; 0
+ * for 32), the count each master scale gives taking over on a Direct link;
+ * a gateway box gives its own layout. out is filled whatever the result. */
+VAND_EXPORT int vand_survey(vand_t *h, int m_scales, vand_survey *out);
+/**@}*/
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VAND_H */
