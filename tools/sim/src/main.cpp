@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // vand-sim: one or more simulated scales answering the Direct protocol on a
 // pty, a serial device and/or UDP, or (--gateway) a gateway box serving lines
-// of scales on a pty or a serial device. See tools/sim/README.md.
+// of scales on a pty or a serial device. With --count, many sets of Direct
+// scales, each on its own UDP port. See tools/sim/README.md.
 #include <fcntl.h>
 #include <getopt.h>
 #include <signal.h>
@@ -13,11 +14,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "vandsim/engine.h"
+#include "vandsim/fleet.h"
 #include "vandsim/gateway_box.h"
 #include "vandsim/seed.h"
 #include "vandsim/server.h"
@@ -36,13 +39,18 @@ const char kUsage[] =
     "  --device PATH      serve on a serial device\n"
     "  --baud N           line speed for --device (default: leave it as it is)\n"
     "  --udp ADDR:PORT    serve UDP on an IPv4 address; port 0 picks a free one\n"
+    "  --count N          with --udp: N sets of the scales (1-256), each with its own\n"
+    "                     files on its own port (PORT, PORT+1, ...; 0: free ones)\n"
     "  --data DIR         seed the files from DIR/<file>.txt text lines\n"
     "  --fault RULE       spoil replies: KIND[=VALUE][@N|@N-M|@*|:p=P] (repeatable)\n"
     "                     kinds: silence checksum nack other-scale other-record garbage\n"
     "                            truncated delay=MS duplicate other-port\n"
     "                     gateway also: endless=N no-crlf\n"
+    "  --fault-on K:RULE  a fault for instance K (1 to the count) only (repeatable)\n"
+    "  --reply-delay MS   send every reply MS milliseconds late (0-60000)\n"
     "  --seed N           seed of the probabilistic faults (default 1)\n"
-    "  --frame-log FILE   write every frame received as a line of hex (gateway: as text)\n"
+    "  --frame-log FILE   write every frame received as a line of hex (gateway: as text);\n"
+    "                     with --count, instance K writes to FILE.K\n"
     "  --show-secrets     the frame log file shows the password bytes too\n"
     "  --pid-file FILE    write the process id to FILE (removed at exit)\n"
     "  --quiet            no messages on stderr besides errors\n"
@@ -128,6 +136,85 @@ bool writePidFile(const std::string& path) {
     return ok;
 }
 
+// "K:RULE": a fault for instance K only.
+bool parseFaultOn(const std::string& text, unsigned long& instance, vandsim::FaultRule& rule, std::string& error) {
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos ||
+        !parseUnsigned(text.substr(0, colon).c_str(), vandsim::Fleet::kMaxCount, instance) || instance < 1) {
+        error = "--fault-on wants K:RULE (K from 1 to the count), not \"" + text + "\"";
+        return false;
+    }
+    return vandsim::parseFaultRule(text.substr(colon + 1), rule, error);
+}
+
+// The signals that end the simulator, blocked in every thread from here on:
+// the servers' threads inherit the mask, so the signals reach sigwait and
+// nothing else; a server that fails raises SIGUSR1.
+sigset_t blockEndSignals() {
+    // An inherited "ignore" would discard SIGTERM before sigwait could see it.
+    signal(SIGTERM, SIG_DFL);
+    signal(SIGUSR1, SIG_DFL);
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    return signals;
+}
+
+void reportFailure(const std::string& why) {
+    std::fprintf(stderr, "vand-sim: %s\n", why.c_str());
+    kill(getpid(), SIGUSR1);
+}
+
+// Serves until a signal ends the simulator, then ends the service before the
+// pid file goes; the status to exit with.
+int serveUntilSignal(const sigset_t& signals, const std::string& pidFile, const std::function<void()>& endService) {
+    // Whoever waits for the pid file would wait for ever: no file, no service.
+    if (!pidFile.empty() && !writePidFile(pidFile)) {
+        endService();
+        return 1;
+    }
+    int received = 0;
+    sigwait(&signals, &received);
+    endService();
+    if (!pidFile.empty()) std::remove(pidFile.c_str());
+    return received == SIGUSR1 ? 1 : 0;
+}
+
+// --count: the sets of scales on their ports, one engine and server each.
+int serveFleet(const vandsim::FleetConfig& config, const std::string& address, uint16_t firstPort,
+               const std::string& frameLog, bool showSecrets, bool quiet, const std::string& pidFile) {
+    std::unique_ptr<vandsim::Fleet> fleet;
+    try {
+        fleet = std::make_unique<vandsim::Fleet>(config);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vand-sim: %s\n", e.what());
+        return 1;
+    }
+    std::string error;
+    if (!frameLog.empty() && !fleet->openFrameLogs(frameLog, showSecrets, error)) {
+        std::fprintf(stderr, "vand-sim: %s\n", error.c_str());
+        return 1;
+    }
+    if (!quiet && !config.dataDir.empty())
+        std::fprintf(stderr, "vand-sim: %u records from %s in each of %u instances\n", fleet->seeded(),
+                     config.dataDir.c_str(), fleet->size());
+
+    const sigset_t signals = blockEndSignals();
+    fleet->setOnFailure(reportFailure);
+    if (!quiet) fleet->setEcho(stderr);
+    try {
+        for (uint16_t port : fleet->start(address, firstPort)) std::printf("udp: %s:%u\n", address.c_str(), port);
+        std::fflush(stdout);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vand-sim: %s\n", e.what());
+        return 1;
+    }
+    return serveUntilSignal(signals, pidFile, [&fleet] { fleet->stop(); });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -146,7 +233,10 @@ int main(int argc, char** argv) {
         OptGateway,
         OptLine,
         OptAnalysis,
-        OptShowSecrets
+        OptShowSecrets,
+        OptCount,
+        OptFaultOn,
+        OptReplyDelay
     };
     static const option options[] = {
         {"scale", required_argument, nullptr, OptScale},   {"pty", no_argument, nullptr, OptPty},
@@ -158,6 +248,8 @@ int main(int argc, char** argv) {
         {"gateway", no_argument, nullptr, OptGateway},     {"line", required_argument, nullptr, OptLine},
         {"analysis", required_argument, nullptr, OptAnalysis},
         {"show-secrets", no_argument, nullptr, OptShowSecrets},
+        {"count", required_argument, nullptr, OptCount},   {"fault-on", required_argument, nullptr, OptFaultOn},
+        {"reply-delay", required_argument, nullptr, OptReplyDelay},
         {nullptr, 0, nullptr, 0},
     };
 
@@ -166,7 +258,9 @@ int main(int argc, char** argv) {
     std::string device, udp, dataDir, frameLog, pidFile, analysis;
     bool pty = false, quiet = false, gateway = false, analysisSet = false, showSecrets = false;
     std::vector<std::pair<unsigned, unsigned>> placements;  // line, scale
-    unsigned long baud = 0, seed = 1, value = 0;
+    unsigned long baud = 0, seed = 1, value = 0, count = 1, replyDelay = 0;
+    bool countSet = false;
+    std::vector<std::pair<unsigned long, vandsim::FaultRule>> instanceFaults;  // instance from 1, rule
 
     int opt;
     while ((opt = getopt_long(argc, argv, "h", options, nullptr)) != -1) {
@@ -224,6 +318,31 @@ int main(int argc, char** argv) {
             analysisSet = true;
             break;
         case OptShowSecrets: showSecrets = true; break;
+        case OptCount:
+            if (!parseUnsigned(optarg, vandsim::Fleet::kMaxCount, count) || count < 1) {
+                std::fprintf(stderr, "vand-sim: bad count \"%s\" (1 to %u)\n", optarg, vandsim::Fleet::kMaxCount);
+                return 2;
+            }
+            countSet = true;
+            break;
+        case OptFaultOn: {
+            unsigned long instance = 0;
+            vandsim::FaultRule rule;
+            std::string error;
+            if (!parseFaultOn(optarg, instance, rule, error)) {
+                std::fprintf(stderr, "vand-sim: %s\n", error.c_str());
+                return 2;
+            }
+            instanceFaults.emplace_back(instance, rule);
+            break;
+        }
+        case OptReplyDelay:
+            if (!parseUnsigned(optarg, vandsim::Fleet::kMaxReplyDelayMs, replyDelay)) {
+                std::fprintf(stderr, "vand-sim: bad reply delay \"%s\" (0 to %u ms)\n", optarg,
+                             static_cast<unsigned>(vandsim::Fleet::kMaxReplyDelayMs));
+                return 2;
+            }
+            break;
         case 'h': std::fputs(kUsage, stdout); return 0;
         default: std::fputs(kUsage, stderr); return 2;
         }
@@ -258,10 +377,50 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vand-sim: --show-secrets needs --frame-log\n");
         return 2;
     }
+    if (countSet && udp.empty()) {
+        std::fprintf(stderr, "vand-sim: --count needs --udp\n");
+        return 2;
+    }
+    if (count > 1 && (pty || !device.empty())) {
+        std::fprintf(stderr, "vand-sim: --count serves UDP only (no --pty or --device)\n");
+        return 2;
+    }
+    if (count > 1 && udpPort != 0 && udpPort + count - 1 > 65535) {
+        std::fprintf(stderr, "vand-sim: %lu instances from port %lu run past port 65535\n", count, udpPort);
+        return 2;
+    }
+    for (const auto& placed : instanceFaults) {
+        if (placed.first > count) {
+            std::fprintf(stderr, "vand-sim: --fault-on %lu: there are %lu instances\n", placed.first, count);
+            return 2;
+        }
+    }
     if (device.empty() && udp.empty()) pty = true;
     for (const auto& placed : placements)
         if (std::find(scales.begin(), scales.end(), placed.second) == scales.end()) scales.push_back(placed.second);
     if (scales.empty()) scales.push_back(1);
+
+    if (count > 1) {
+        vandsim::FleetConfig config;
+        config.count = static_cast<unsigned>(count);
+        config.scales = scales;
+        config.dataDir = dataDir;
+        config.faults = faults;
+        for (const auto& placed : instanceFaults)
+            config.instanceFaults.emplace_back(static_cast<unsigned>(placed.first - 1), placed.second);
+        config.replyDelayMs = static_cast<uint32_t>(replyDelay);
+        config.faultSeed = static_cast<uint32_t>(seed);
+        return serveFleet(config, udpAddress, static_cast<uint16_t>(udpPort), frameLog, showSecrets, quiet, pidFile);
+    }
+    // One instance: every fault is its own, and the reply delay is a delay
+    // fault on every request, as the fleet has it.
+    for (const auto& placed : instanceFaults) faults.push_back(placed.second);
+    if (replyDelay != 0) {
+        vandsim::FaultRule delay;
+        delay.kind = vandsim::FaultKind::Delay;
+        delay.value = static_cast<uint32_t>(replyDelay);
+        faults.push_back(delay);
+    }
 
     vandsim::Engine engine(scales);
     std::unique_ptr<vandsim::GatewayBox> box;
@@ -295,21 +454,7 @@ int main(int argc, char** argv) {
         if (!quiet) std::fprintf(stderr, "vand-sim: %u records from %s\n", loaded, dataDir.c_str());
     }
 
-    // The servers' threads inherit this mask, so the signals reach sigwait
-    // below and nothing else; a server that fails raises SIGUSR1.
-    // An inherited "ignore" would discard SIGTERM before sigwait could see it.
-    signal(SIGTERM, SIG_DFL);
-    signal(SIGUSR1, SIG_DFL);
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    sigaddset(&signals, SIGUSR1);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    auto onFailure = [](const std::string& why) {
-        std::fprintf(stderr, "vand-sim: %s\n", why.c_str());
-        kill(getpid(), SIGUSR1);
-    };
+    const sigset_t signals = blockEndSignals();
 
     std::vector<std::unique_ptr<vandsim::SimServer>> servers;
     int deviceFd = -1;
@@ -317,7 +462,7 @@ int main(int argc, char** argv) {
         if (pty) {
             servers.push_back(box ? std::make_unique<vandsim::SimServer>(*box)
                                   : std::make_unique<vandsim::SimServer>(engine));
-            servers.back()->setOnFailure(onFailure);
+            servers.back()->setOnFailure(reportFailure);
             if (!quiet) servers.back()->setEcho(stderr);
             const std::string path = servers.back()->startPty();
             std::printf("pty: %s\n", path.c_str());
@@ -328,7 +473,7 @@ int main(int argc, char** argv) {
             if (deviceFd < 0) return 1;
             servers.push_back(box ? std::make_unique<vandsim::SimServer>(*box)
                                   : std::make_unique<vandsim::SimServer>(engine));
-            servers.back()->setOnFailure(onFailure);
+            servers.back()->setOnFailure(reportFailure);
             if (!quiet) servers.back()->setEcho(stderr);
             servers.back()->startFd(deviceFd);
             std::printf("device: %s\n", device.c_str());
@@ -336,7 +481,7 @@ int main(int argc, char** argv) {
         }
         if (!udp.empty()) {
             servers.push_back(std::make_unique<vandsim::SimServer>(engine));
-            servers.back()->setOnFailure(onFailure);
+            servers.back()->setOnFailure(reportFailure);
             if (!quiet) servers.back()->setEcho(stderr);
             const uint16_t port = servers.back()->startUdp(udpAddress, static_cast<uint16_t>(udpPort));
             std::printf("udp: %s:%u\n", udpAddress.c_str(), port);
@@ -349,17 +494,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // Whoever waits for the pid file would wait for ever: no file, no service.
-    if (!pidFile.empty() && !writePidFile(pidFile)) {
+    return serveUntilSignal(signals, pidFile, [&servers, deviceFd] {
         servers.clear();
         if (deviceFd >= 0) ::close(deviceFd);
-        return 1;
-    }
-
-    int received = 0;
-    sigwait(&signals, &received);
-    servers.clear();
-    if (deviceFd >= 0) ::close(deviceFd);
-    if (!pidFile.empty()) std::remove(pidFile.c_str());
-    return received == SIGUSR1 ? 1 : 0;
+    });
 }

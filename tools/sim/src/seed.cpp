@@ -271,6 +271,23 @@ bool parseGatewayLine(unsigned file, const std::string& text, SeedRecord& record
     return parseLine(*layout, file, text, record, error);
 }
 
+bool storeSeedLine(Engine& engine, unsigned file, const std::string& line, std::string& error) {
+    SeedRecord rec;
+    if (!parseSeedLine(file, line, rec, error)) return false;
+    std::vector<unsigned> targets;
+    if (engine.serves(rec.scale))
+        targets.push_back(rec.scale);
+    else
+        targets = engine.scales();
+    for (unsigned scale : targets) {
+        if (!engine.putRecord(scale, file, rec.record, rec.data, rec.selector)) {
+            error = "record " + std::to_string(rec.record) + " is beyond the file's capacity";
+            return false;
+        }
+    }
+    return true;
+}
+
 bool loadSeedDirectory(Engine& engine, const std::string& dir, std::string& error, unsigned* loaded) {
     DIR* d = opendir(dir.c_str());
     if (d == nullptr) {
@@ -307,22 +324,10 @@ bool loadSeedDirectory(Engine& engine, const std::string& dir, std::string& erro
                 return false;
             }
             if (line.empty() || line == "\r" || line[0] == '#') continue;
-            SeedRecord rec;
             std::string why;
-            if (!parseSeedLine(file, line, rec, why)) {
+            if (!storeSeedLine(engine, file, line, why)) {
                 error = where + why;
                 return false;
-            }
-            std::vector<unsigned> targets;
-            if (engine.serves(rec.scale))
-                targets.push_back(rec.scale);
-            else
-                targets = engine.scales();
-            for (unsigned scale : targets) {
-                if (!engine.putRecord(scale, file, rec.record, rec.data, rec.selector)) {
-                    error = where + "record " + std::to_string(rec.record) + " is beyond the file's capacity";
-                    return false;
-                }
             }
             ++count;
         }

@@ -32,6 +32,10 @@ bool parseSeedLine(unsigned file, const std::string& line, SeedRecord& record, s
 // parseSeedLine, and the raw files (38, 39, 47, 200) as hexadecimal digits.
 bool parseGatewayLine(unsigned file, const std::string& line, SeedRecord& record, std::string& error);
 
+// Parses one line of the given file and stores its record: in the scale the
+// line names when that scale is simulated, otherwise in every simulated scale.
+bool storeSeedLine(Engine& engine, unsigned file, const std::string& line, std::string& error);
+
 // Loads every file named <number>.txt in dir. Empty lines and lines starting
 // with '#' are skipped. A line's record goes to the scale it names when that
 // scale is simulated, otherwise to every simulated scale. Stops at the first
