@@ -141,8 +141,9 @@ VAND_EXPORT void vand_close(vand_t *h);
 
 /** @name Settings of a handle */
 /**@{*/
-/** Time-out of one exchange in milliseconds (1000-600000; default 6000) and
- * repeats after a time-out (0-100; default 3). */
+/** Time-out of one exchange in milliseconds (100-600000; default 6000; a
+ * Direct link counts it in whole seconds) and repeats after a time-out
+ * (0-100; default 3). VAND_E_ARGUMENT, nothing changed, outside these. */
 VAND_EXPORT int vand_set_timeouts(vand_t *h, int timeout_ms, int retries);
 
 /** A trace line of a handle: level (0 link to 6 command), kind (1-7, as the
@@ -169,9 +170,9 @@ VAND_EXPORT int vand_last_os_error(const vand_t *h);
 /** @name Records
  * op names the transfer as the classic interface does: "plr", "car",
  * "famr", ... for reads and "plw", "caw", ... for writes, "cfg", "cfgmr",
- * "cfgmw", "bobr", "bobw", "epromr", "epromw". extra is the PLU selector for
- * "plr" and "plw" lines, the type for "cfg", "cfgmr", "cfgmw", "bobr" and
- * "bobw", and ignored elsewhere. Operations that read one record ("relr",
+ * "cfgmw", "bobr", "bobw", "epromr", "epromw", "FDebug". extra is the PLU
+ * selector for "plr", the type for "cfg", "cfgmr", "cfgmw", "bobr" and
+ * "bobw", and ignored elsewhere (a "plw" line carries its own selector). Operations that read one record ("relr",
  * "versiobal", "Displayr", "cfg", ...) ignore first and last. */
 /**@{*/
 
@@ -303,7 +304,7 @@ typedef struct vand_survey {
  * information. m_scales is the number of Direct addresses to poll (1-32; 0
  * for 32), the count each master scale gives taking over on a Direct link;
  * a gateway box gives its own layout. out is filled whatever the result. */
-VAND_EXPORT int vand_survey(vand_t *h, int m_scales, vand_survey *out);
+VAND_EXPORT int vand_survey_line(vand_t *h, int m_scales, vand_survey *out);
 /**@}*/
 
 #ifdef __cplusplus

@@ -116,3 +116,18 @@ else()
 endif()
 list(APPEND VANDDLL_LIBRARY_SOURCES ${VANDDLL_PLATFORM_SOURCES})
 list(TRANSFORM VANDDLL_LIBRARY_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
+
+# The context API (libvand): its functions over the same archive. Not part of
+# the archive itself, so the classic library exports nothing of it.
+set(VAND_API_SOURCES
+  vand/commands.cpp
+  vand/errors.cpp
+  vand/line_options.cpp
+  vand/log_settings.cpp
+  vand/open.cpp
+  vand/pictures.cpp
+  vand/record_ops.cpp
+  vand/records.cpp
+  vand/survey.cpp
+  vand/survey_result.cpp)
+list(TRANSFORM VAND_API_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/)

@@ -8,7 +8,7 @@
 #include "trace/trace.h"
 
 int32_t CScaleLinkApp::iniport(int32_t port) {
-    LinkSettings.portIndex = static_cast<uint32_t>(port);
+    params_->portIndex = static_cast<uint32_t>(port);
     return OpenSerialLink();
 }
 
@@ -23,13 +23,13 @@ int32_t CScaleLinkApp::openport(int32_t port, int32_t baud, int32_t parity, int3
         return VANDDLL_E_SETTINGS;
     }
     // Stored first, so they stay in force when opening fails.
-    LinkSettings.portIndex = static_cast<uint32_t>(port);
-    LinkSettings.baudIndex = static_cast<uint32_t>(baud);
-    LinkSettings.parityIndex = static_cast<uint32_t>(parity);
-    LinkSettings.dataBitsIndex = static_cast<uint32_t>(dataBits);
-    LinkSettings.stopBitsIndex = static_cast<uint32_t>(stopBits);
-    LinkSettings.portOption = static_cast<uint32_t>(option);
-    LinkSettings.deviceType = deviceType;
+    params_->portIndex = static_cast<uint32_t>(port);
+    params_->baudIndex = static_cast<uint32_t>(baud);
+    params_->parityIndex = static_cast<uint32_t>(parity);
+    params_->dataBitsIndex = static_cast<uint32_t>(dataBits);
+    params_->stopBitsIndex = static_cast<uint32_t>(stopBits);
+    params_->portOption = static_cast<uint32_t>(option);
+    params_->deviceType = deviceType;
     return OpenSerialLink();
 }
 
@@ -44,28 +44,28 @@ int32_t CScaleLinkApp::opensocket(const char* address, int32_t localPort, int32_
         TraceLine(TraceLevel::Link, TraceKind::Error, "opensocket", text);
         return VANDDLL_E_RANGE;
     }
-    LinkSettings.deviceType = 1;
+    params_->deviceType = 1;
     return OpenSocketLink(address, localPort, remotePort);
 }
 
 int32_t CScaleLinkApp::closesockets() { return CloseSocketLink(); }
 
 int32_t CScaleLinkApp::settimeouts(int32_t timeout, int32_t retries, int32_t numM) {
-    if (timeout > -1) LinkSettings.timeoutMs = timeout;
-    if (retries > -1) LinkSettings.retries = retries;
-    if (numM > -1) LinkSettings.numM = numM;
+    if (timeout > -1) params_->timeoutMs = timeout;
+    if (retries > -1) params_->retries = retries;
+    if (numM > -1) params_->numM = numM;
     char line[96];
-    std::snprintf(line, sizeof line, "Timeout: %d Rein: %d NumM: %d", LinkSettings.timeoutMs,
-                  LinkSettings.retries, LinkSettings.numM);
+    std::snprintf(line, sizeof line, "Timeout: %d Rein: %d NumM: %d", params_->timeoutMs,
+                  params_->retries, params_->numM);
     TraceLine(TraceLevel::Exchange, TraceKind::InfoSend, "settimeouts", line);
     return 1;
 }
 
 int32_t CScaleLinkApp::setparams(const int32_t* values) {
     if (values == nullptr) return VANDDLL_E_NULL_ARGUMENT;
-    if (values[0] != -1) LinkSettings.timeoutMs = values[0];
-    if (values[1] != -1) LinkSettings.retries = values[1];
-    if (values[2] != -1) LinkSettings.numM = values[2];
-    if (values[3] != -1) LinkSettings.param4 = values[3];
+    if (values[0] != -1) params_->timeoutMs = values[0];
+    if (values[1] != -1) params_->retries = values[1];
+    if (values[2] != -1) params_->numM = values[2];
+    if (values[3] != -1) params_->param4 = values[3];
     return 0;
 }

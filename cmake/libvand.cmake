@@ -1,0 +1,28 @@
+# SPDX-License-Identifier: MIT
+# The targets of libvand: vand (shared) and vand_static (Linux), alias
+# Vand::vand and Vand::vand_static.
+add_library(vand SHARED ${VAND_API_SOURCES})
+target_link_libraries(vand PRIVATE vand_internal)
+target_compile_definitions(vand PRIVATE VAND_BUILDING)
+target_include_directories(vand PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include> $<INSTALL_INTERFACE:include>)
+set_target_properties(vand PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+add_library(Vand::vand ALIAS vand)
+if(WIN32)
+  target_sources(vand PRIVATE ${VANDDLL_DLLMAIN_SOURCE})
+  set_target_properties(vand PROPERTIES PREFIX "" OUTPUT_NAME vand)
+  target_link_options(vand PRIVATE -static-libgcc -static-libstdc++ -static)
+else()
+  set_target_properties(vand PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR}
+                                        LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/libvand.map)
+  target_link_options(vand PRIVATE -Wl,--no-undefined -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/libvand.map)
+
+  add_library(vand_static STATIC ${VAND_API_SOURCES} $<TARGET_OBJECTS:vand_objects>)
+  target_include_directories(vand_static PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
+                                                $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/src>
+                                                $<INSTALL_INTERFACE:include>)
+  target_compile_definitions(vand_static PUBLIC VAND_STATIC)
+  target_link_libraries(vand_static PUBLIC Threads::Threads util)
+  set_target_properties(vand_static PROPERTIES OUTPUT_NAME vand CXX_VISIBILITY_PRESET hidden
+                                               VISIBILITY_INLINES_HIDDEN ON)
+  add_library(Vand::vand_static ALIAS vand_static)
+endif()

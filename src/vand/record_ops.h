@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: MIT
+// The record transfers of the catalogue by name: what each one runs on the
+// application object and how many record lines a read of it can bring.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class CScaleLinkApp;
+
+struct RecordCall {
+    int32_t mode;
+    int32_t scale;
+    int32_t first;
+    int32_t last;
+    int32_t extra;
+    char* buffer;
+};
+
+struct RecordOp {
+    const char* name;
+    bool write;
+    int32_t (*run)(CScaleLinkApp& app, const RecordCall& call);
+    // The most record lines a read can bring for the call.
+    size_t (*lines)(const RecordCall& call);
+};
+
+// The operation of that name, or null.
+const RecordOp* FindRecordOp(const char* name);

@@ -1,0 +1,178 @@
+// SPDX-License-Identifier: MIT
+// Record transfers of a handle: reads into a sized buffer or line by line,
+// and writes with a report on every line.
+#include <cstring>
+#include <vector>
+
+#include "core/line_report.h"
+#include "records/translation.h"
+#include "vand/handle.h"
+#include "vand/record_ops.h"
+
+namespace {
+
+// A record line and its end, and room for what a layout may add.
+constexpr size_t kRoomPerLine = kMaxLineChars + 8;
+
+// Runs a read into an area of the library's own, sized for the most lines
+// the read can bring; text ends at the first NUL.
+int ReadText(vand_t& h, const RecordOp& op, char mode, int scale, int first, int last, int extra,
+             std::vector<char>& area) {
+    RecordCall call{vandapi::Mode(mode), scale, first, last, extra, nullptr};
+    const size_t lines = op.lines(call);
+    area.assign(lines * kRoomPerLine + 1, '\0');
+    call.buffer = area.data();
+    CScaleLinkApp& app = h.app();
+    app.pBufferEnd = area.data() + area.size() - 1;
+    const int32_t result = op.run(app, call);
+    app.pBufferEnd = nullptr;
+    area.back() = '\0';
+    return result;
+}
+
+const RecordOp* Find(const char* name, bool write) {
+    const RecordOp* op = FindRecordOp(name);
+    return op != nullptr && op->write == write ? op : nullptr;
+}
+
+// Where a write text's lines end: as the write flows split it (after an LF,
+// else after a CR when no LF follows, else at the end).
+std::vector<std::pair<size_t, size_t>> SplitLines(const char* text) {
+    std::vector<std::pair<size_t, size_t>> lines;
+    const size_t n = std::strlen(text);
+    const char* nextLf = std::strchr(text, '\n');
+    for (size_t at = 0; at < n;) {
+        const char* t = text + at;
+        if (nextLf != nullptr && nextLf < t) nextLf = std::strchr(t, '\n');
+        size_t length;
+        if (nextLf != nullptr) {
+            length = static_cast<size_t>(nextLf - t) + 1;
+        } else {
+            const char* cr = std::strchr(t, '\r');
+            length = cr != nullptr ? static_cast<size_t>(cr - t) + 1 : n - at;
+        }
+        lines.emplace_back(at, length);
+        at += length;
+    }
+    return lines;
+}
+
+// Takes the flows' word on each line and turns it into the caller's report.
+class WriteReport final : public LineObserver {
+public:
+    WriteReport(const char* text) : text_(text), lines_(SplitLines(text)), outcomes_(lines_.size()) {
+        for (Entry& e : outcomes_) e = Entry{VAND_LINE_NOT_TRIED, VAND_OK};
+    }
+
+    void OnLine(const char* line, size_t, LineOutcome outcome, int32_t code) override {
+        const size_t at = static_cast<size_t>(line - text_);
+        // Lines come in order: the search starts where the last one was.
+        while (next_ < lines_.size() && lines_[next_].first < at) ++next_;
+        if (next_ >= lines_.size() || lines_[next_].first != at) return;
+        outcomes_[next_] = Entry{Public(outcome), code};
+    }
+
+    void Deliver(vand_write_summary* summary, vand_line_fn fn, void* user) const {
+        vand_write_summary s{};
+        s.lines = lines_.size();
+        for (size_t i = 0; i < lines_.size(); ++i) {
+            const Entry& e = outcomes_[i];
+            switch (e.outcome) {
+                case VAND_LINE_SENT: ++s.sent; break;
+                case VAND_LINE_SKIPPED: ++s.skipped; break;
+                case VAND_LINE_REFUSED: ++s.refused; break;
+                case VAND_LINE_FAILED: ++s.failed; break;
+                case VAND_LINE_NOT_TRIED: ++s.not_tried; break;
+            }
+            if (fn != nullptr) {
+                const vand_line_report r{i, e.outcome, e.code};
+                fn(user, &r, text_ + lines_[i].first, lines_[i].second);
+            }
+        }
+        if (summary != nullptr) *summary = s;
+    }
+
+private:
+    struct Entry {
+        vand_line_outcome outcome;
+        int code;
+    };
+    static vand_line_outcome Public(LineOutcome o) {
+        switch (o) {
+            case LineOutcome::Sent: return VAND_LINE_SENT;
+            case LineOutcome::Skipped: return VAND_LINE_SKIPPED;
+            case LineOutcome::Refused: return VAND_LINE_REFUSED;
+            case LineOutcome::Failed: return VAND_LINE_FAILED;
+        }
+        return VAND_LINE_FAILED;
+    }
+    const char* text_;
+    std::vector<std::pair<size_t, size_t>> lines_;
+    std::vector<Entry> outcomes_;
+    size_t next_ = 0;
+};
+
+}  // namespace
+
+extern "C" {
+
+int vand_read(vand_t* h, const char* op, char mode, int scale, int first, int last, int extra, char* buf,
+              size_t size, size_t* needed) {
+    return vandapi::Call(h, [&](vand_t& self) -> int {
+        const RecordOp* read = Find(op, false);
+        if (read == nullptr) return VAND_E_OPERATION;
+        if (buf == nullptr && size != 0) return VAND_E_ARGUMENT;
+        std::vector<char> area;
+        const int result = ReadText(self, *read, mode, scale, first, last, extra, area);
+        const size_t length = std::strlen(area.data());
+        if (needed != nullptr) *needed = length + 1;
+        // A failed read says why it failed, not that its part did not fit.
+        if (length + 1 > size) return result != VAND_OK ? result : VAND_E_BUFFER;
+        std::memcpy(buf, area.data(), length + 1);
+        return result;
+    });
+}
+
+int vand_read_records(vand_t* h, const char* op, char mode, int scale, int first, int last, int extra,
+                      vand_record_fn fn, void* user) {
+    return vandapi::Call(h, [&](vand_t& self) -> int {
+        if (fn == nullptr) return VAND_E_ARGUMENT;
+        const RecordOp* read = Find(op, false);
+        if (read == nullptr) return VAND_E_OPERATION;
+        std::vector<char> area;
+        const int result = ReadText(self, *read, mode, scale, first, last, extra, area);
+        const char* t = area.data();
+        for (size_t index = 0; *t != '\0'; ++index) {
+            const char* end = std::strstr(t, "\r\n");
+            const size_t length = end != nullptr ? static_cast<size_t>(end - t) : std::strlen(t);
+            if (fn(user, index, t, length) != 0) return VAND_E_CALLBACK;
+            t += length + (end != nullptr ? 2 : 0);
+        }
+        return result;
+    });
+}
+
+int vand_write(vand_t* h, const char* op, char mode, int scale, int first, int last, int extra,
+               const char* text, vand_write_summary* summary, vand_line_fn fn, void* user) {
+    return vandapi::Call(h, [&](vand_t& self) -> int {
+        if (text == nullptr) return VAND_E_ARGUMENT;
+        const RecordOp* write = Find(op, true);
+        if (write == nullptr) return VAND_E_OPERATION;
+        WriteReport report(text);
+        CScaleLinkApp& app = self.app();
+        app.lineObserver = &report;
+        const RecordCall call{vandapi::Mode(mode), scale, first, last, extra, const_cast<char*>(text)};
+        int32_t result;
+        try {
+            result = write->run(app, call);
+        } catch (...) {
+            app.lineObserver = nullptr;
+            throw;
+        }
+        app.lineObserver = nullptr;
+        report.Deliver(summary, fn, user);
+        return result;
+    });
+}
+
+}  // extern "C"

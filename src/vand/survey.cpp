@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: MIT
+// The line survey of a handle, as a structure.
+#include <vector>
+
+#include "records/scale_info.h"
+#include "vand/handle.h"
+#include "vand/survey_result.h"
+
+extern "C" {
+
+int vand_survey_line(vand_t* h, int m_scales, vand_survey* out) {
+    return vandapi::Call(h, [&](vand_t& self) -> int {
+        if (out == nullptr || m_scales < 0 || m_scales > 32) return VAND_E_ARGUMENT;
+        // Room for every line each text can hold (see records/line_analysis.h).
+        char entries[128] = {};
+        char kinds[64] = {};
+        std::vector<char> info(static_cast<size_t>(kMaxScaleInfoLine + 2) * (VAND_SURVEY_MAX_SCALES + 2), '\0');
+        self.params().numM = m_scales;
+        const int result = self.app().analin(entries, kinds, info.data());
+        info.back() = '\0';
+        ReadSurveyTexts(entries, kinds, info.data(), out);
+        return result;
+    });
+}
+
+}  // extern "C"
