@@ -19,6 +19,7 @@ set(VANDDLL_TRACE_SOURCES
 
 set(VANDDLL_RECORDS_SOURCES
   records/bitmap_file.cpp
+  records/byte_source.cpp
   records/label_file.cpp
   records/line_analysis.cpp
   records/line_layout_text.cpp

@@ -51,12 +51,27 @@ int32_t CScaleLinkApp::labelr(int32_t mode, int32_t scale, int32_t label, const 
         TraceLine(TraceLevel::Command, TraceKind::Error, F, "Label file cannot be created");
         return VANDDLL_E_LABEL_CREATE;
     }
+    uint8_t bytes[kMaxLabelBytes];
+    int length = 0;
+    if (const int32_t result = ReadLabelBytes(mode, scale, label, bytes, &length)) return result;
+    if (!out.Write(bytes, static_cast<size_t>(length)) || !out.Commit()) {
+        TraceLine(TraceLevel::Command, TraceKind::Error, F, "Label file cannot be written");
+        return VANDDLL_E_LABEL_IO;
+    }
+    return VANDDLL_OK;
+}
+
+int32_t CScaleLinkApp::ReadLabelBytes(int32_t mode, int32_t scale, int32_t label, uint8_t out[kMaxLabelBytes],
+                                      int* length) {
+    const char* F = "labelr";
+    *length = 0;
+    if (!LinkOpen()) return VANDDLL_E_NO_LINK;
+    if (int32_t refused = RefusedLabel(F, label)) return refused;
 
     const bool gateway = GatewayInUse();
-    uint8_t bytes[kMaxLabelBytes];
     char line[kLineArea];
-    int length = 0;
-    for (int k = 0, collected = 0; k == 0 || collected < length; ++k) {
+    int total = 0;
+    for (int k = 0, collected = 0; k == 0 || collected < total; ++k) {
         std::memset(line, 0, sizeof line);
         SetCommand(kLabelRecordLength, kLabelFile, 'W', kLabelFile);
         const int32_t result = ExeCmdInto(mode, scale, k, k, line, sizeof line, label);
@@ -70,24 +85,21 @@ int32_t CScaleLinkApp::labelr(int32_t mode, int32_t scale, int32_t label, const 
             return VANDDLL_E_BAD_RECORD;
         }
         if (k == 0) {
-            length = LabelLength(record);
-            if (length == 0 || length > kMaxLabelBytes) {
+            total = LabelLength(record);
+            if (total == 0 || total > kMaxLabelBytes) {
                 TraceLine(TraceLevel::Command, TraceKind::Error, F, "Label length 0 or above 1024");
                 return VANDDLL_E_LABEL_LENGTH;
             }
-            if (length <= kLabelHeadBytes) {
+            if (total <= kLabelHeadBytes) {
                 TraceLine(TraceLevel::Command, TraceKind::Error, F, "Label length 28 or less");
                 return VANDDLL_E_LABEL_SHORT;
             }
         }
-        const int take = length - collected < kLabelRecordBytes ? length - collected : kLabelRecordBytes;
-        std::memcpy(bytes + collected, record, static_cast<size_t>(take));
+        const int take = total - collected < kLabelRecordBytes ? total - collected : kLabelRecordBytes;
+        std::memcpy(out + collected, record, static_cast<size_t>(take));
         collected += take;
     }
-    if (!out.Write(bytes, static_cast<size_t>(length)) || !out.Commit()) {
-        TraceLine(TraceLevel::Command, TraceKind::Error, F, "Label file cannot be written");
-        return VANDDLL_E_LABEL_IO;
-    }
+    *length = total;
     return VANDDLL_OK;
 }
 
@@ -106,6 +118,25 @@ int32_t CScaleLinkApp::labelw(int32_t mode, int32_t scale, int32_t label, const 
     if (const int32_t refused = LoadLabelFile(path, bytes, &length)) {
         char text[64];
         std::snprintf(text, sizeof text, "Label file refused with %d", refused);
+        TraceLine(TraceLevel::Command, TraceKind::Error, F, text);
+        return refused;
+    }
+    return WriteLabelBytes(mode, scale, label, bytes, length);
+}
+
+int32_t CScaleLinkApp::WriteLabelBytes(int32_t mode, int32_t scale, int32_t label, const uint8_t* bytes,
+                                       int length) {
+    const char* F = "labelw";
+    if (!LinkOpen()) return VANDDLL_E_NO_LINK;
+    g_bLabelErase = 0;
+    if (int32_t refused = RefusedLabel(F, label)) return refused;
+    // The codes ParseLabelBytes gives a label length it cannot take.
+    const int32_t refused = bytes == nullptr || length <= kLabelHeadBytes ? VANDDLL_E_LABEL_SHORT
+                            : length > kMaxLabelBytes                    ? VANDDLL_E_LABEL_LONG
+                                                                         : VANDDLL_OK;
+    if (refused != VANDDLL_OK) {
+        char text[64];
+        std::snprintf(text, sizeof text, "Label length %d refused with %d", bytes == nullptr ? 0 : length, refused);
         TraceLine(TraceLevel::Command, TraceKind::Error, F, text);
         return refused;
     }

@@ -54,19 +54,27 @@ int32_t CScaleLinkApp::ReadPicture(int32_t file, int rows, int32_t mode, int32_t
         TraceLine(TraceLevel::Command, TraceKind::Error, function, "Bitmap file cannot be created");
         return VANDDLL_E_BITMAP;
     }
-
     // The whole picture is kept until its last row has come: the file then
     // takes the target's name complete, or is dropped.
     uint8_t image[kBitmapHeaderBytes + kPictureRowBytes * kFormatRows];
+    if (const int32_t result = ReadPictureImage(file, rows, mode, scale, image, function)) return result;
+    if (!out.Write(image, static_cast<size_t>(kBitmapHeaderBytes + kPictureRowBytes * rows)) || !out.Commit()) {
+        TraceLine(TraceLevel::Command, TraceKind::Error, function, "Bitmap file cannot be written");
+        return VANDDLL_E_BITMAP;
+    }
+    return VANDDLL_OK;
+}
+
+int32_t CScaleLinkApp::ReadPictureImage(int32_t file, int rows, int32_t mode, int32_t scale, uint8_t* image,
+                                        const char* function) {
+    if (!LinkOpen()) return VANDDLL_E_NO_LINK;
     BuildBitmapHeader(rows, image);
     const bool gateway = GatewayInUse();
     char line[kLineArea];
-    int32_t result = VANDDLL_OK;
-    for (int r = rows - 1; r >= 0 && result == VANDDLL_OK; --r) {
+    for (int r = rows - 1; r >= 0; --r) {
         std::memset(line, 0, sizeof line);
         SetCommand(kPictureRecordLength, file, 'P', file);
-        result = ExeCmdInto(mode, scale, r, r, line, sizeof line, 0);
-        if (result != VANDDLL_OK) break;
+        if (const int32_t result = ExeCmdInto(mode, scale, r, r, line, sizeof line, 0)) return result;
         // The bottom row, record rows - 1, is stored first.
         uint8_t* row = image + kBitmapHeaderBytes + kPictureRowBytes * (rows - 1 - r);
         const bool taken = gateway ? RecordBytesFromGatewayLine(line, row, kPictureRowBytes)
@@ -74,15 +82,9 @@ int32_t CScaleLinkApp::ReadPicture(int32_t file, int rows, int32_t mode, int32_t
                                                                kPictureRowBytes);
         if (!taken) {
             TraceLine(TraceLevel::Command, TraceKind::Error, function, "Record line without its row");
-            result = VANDDLL_E_BAD_RECORD;
-            break;
+            return VANDDLL_E_BAD_RECORD;
         }
         for (int i = 0; i < kPictureRowBytes; ++i) row[i] = static_cast<uint8_t>(~row[i]);
-    }
-    if (result != VANDDLL_OK) return result;
-    if (!out.Write(image, static_cast<size_t>(kBitmapHeaderBytes + kPictureRowBytes * rows)) || !out.Commit()) {
-        TraceLine(TraceLevel::Command, TraceKind::Error, function, "Bitmap file cannot be written");
-        return VANDDLL_E_BITMAP;
     }
     return VANDDLL_OK;
 }
@@ -101,7 +103,12 @@ int32_t CScaleLinkApp::WritePicture(int32_t file, int rows, int32_t mode, int32_
         TraceLine(TraceLevel::Command, TraceKind::Error, function, BitmapVerdictText(verdict));
         return VANDDLL_E_BITMAP;
     }
+    return WritePictureRows(file, rows, mode, scale, pixels, function);
+}
 
+int32_t CScaleLinkApp::WritePictureRows(int32_t file, int rows, int32_t mode, int32_t scale, const uint8_t* pixels,
+                                        const char* /*function*/) {
+    if (!LinkOpen()) return VANDDLL_E_NO_LINK;
     const bool gateway = GatewayInUse();
     int32_t result = VANDDLL_OK;
     for (int i = 0; i < rows && result == VANDDLL_OK; ++i) {

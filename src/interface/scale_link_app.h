@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "interface/scale_comm.h"
+#include "records/label_file.h"
 
 class CScaleLinkApp : public CScaleComm {
 public:
@@ -47,6 +48,22 @@ public:
     int32_t formw(int32_t mode, int32_t scale, const char* path);
     int32_t labelr(int32_t mode, int32_t scale, int32_t label, const char* path);
     int32_t labelw(int32_t mode, int32_t scale, int32_t label, const char* path);
+
+    // The same between the scale and the caller's memory; the file
+    // operations above go through these. A picture read fills image with
+    // the bitmap file the read operation writes, kBitmapHeaderBytes +
+    // kPictureRowBytes * rows bytes, whose content is undefined on failure; a
+    // picture write takes rows already parsed, as ParsePictureBitmap gives
+    // them. function is the operation's name in the trace. A label read gives
+    // the label's bytes and length; a label write takes bytes that
+    // ParseLabelBytes accepted, and refuses a length outside 29 to 1024 with
+    // the parser's codes.
+    int32_t ReadPictureImage(int32_t file, int rows, int32_t mode, int32_t scale, uint8_t* image,
+                             const char* function);
+    int32_t WritePictureRows(int32_t file, int rows, int32_t mode, int32_t scale, const uint8_t* pixels,
+                             const char* function);
+    int32_t ReadLabelBytes(int32_t mode, int32_t scale, int32_t label, uint8_t out[kMaxLabelBytes], int* length);
+    int32_t WriteLabelBytes(int32_t mode, int32_t scale, int32_t label, const uint8_t* bytes, int length);
 
     // The line survey, through cfg in mode 'T' (and the box's line control
     // for a gateway device).

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "records/bitmap_file.h"
 
-#include <cstdio>
 #include <cstring>
+
+#include "records/byte_source.h"
 
 namespace {
 
@@ -23,12 +24,39 @@ uint32_t Le32(const uint8_t* at) {
 }
 uint16_t Le16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | at[1] << 8); }
 
-struct FileCloser {
-    std::FILE* f;
-    ~FileCloser() {
-        if (f != nullptr) std::fclose(f);
-    }
-};
+BitmapVerdict ParseBitmap(ByteSource& source, int rows, uint8_t* out) {
+    uint8_t h[kHeadersBytes];
+    const size_t got = source.Read(h, sizeof h);
+    if (got >= 2 && (h[0] != 'B' || h[1] != 'M')) return BitmapVerdict::NotBitmap;
+    if (got < sizeof h) return source.Failed() ? BitmapVerdict::ReadError : got < 2 ? BitmapVerdict::NotBitmap
+                                                                                    : BitmapVerdict::ShortHeader;
+    const uint32_t pixelOffset = Le32(h + 10);
+    const uint32_t infoSize = Le32(h + 14);
+    const int32_t width = static_cast<int32_t>(Le32(h + 18));
+    const int32_t height = static_cast<int32_t>(Le32(h + 22));
+    const uint16_t planes = Le16(h + 26);
+    const uint16_t bitsPerPixel = Le16(h + 28);
+    const uint32_t compression = Le32(h + 30);
+
+    if (infoSize < kInfoHeaderBytes || compression != 0) return BitmapVerdict::BadInfoHeader;
+    if (width != kPictureWidth) return BitmapVerdict::OtherWidth;
+    if (planes != 1 || bitsPerPixel != 1) return BitmapVerdict::OtherDepth;
+    if (height != rows) return BitmapVerdict::OtherHeight;
+
+    uint64_t size = 0;
+    if (!source.Size(&size)) return BitmapVerdict::ReadError;
+    const uint64_t pixels = static_cast<uint64_t>(kPictureRowBytes) * static_cast<uint64_t>(rows);
+    if (pixelOffset < static_cast<uint64_t>(kFileHeaderBytes) + infoSize || pixelOffset >= size)
+        return BitmapVerdict::BadPixelOffset;
+    if (pixelOffset + pixels > size) return BitmapVerdict::Truncated;
+
+    if (!source.Seek(pixelOffset)) return BitmapVerdict::ReadError;
+    const size_t wanted = static_cast<size_t>(pixels);
+    if (source.Read(out, wanted) != wanted) return source.Failed() ? BitmapVerdict::ReadError
+                                                                   : BitmapVerdict::Truncated;
+    for (size_t i = 0; i < wanted; ++i) out[i] = static_cast<uint8_t>(~out[i]);
+    return BitmapVerdict::Fit;
+}
 
 }  // namespace
 
@@ -68,41 +96,12 @@ const char* BitmapVerdictText(BitmapVerdict verdict) {
 
 BitmapVerdict LoadPictureBitmap(const char* path, int rows, uint8_t* out) {
     if (path == nullptr || path[0] == '\0') return BitmapVerdict::CannotOpen;
-    FileCloser file{std::fopen(path, "rb")};
-    if (file.f == nullptr) return BitmapVerdict::CannotOpen;
-    std::FILE* f = file.f;
+    FileSource file(path);
+    if (!file.IsOpen()) return BitmapVerdict::CannotOpen;
+    return ParseBitmap(file, rows, out);
+}
 
-    uint8_t h[kHeadersBytes];
-    const size_t got = std::fread(h, 1, sizeof h, f);
-    if (got >= 2 && (h[0] != 'B' || h[1] != 'M')) return BitmapVerdict::NotBitmap;
-    if (got < sizeof h) return std::ferror(f) ? BitmapVerdict::ReadError : got < 2 ? BitmapVerdict::NotBitmap
-                                                                                   : BitmapVerdict::ShortHeader;
-    const uint32_t pixelOffset = Le32(h + 10);
-    const uint32_t infoSize = Le32(h + 14);
-    const int32_t width = static_cast<int32_t>(Le32(h + 18));
-    const int32_t height = static_cast<int32_t>(Le32(h + 22));
-    const uint16_t planes = Le16(h + 26);
-    const uint16_t bitsPerPixel = Le16(h + 28);
-    const uint32_t compression = Le32(h + 30);
-
-    if (infoSize < kInfoHeaderBytes || compression != 0) return BitmapVerdict::BadInfoHeader;
-    if (width != kPictureWidth) return BitmapVerdict::OtherWidth;
-    if (planes != 1 || bitsPerPixel != 1) return BitmapVerdict::OtherDepth;
-    if (height != rows) return BitmapVerdict::OtherHeight;
-
-    if (std::fseek(f, 0, SEEK_END) != 0) return BitmapVerdict::ReadError;
-    const long end = std::ftell(f);
-    if (end < 0) return BitmapVerdict::ReadError;
-    const uint64_t size = static_cast<uint64_t>(end);
-    const uint64_t pixels = static_cast<uint64_t>(kPictureRowBytes) * static_cast<uint64_t>(rows);
-    if (pixelOffset < static_cast<uint64_t>(kFileHeaderBytes) + infoSize || pixelOffset >= size)
-        return BitmapVerdict::BadPixelOffset;
-    if (pixelOffset + pixels > size) return BitmapVerdict::Truncated;
-
-    if (std::fseek(f, static_cast<long>(pixelOffset), SEEK_SET) != 0) return BitmapVerdict::ReadError;
-    const size_t wanted = static_cast<size_t>(pixels);
-    if (std::fread(out, 1, wanted, f) != wanted) return std::ferror(f) ? BitmapVerdict::ReadError
-                                                                       : BitmapVerdict::Truncated;
-    for (size_t i = 0; i < wanted; ++i) out[i] = static_cast<uint8_t>(~out[i]);
-    return BitmapVerdict::Fit;
+BitmapVerdict ParsePictureBitmap(const uint8_t* data, size_t size, int rows, uint8_t* out) {
+    MemorySource bytes(data, size);
+    return ParseBitmap(bytes, rows, out);
 }

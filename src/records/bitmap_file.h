@@ -7,6 +7,7 @@
 // the two.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr int kPictureRowBytes = 24;
@@ -45,3 +46,8 @@ const char* BitmapVerdictText(BitmapVerdict verdict);
 // the file header is not looked at. Nothing is read past what the file holds
 // nor written past rows * 24 bytes of out.
 BitmapVerdict LoadPictureBitmap(const char* path, int rows, uint8_t* out);
+
+// The same for a bitmap file's bytes held in memory: size bytes at data (none
+// when data is null), judged as LoadPictureBitmap judges a file of those
+// bytes. Never CannotOpen nor ReadError.
+BitmapVerdict ParsePictureBitmap(const uint8_t* data, size_t size, int rows, uint8_t* out);

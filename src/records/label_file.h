@@ -5,6 +5,7 @@
 // count, then the label data.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr int kLabelRecordBytes = 32;
@@ -23,6 +24,11 @@ constexpr int kLabelHeadBytes = 28;
 // label's bytes (the length, at most 1024) in out; bytes of the file past the
 // length are not read.
 int32_t LoadLabelFile(const char* path, uint8_t out[kMaxLabelBytes], int* length);
+
+// The same for a label file's bytes held in memory: size bytes at data (none
+// when data is null), with the code LoadLabelFile gives for a file of those
+// bytes. Never 2, 19 nor 32.
+int32_t ParseLabelBytes(const uint8_t* data, size_t size, uint8_t out[kMaxLabelBytes], int* length);
 
 // The label length that record 0 of a label gives (its first two bytes).
 inline int LabelLength(const uint8_t* record0) { return record0[0] * 256 + record0[1]; }

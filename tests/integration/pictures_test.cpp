@@ -2,7 +2,6 @@
 // Logos, format pictures and labels between files and the simulated scale,
 // over a pty and over UDP: round trips, the files the write operations
 // refuse, and the files a failed read leaves (none).
-#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -112,22 +111,10 @@ INSTANTIATE_TEST_SUITE_P(Links, Pictures, ::testing::Values("pty", "udp"),
 
 // ------------------------------------------------------------------ files refused
 
-Bytes Patched(Bytes b, size_t at, uint32_t v, int n) {
-    testfiles::PutLe(b, at, v, n);
-    return b;
-}
-Bytes Cut(Bytes b, size_t keep) {
-    b.resize(std::min(keep, b.size()));
-    return b;
-}
-Bytes Grown(Bytes b, size_t more) {
-    b.insert(b.end(), more, 0xA5);
-    return b;
-}
-Bytes At(Bytes b, size_t at, uint8_t v) {
-    b[at] = v;
-    return b;
-}
+using testfiles::At;
+using testfiles::Cut;
+using testfiles::Grown;
+using testfiles::Patched;
 
 const Bytes kLogo = PictureBitmap(48, 0x33);
 const Bytes kLabel = LabelFile(70);

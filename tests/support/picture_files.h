@@ -72,6 +72,25 @@ inline Bytes LabelFile(int n, int count = 1, uint8_t seed = 3) {
     return b;
 }
 
+// A file's bytes spoilt one way: a little-endian field of n bytes set at at,
+// cut to keep bytes, grown by more bytes, one byte set.
+inline Bytes Patched(Bytes b, size_t at, uint32_t v, int n) {
+    PutLe(b, at, v, n);
+    return b;
+}
+inline Bytes Cut(Bytes b, size_t keep) {
+    if (keep < b.size()) b.resize(keep);
+    return b;
+}
+inline Bytes Grown(Bytes b, size_t more) {
+    b.insert(b.end(), more, 0xA5);
+    return b;
+}
+inline Bytes At(Bytes b, size_t at, uint8_t v) {
+    b[at] = v;
+    return b;
+}
+
 inline bool WriteFile(const std::string& path, const Bytes& bytes) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) return false;
