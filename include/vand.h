@@ -153,7 +153,8 @@ typedef void (*vand_trace_fn)(void *user, int level, int kind, const char *line)
 
 /** Sends every trace line of this handle's calls to fn, whatever the shared
  * log's settings; null stops it. fn runs on the thread that called into the
- * handle, inside that call; it must not call into the same handle. The
+ * handle, inside that call (vand_close() included); it must not call into
+ * the same handle. The
  * password is never shown in a trace line. */
 VAND_EXPORT int vand_set_trace(vand_t *h, vand_trace_fn fn, void *user);
 
@@ -272,7 +273,8 @@ VAND_EXPORT int vand_read_picture_file(vand_t *h, vand_picture which, char mode,
 VAND_EXPORT int vand_write_picture_file(vand_t *h, vand_picture which, char mode, int scale, const char *path);
 
 /** Reads label 0-9 as the bytes of a label file (at most 1024);
- * VAND_E_BUFFER with *needed when they do not fit. */
+ * VAND_E_BUFFER with *needed when they do not fit (the label is read again
+ * by the next call). */
 VAND_EXPORT int vand_read_label(vand_t *h, char mode, int scale, int label, void *buf, size_t size,
                                 size_t *needed);
 /** Writes a label file's bytes as label 0-9; they are checked whole before

@@ -77,6 +77,14 @@ int32_t CCommPort::EstablecerConexion() {
     portHandle = port;
     // The port handle is released on each failure: a leaked one would keep
     // the port locked against every later open.
+    if (port == nullptr) {
+        // Why the device did not open is what the caller can act on; what
+        // the failed set-up after it leaves is not.
+        const uint32_t why = plat::lastError();
+        FailedOpen();
+        plat::setLastError(why);
+        return VANDDLL_E_NO_LINK;
+    }
     if (!plat::serialSetupQueues(port, kQueueBytes, kQueueBytes)) {
         FailedOpen();
         return VANDDLL_E_NO_LINK;

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/picture_files.h"
 #include "survey_setup.h"
 #include "vand.h"
 #include "vandsim/engine.h"
@@ -30,12 +31,18 @@ std::string PluLines(int scale, int first, int last, int price) {
     return text;
 }
 
+// Whether the scale holds PLU record r: a record never written reads as zeros.
+bool Stored(const vandsim::Engine& engine, unsigned scale, unsigned r) {
+    for (uint8_t b : engine.record(scale, 1, r)) {
+        if (b != 0) return true;
+    }
+    return false;
+}
+
 struct Handle {
     vand_t* h = nullptr;
     ~Handle() { vand_close(h); }
 };
-
-std::vector<vand_line_report> g_none;
 
 void Collect(void* user, const vand_line_report* r, const char*, size_t) {
     static_cast<std::vector<vand_line_report>*>(user)->push_back(*r);
@@ -160,12 +167,17 @@ TEST_F(UdpScale, EachLineOfAWriteIsReported) {
     EXPECT_EQ(sum.skipped, 1u);
     EXPECT_EQ(sum.refused, 1u);
     EXPECT_EQ(sum.not_tried, 1u);
-    EXPECT_TRUE(engine.hasRecord(5, 1, 3));
-    EXPECT_FALSE(engine.hasRecord(5, 1, 5));
+    EXPECT_TRUE(Stored(engine, 5, 3));
+    EXPECT_FALSE(Stored(engine, 5, 5));
 }
 
 TEST_F(UdpScale, ALineTheScaleRefusesEndsTheWrite) {
-    engine.scheduleFault(vandsim::FaultKind::Nack, 2, 2);
+    vandsim::FaultRule refuse;
+    refuse.kind = vandsim::FaultKind::Nack;
+    refuse.trigger = vandsim::FaultRule::Trigger::Range;
+    refuse.first = 2;
+    refuse.last = 100;
+    engine.addFault(refuse);
     std::vector<vand_line_report> reports;
     const std::string text = PluLines(5, 1, 4, 0);
     EXPECT_EQ(vand_write(handle.h, "plw", 'S', 5, 1, 4, 0, text.c_str(), nullptr, &Collect, &reports),
@@ -175,7 +187,7 @@ TEST_F(UdpScale, ALineTheScaleRefusesEndsTheWrite) {
     EXPECT_EQ(reports[1].outcome, VAND_LINE_FAILED);
     EXPECT_EQ(reports[1].code, VAND_E_REFUSED);
     EXPECT_EQ(reports[2].outcome, VAND_LINE_NOT_TRIED);
-    EXPECT_FALSE(engine.hasRecord(5, 1, 2));
+    EXPECT_FALSE(Stored(engine, 5, 2));
 }
 
 TEST_F(UdpScale, TraceLinesOfTheHandleReachItsCallbackWithoutThePassword) {
@@ -187,12 +199,35 @@ TEST_F(UdpScale, TraceLinesOfTheHandleReachItsCallbackWithoutThePassword) {
     EXPECT_EQ(vand_read(handle.h, "plr", 'S', 5, 1, 1, 0, buf, sizeof buf, nullptr), VAND_OK);
     ASSERT_EQ(vand_set_trace(handle.h, nullptr, nullptr), VAND_OK);
     EXPECT_NE(lines.find("|DS|"), std::string::npos);
-    EXPECT_NE(lines.find("wridirethernet"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("SendToSock"), std::string::npos) << lines;
     // The digits go out as bytes 31 to 36; not one of them is shown.
     EXPECT_EQ(lines.find("31 32 33 34 35 36"), std::string::npos) << lines;
     const size_t before = lines.size();
     EXPECT_EQ(vand_read(handle.h, "plr", 'S', 5, 1, 1, 0, buf, sizeof buf, nullptr), VAND_OK);
     EXPECT_EQ(lines.size(), before);
+}
+
+TEST_F(UdpScale, PicturesAndLabelsToAndFromMemory) {
+    const testfiles::Bytes logo = testfiles::PictureBitmap(48, 9);
+    ASSERT_EQ(vand_write_picture(handle.h, VAND_LOGO, 'S', 5, logo.data(), logo.size()), VAND_OK);
+    size_t needed = 0;
+    std::vector<uint8_t> back(logo.size() - 1);
+    EXPECT_EQ(vand_read_picture(handle.h, VAND_LOGO, 'S', 5, back.data(), back.size(), &needed), VAND_E_BUFFER);
+    EXPECT_EQ(needed, logo.size());
+    back.resize(needed);
+    ASSERT_EQ(vand_read_picture(handle.h, VAND_LOGO, 'S', 5, back.data(), back.size(), &needed), VAND_OK);
+    EXPECT_EQ(back, logo);
+    const testfiles::Bytes wrong = testfiles::PictureBitmap(47, 9);
+    EXPECT_EQ(vand_write_picture(handle.h, VAND_LOGO, 'S', 5, wrong.data(), wrong.size()), VAND_E_BITMAP);
+
+    const testfiles::Bytes label = testfiles::LabelFile(100);
+    ASSERT_EQ(vand_write_label(handle.h, 'S', 5, 0, label.data(), label.size()), VAND_OK);
+    std::vector<uint8_t> got(1024);
+    ASSERT_EQ(vand_read_label(handle.h, 'S', 5, 0, got.data(), got.size(), &needed), VAND_OK);
+    ASSERT_EQ(needed, label.size());
+    got.resize(needed);
+    EXPECT_EQ(got, label);
+    EXPECT_EQ(vand_write_label(handle.h, 'S', 5, 0, label.data(), 20), VAND_E_LABEL_FORMAT);
 }
 
 TEST(VandApi, RoundTripOverAPty) {
@@ -220,12 +255,13 @@ TEST(VandApi, RoundTripThroughAGatewayBox) {
 TEST(VandApi, TwoHandlesOnTwoThreads) {
     vandsim::Engine udpEngine{{1}}, ptyEngine{{2}};
     vandsim::SimServer udpServer{udpEngine}, ptyServer{ptyEngine};
+    // Before the handles: closing them still traces.
+    std::string traceA, traceB;
     vand_error e1{}, e2{};
     Handle a{vand_open_udp("127.0.0.1", udpServer.startUdp("127.0.0.1", 0), &e1)};
     Handle b{vand_open_serial(ptyServer.startPty().c_str(), 115200, "8N1", &e2)};
     ASSERT_NE(a.h, nullptr) << e1.message;
     ASSERT_NE(b.h, nullptr) << e2.message;
-    std::string traceA, traceB;
     auto fn = [](void* user, int, int, const char* line) { *static_cast<std::string*>(user) += line; };
     vand_set_trace(a.h, fn, &traceA);
     vand_set_trace(b.h, fn, &traceB);
@@ -237,13 +273,13 @@ TEST(VandApi, TwoHandlesOnTwoThreads) {
     });
     ta.join();
     tb.join();
-    EXPECT_TRUE(udpEngine.hasRecord(1, 1, 6));
-    EXPECT_FALSE(udpEngine.hasRecord(2, 1, 6));
-    EXPECT_TRUE(ptyEngine.hasRecord(2, 1, 6));
+    EXPECT_TRUE(Stored(udpEngine, 1, 6));
+    EXPECT_FALSE(Stored(udpEngine, 2, 6));
+    EXPECT_TRUE(Stored(ptyEngine, 2, 6));
     // Each trace holds its own link's lines only.
-    EXPECT_EQ(traceA.find("EscribirCarsPuerto"), std::string::npos);
-    EXPECT_EQ(traceB.find("wridirethernet"), std::string::npos);
-    EXPECT_NE(traceB.find("EscribirCarsPuerto"), std::string::npos);
+    EXPECT_EQ(traceA.find("|wridir    |"), std::string::npos);
+    EXPECT_EQ(traceB.find("SendToSock"), std::string::npos);
+    EXPECT_NE(traceB.find("|wridir    |"), std::string::npos);
 }
 
 TEST(VandApi, SurveyAsAStructure) {
