@@ -35,6 +35,9 @@
 
 #include <stddef.h>
 
+/** @def VAND_EXPORT
+ * Marks the library's functions: imported from vand.dll on Windows (unless
+ * VAND_STATIC is defined), visible in the shared object elsewhere. */
 #if defined(_WIN32) && !defined(VAND_STATIC)
 #  ifdef VAND_BUILDING
 #    define VAND_EXPORT __declspec(dllexport)
@@ -53,9 +56,9 @@ extern "C" {
 
 /** @name Version */
 /**@{*/
-#define VAND_VERSION_MAJOR 1
-#define VAND_VERSION_MINOR 0
-#define VAND_VERSION_PATCH 0
+#define VAND_VERSION_MAJOR 1 /**< changes when a program built on an older header would break */
+#define VAND_VERSION_MINOR 0 /**< changes when functions are added */
+#define VAND_VERSION_PATCH 0 /**< changes with fixes only */
 /** The library's version as "major.minor.patch"; a static text. */
 VAND_EXPORT const char *vand_version(void);
 /**@}*/
@@ -205,19 +208,21 @@ typedef enum vand_line_outcome {
     VAND_LINE_NOT_TRIED = 4  /**< after the write had ended: an earlier line failed, or a line shorter than 5 characters ended the text */
 } vand_line_outcome;
 
+/** The report on one line of a write text. */
 typedef struct vand_line_report {
     size_t line;                /**< 0 for the first line of the text */
-    vand_line_outcome outcome;
+    vand_line_outcome outcome;  /**< what became of it */
     int code;                   /**< VAND_OK, or why the line was refused or failed */
 } vand_line_report;
 
+/** The lines of a write text counted by outcome. */
 typedef struct vand_write_summary {
     size_t lines;     /**< lines in the text */
-    size_t sent;
-    size_t skipped;
-    size_t refused;
-    size_t failed;
-    size_t not_tried;
+    size_t sent;      /**< VAND_LINE_SENT */
+    size_t skipped;   /**< VAND_LINE_SKIPPED */
+    size_t refused;   /**< VAND_LINE_REFUSED */
+    size_t failed;    /**< VAND_LINE_FAILED */
+    size_t not_tried; /**< VAND_LINE_NOT_TRIED */
 } vand_write_summary;
 
 /** Called once per line of the text, in order; text points to the line in
@@ -253,6 +258,7 @@ VAND_EXPORT int vand_erase_label(vand_t *h, char mode, int scale, int label);
 
 /** @name Pictures and labels */
 /**@{*/
+/** The two pictures of a scale. */
 typedef enum vand_picture {
     VAND_LOGO = 38,   /**< 192 x 48 pixels */
     VAND_FORMAT = 39  /**< 192 x 256 pixels */
@@ -268,8 +274,10 @@ VAND_EXPORT int vand_read_picture(vand_t *h, vand_picture which, char mode, int 
  * is VAND_E_BITMAP with nothing sent. */
 VAND_EXPORT int vand_write_picture(vand_t *h, vand_picture which, char mode, int scale, const void *bmp,
                                    size_t size);
-/** As the two above, with a file; the read writes the file whole or not at all. */
+/** As vand_read_picture(), into the bitmap file at path, which is written
+ * whole or not at all (a file already there stays as it was on failure). */
 VAND_EXPORT int vand_read_picture_file(vand_t *h, vand_picture which, char mode, int scale, const char *path);
+/** As vand_write_picture(), from the bitmap file at path. */
 VAND_EXPORT int vand_write_picture_file(vand_t *h, vand_picture which, char mode, int scale, const char *path);
 
 /** Reads label 0-9 as the bytes of a label file (at most 1024);
@@ -280,26 +288,32 @@ VAND_EXPORT int vand_read_label(vand_t *h, char mode, int scale, int label, void
 /** Writes a label file's bytes as label 0-9; they are checked whole before
  * the first record is sent. */
 VAND_EXPORT int vand_write_label(vand_t *h, char mode, int scale, int label, const void *bytes, size_t size);
+/** As vand_read_label(), into the label file at path, written whole or not at all. */
 VAND_EXPORT int vand_read_label_file(vand_t *h, char mode, int scale, int label, const char *path);
+/** As vand_write_label(), from the label file at path. */
 VAND_EXPORT int vand_write_label_file(vand_t *h, char mode, int scale, int label, const char *path);
 /**@}*/
 
 /** @name Line survey */
 /**@{*/
+/** The most scales a survey can report: 32 Direct addresses, or 37 numbers
+ * on a gateway box's four lines. */
 #define VAND_SURVEY_MAX_SCALES 38
 
+/** One scale that answered the survey. */
 typedef struct vand_scale_entry {
     int number;      /**< the scale's number on the line */
     char kind;       /**< 'M' or 'S' ('?' when the number is beyond the kind list) */
     char info[96];   /**< its information line as analin gives it, without CR LF */
 } vand_scale_entry;
 
+/** What a line survey found. */
 typedef struct vand_survey {
     size_t kind_count;          /**< characters of kinds */
     char kinds[40];             /**< per scale number from 0: 'M', 'S' or '0' (none), zero-terminated */
     int s_entry_line[10];       /**< the line S entry d was found on, or -1 */
     size_t scale_count;         /**< entries of scales */
-    vand_scale_entry scales[VAND_SURVEY_MAX_SCALES];
+    vand_scale_entry scales[VAND_SURVEY_MAX_SCALES]; /**< the scales that answered, in the order polled */
 } vand_survey;
 
 /** Surveys the line (analin): which scales answer, their kinds and their
