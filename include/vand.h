@@ -119,8 +119,8 @@ typedef struct vand_error {
 
 /** @name Opening and closing */
 /**@{*/
-/** Opens the UDP link to the scale at host:port (port 1-65535; the scales'
- * usual port is 5001). host is an IPv4 address or a name, resolved through
+/** Opens the UDP link to the scale at host:port (port 1-65535: the
+ * UDP port the scale is set up for). host is an IPv4 address or a name, resolved through
  * the system's resolver to its first IPv4 address: the scales speak IPv4
  * only. The local port is chosen by the system. Null on failure, with err
  * filled. */
