@@ -70,7 +70,15 @@ public:
         while (next_ < lines_.size() && lines_[next_].first < at) ++next_;
         if (next_ >= lines_.size() || lines_[next_].first != at) return;
         outcomes_[next_] = Entry{Public(outcome), code};
+        if (firstProblem_ == VAND_OK && (outcome == LineOutcome::Refused || outcome == LineOutcome::Failed)) {
+            firstProblem_ = code;
+        }
     }
+
+    // The code of the first line refused or failed. A gateway box's write
+    // ends with its end frame when a line is too long for it, and the
+    // command itself then succeeds; the caller still learns of the line.
+    int FirstProblem() const { return firstProblem_; }
 
     void Deliver(vand_write_summary* summary, vand_line_fn fn, void* user) const {
         vand_write_summary s{};
@@ -110,6 +118,7 @@ private:
     std::vector<std::pair<size_t, size_t>> lines_;
     std::vector<Entry> outcomes_;
     size_t next_ = 0;
+    int firstProblem_ = VAND_OK;
 };
 
 }  // namespace
@@ -171,7 +180,7 @@ int vand_write(vand_t* h, const char* op, char mode, int scale, int first, int l
         }
         app.lineObserver = nullptr;
         report.Deliver(summary, fn, user);
-        return result;
+        return result != VAND_OK ? result : report.FirstProblem();
     });
 }
 

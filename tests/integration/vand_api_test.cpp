@@ -248,6 +248,19 @@ TEST(VandApi, RoundTripThroughAGatewayBox) {
     ASSERT_NE(handle.h, nullptr) << err.message;
     ASSERT_EQ(vand_set_timeouts(handle.h, 1000, 1), VAND_OK);
     RoundTrip(handle.h, 7);
+
+    // The box's write ends early at a line too long for its frame; the
+    // classic call reports success, the report and the result say why.
+    const std::string text = PluLine(7, 8, 1) + "S 07 000009 " + std::string(120, 'x') + "\r\n" + PluLine(7, 10, 1);
+    std::vector<vand_line_report> reports;
+    EXPECT_EQ(vand_write(handle.h, "plw", 'S', 7, 8, 10, 0, text.c_str(), nullptr, &Collect, &reports),
+              VAND_E_LINE_TOO_LONG);
+    ASSERT_EQ(reports.size(), 3u);
+    EXPECT_EQ(reports[0].outcome, VAND_LINE_SENT);
+    EXPECT_EQ(reports[1].outcome, VAND_LINE_REFUSED);
+    EXPECT_EQ(reports[2].outcome, VAND_LINE_NOT_TRIED);
+    EXPECT_TRUE(Stored(engine, 7, 8));
+    EXPECT_FALSE(Stored(engine, 7, 10));
 }
 
 // Two handles on two threads, each with a scale of its own: nothing of one
