@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/picture_files.h"
+#include "support/scratch_dir.h"
 #include "survey_setup.h"
 #include "vand.h"
 #include "vandsim/engine.h"
@@ -293,6 +294,33 @@ TEST(VandApi, TwoHandlesOnTwoThreads) {
     EXPECT_EQ(traceA.find("|wridir    |"), std::string::npos);
     EXPECT_EQ(traceB.find("SendToSock"), std::string::npos);
     EXPECT_NE(traceB.find("|wridir    |"), std::string::npos);
+}
+
+// The log file is the process's one: handles on two threads write to it
+// while it is switched off and on again.
+TEST(VandApi, HandlesShareTheLogWhileItIsSwitched) {
+    ScratchDir dir;
+    ASSERT_TRUE(dir.Enter("vand-api-log"));
+    vandsim::Engine e1{{1}}, e2{{2}};
+    vandsim::SimServer s1{e1}, s2{e2};
+    vand_error err{};
+    Handle a{vand_open_udp("127.0.0.1", s1.startUdp("127.0.0.1", 0), &err)};
+    Handle b{vand_open_udp("127.0.0.1", s2.startUdp("127.0.0.1", 0), &err)};
+    ASSERT_NE(a.h, nullptr);
+    ASSERT_NE(b.h, nullptr);
+    ASSERT_EQ(vand_log_settings(1, 1, 1, 1), VAND_OK);
+    std::thread ta([&] { RoundTrip(a.h, 1); });
+    std::thread tb([&] { RoundTrip(b.h, 2); });
+    for (int i = 0; i < 3; ++i) {
+        vand_log_settings(0, 0, 0, 0);
+        vand_log_settings(1, 1, 1, 1);
+    }
+    ta.join();
+    tb.join();
+    ASSERT_EQ(vand_log_settings(0, 0, 0, 0), VAND_OK);
+    FILE* log = std::fopen("DezavOdod.log", "rb");
+    ASSERT_NE(log, nullptr);
+    std::fclose(log);
 }
 
 TEST(VandApi, SurveyAsAStructure) {
