@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 # Installation: the library, its header, a CMake package (find_package(VandDll),
-# target VandDll::VandDll) and a pkg-config file (vanddll).
+# target VandDll::VandDll) and a pkg-config file (vanddll); libvand's own
+# (find_package(Vand), pkg-config vand) in install_vand.cmake.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -35,8 +36,11 @@ endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/vanddll.pc.in ${PROJECT_BINARY_DIR}/vanddll.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/vanddll.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
+include(${CMAKE_CURRENT_LIST_DIR}/install_vand.cmake)
+
 # A caller's view of the installed tree: install into a scratch prefix, then
-# build and run a small program with find_package and with pkg-config.
+# build and run small programs of each library with find_package and with
+# pkg-config.
 # Not in a sanitizer build: a plain program cannot load a sanitized library.
 if(VANDDLL_TESTS AND NOT WIN32 AND NOT CMAKE_CROSSCOMPILING AND NOT VANDDLL_SANITIZE)
   add_test(NAME install_consumer
@@ -49,6 +53,7 @@ if(VANDDLL_TESTS AND NOT WIN32 AND NOT CMAKE_CROSSCOMPILING AND NOT VANDDLL_SANI
                    -DLIBDIR=${CMAKE_INSTALL_LIBDIR}
                    -DC_COMPILER=${CMAKE_C_COMPILER}
                    -DGENERATOR=${CMAKE_GENERATOR}
+                   -DOBJDUMP=${CMAKE_OBJDUMP}
                    -P ${CMAKE_CURRENT_LIST_DIR}/check_install.cmake)
   set_tests_properties(install_consumer PROPERTIES LABELS install TIMEOUT 300)
 endif()

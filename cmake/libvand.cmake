@@ -22,6 +22,9 @@ else()
                                                 $<INSTALL_INTERFACE:include>)
   target_compile_definitions(vand_static PUBLIC VAND_STATIC)
   target_link_libraries(vand_static PUBLIC Threads::Threads util)
+  # The archive is C++ inside: a program linked by the C compiler needs the
+  # C++ runtime named, which the C++ compiler's link adds by itself.
+  target_link_libraries(vand_static INTERFACE $<$<NOT:$<LINK_LANGUAGE:CXX>>:stdc++>)
   set_target_properties(vand_static PROPERTIES OUTPUT_NAME vand CXX_VISIBILITY_PRESET hidden
                                                VISIBILITY_INLINES_HIDDEN ON)
   add_library(Vand::vand_static ALIAS vand_static)

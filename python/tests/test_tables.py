@@ -30,3 +30,21 @@ def test_result_codes_follow_the_header():
     for name, code, text in vanddll.RESULT_CODES:
         assert vanddll.result_text(code) == texts[name]
         assert vanddll.result_name(code) == name
+
+
+def test_libvand_codes_and_line_outcomes_follow_vand_h():
+    header = (ROOT / "include" / "vand.h").read_text()
+    codes = [(name, int(code)) for name, code in
+             re.findall(r"#define (VAND_(?:OK|E_\w+))\s+\(?(-?\d+)\)?", header)]
+    assert list(vanddll.vand_codes.VAND_CODES) == codes
+    outcomes = sorted((int(value), name.lower()) for name, value in re.findall(r"VAND_LINE_(\w+) = (\d+)", header))
+    assert [name for _value, name in outcomes] == list(vanddll.vand_codes.LINE_OUTCOMES)
+    assert [value for value, _name in outcomes] == list(range(len(outcomes)))
+
+
+def test_libvand_prototypes_name_functions_of_vand_h_in_the_library():
+    declared = set(re.findall(r"^VAND_EXPORT [^(]*?\b(vand_\w+)\(", (ROOT / "include" / "vand.h").read_text(), re.M))
+    library = vanddll._libvand.library()
+    for name, (_result, arguments) in vanddll._libvand.PROTOTYPES.items():
+        assert name in declared
+        assert list(getattr(library, name).argtypes) == list(arguments), name

@@ -23,19 +23,34 @@ _lock = threading.Lock()
 _library = None
 
 
-def _candidates():
-    # An explicit path wins, so that tests run against the build tree and
-    # never against an older installed copy.
-    explicit = os.environ.get("VANDDLL_LIBRARY")
+def candidates(variable, windows_name, posix_name, short_name):
+    """The files to try for a library, in order.
+
+    An explicit path in the environment variable wins, so that tests run
+    against the build tree and never against an older installed copy; else
+    the system's search path is asked for the library's names.
+    """
+    explicit = os.environ.get(variable)
     if explicit:
         return [explicit]
     if sys.platform == "win32":
-        return ["VandDll.dll"]
-    names = ["libVandDll.so.1"]
-    found = ctypes.util.find_library("VandDll")
+        return [windows_name]
+    names = [posix_name]
+    found = ctypes.util.find_library(short_name)
     if found and found not in names:
         names.append(found)
     return names
+
+
+def load_first(names, loader, what, variable):
+    """The first of names that loader loads; OSError naming every attempt."""
+    errors = []
+    for candidate in names:
+        try:
+            return loader(candidate)
+        except OSError as error:
+            errors.append(f"{candidate}: {error}")
+    raise OSError(f"cannot load the {what} library (set {variable} to its path): " + "; ".join(errors))
 
 
 def declare(library):
@@ -57,14 +72,6 @@ def library():
     with _lock:
         if _library is None:
             loader = ctypes.WinDLL if sys.platform == "win32" else ctypes.CDLL
-            errors = []
-            for candidate in _candidates():
-                try:
-                    _library = declare(loader(candidate))
-                    break
-                except OSError as error:
-                    errors.append(f"{candidate}: {error}")
-            else:
-                raise OSError("cannot load the VandDll library (set VANDDLL_LIBRARY to its path): "
-                              + "; ".join(errors))
+            names = candidates("VANDDLL_LIBRARY", "VandDll.dll", "libVandDll.so.1", "VandDll")
+            _library = declare(load_first(names, loader, "VandDll", "VANDDLL_LIBRARY"))
         return _library

@@ -60,12 +60,13 @@ class VandError(Exception):
     """A call of the library that ended with a result code other than success.
 
     code is the library's result code, name its name in vanddll.h (None for a
-    socket or system error code), text its meaning and export the call.
+    socket or system error code; for a call of libvand, its name in vand.h),
+    text its meaning and export the call.
     """
 
-    def __init__(self, code, text=None, export=None):
+    def __init__(self, code, text=None, export=None, name=None):
         self.code = code
-        self.name = result_name(code)
+        self.name = name if name is not None else result_name(code)
         self.text = text if text is not None else result_text(code)
         self.export = export
         where = f"{export}: " if export else ""

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Unpacks the Windows release bundle as a user would and uses it under Wine:
-# vandctl.exe against vand-sim over UDP, and a C program built with the
-# bundle's header and import library alone.
+# vandctl.exe against vand-sim over UDP, and C programs of each library built
+# with the bundle's headers and import libraries alone.
 #
 #   run_bundle.sh --run-wine RUN_WINE.SH --prefix DIR --workdir DIR --zip FILE --sim VAND-SIM --data DIR
+#                 [--consumer VANDDLL.C] [--vand-consumer VAND.C]
 #
 # Exits 0 when all is well, 1 on a failure, 77 (skip) when the bundle or the
 # cross compiler is missing.
@@ -18,6 +19,7 @@ while [ $# -gt 0 ]; do
     --sim) sim=$2; shift 2 ;;
     --data) data=$2; shift 2 ;;
     --consumer) consumer=$2; shift 2 ;;
+    --vand-consumer) vand_consumer=$2; shift 2 ;;
     *) echo "run_bundle.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -29,7 +31,8 @@ fail() { echo "FAIL: $*" >&2; failed=1; }
 
 (cd "$workdir/unpacked" && python3 -m zipfile -e "$zip" .) || { fail "cannot unpack $zip"; exit 1; }
 dir=$(find "$workdir/unpacked" -mindepth 1 -maxdepth 1 -type d)
-for f in VandDll.dll libVandDll.dll.a vanddll.def vanddll.h vandctl.exe LICENSE.txt README.txt; do
+for f in VandDll.dll libVandDll.dll.a vanddll.def vanddll.h vand.dll libvand.dll.a vand.h vandctl.exe \
+         LICENSE.txt README.txt; do
   [ -s "$dir/$f" ] || fail "the bundle has no $f"
 done
 "$run_wine" --prefix "$prefix" --setup || exit $?
@@ -38,7 +41,7 @@ wine_run() {  # NAME ARGS...: runs NAME from the bundle in a folder of its own
   local name=$1
   shift
   "$run_wine" --prefix "$prefix" --workdir "$workdir/run-$name" --timeout 120 \
-    --copy "$dir/VandDll.dll" --copy "$dir/$name" -- "$name" "$@"
+    --copy "$dir/VandDll.dll" --copy "$dir/vand.dll" --copy "$dir/$name" -- "$name" "$@"
 }
 
 out=$(wine_run vandctl.exe --version)
@@ -61,15 +64,21 @@ if [ "$status" -ne 0 ] || [ "$lines" -ne 3 ] || ! printf '%s' "$out" | grep -q A
   cat "$workdir/stderr" >&2
 fi
 
-# A caller's program from the bundle alone: the import library must resolve
-# the stdcall names its compiler makes.
-if command -v i686-w64-mingw32-gcc >/dev/null 2>&1 && [ -n "${consumer:-}" ]; then
-  if i686-w64-mingw32-gcc -Wall -I"$dir" "$consumer" -L"$dir" -lVandDll -o "$dir/consumer.exe" 2>"$workdir/cc.err"; then
-    out=$(wine_run consumer.exe)
-    [ "$(printf '%s' "$out" | tr -d '\r')" = "consumer: ok" ] || fail "consumer.exe: '$out'"
+# Callers' programs from the bundle alone: the import libraries must resolve
+# the names their compiler makes (stdcall for VandDll, plain C for vand).
+build_and_run() {  # SOURCE LIBRARY EXPECTED: EXPECTED matches the whole output
+  local source=$1 library=$2 expected=$3 exe
+  exe=$(basename "$source" .c).exe
+  if i686-w64-mingw32-gcc -Wall -I"$dir" "$source" -L"$dir" -l"$library" -o "$dir/$exe" 2>"$workdir/cc.err"; then
+    out=$(wine_run "$exe")
+    [[ "$(printf '%s' "$out" | tr -d '\r')" =~ ^$expected$ ]] || fail "$exe: '$out'"
   else
-    fail "the consumer does not build with the bundle:"
+    fail "$(basename "$source") does not build with the bundle:"
     cat "$workdir/cc.err" >&2
   fi
+}
+if command -v i686-w64-mingw32-gcc >/dev/null 2>&1; then
+  [ -n "${consumer:-}" ] && build_and_run "$consumer" VandDll "consumer: ok"
+  [ -n "${vand_consumer:-}" ] && build_and_run "$vand_consumer" vand "vand consumer: ok [0-9]+\.[0-9]+\.[0-9]+"
 fi
 exit "$failed"

@@ -1,0 +1,52 @@
+# SPDX-License-Identifier: MIT
+# The steps of check_install.cmake: running a program, reading what it
+# loads, building a consumer with pkg-config's flags.
+
+# Runs ARGN; a failure stops the check with its output. The output is kept
+# in last_output.
+function(run what)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${what} failed (${rc}):\n${out}")
+  endif()
+  set(last_output "${out}" PARENT_SCOPE)
+endfunction()
+
+# The shared libraries that PROGRAM names in its dynamic section.
+function(needed_libraries program out)
+  run("objdump -p ${program}" ${OBJDUMP} -p ${program})
+  string(REGEX MATCHALL "NEEDED +[^\n]+" lines "${last_output}")
+  list(TRANSFORM lines REPLACE "^NEEDED +" "")
+  set(${out} "${lines}" PARENT_SCOPE)
+endfunction()
+
+# Builds SOURCE into OUTPUT with the flags of pkg-config MODULE, its run path
+# taken from the module's libdir. With STATIC, the flags of --static, and the
+# archive named for -lMODULE, as a static link by pkg-config's word has it.
+function(build_with_pkg_config module source output)
+  set(static "")
+  if("STATIC" IN_LIST ARGN)
+    set(static --static)
+  endif()
+  run("pkg-config ${static} --cflags --libs ${module}" ${PKG_CONFIG} ${static} --cflags --libs ${module})
+  string(STRIP "${last_output}" flags)
+  separate_arguments(flags UNIX_COMMAND "${flags}")
+  if(static)
+    list(TRANSFORM flags REPLACE "^-l${module}$" "-l:lib${module}.a")
+  endif()
+  run("pkg-config --variable=libdir ${module}" ${PKG_CONFIG} --variable=libdir ${module})
+  string(STRIP "${last_output}" pc_libdir)
+  run("compile with the flags of ${module}" ${C_COMPILER} ${source} ${flags} -Wl,-rpath,${pc_libdir}
+      -o ${output})
+endfunction()
+
+# Runs a consumer of libvand, which prints "vand consumer: ok VERSION"; the
+# version goes to vand_version.
+function(run_vand_consumer what program)
+  run("${what}" ${program})
+  if(NOT last_output MATCHES "^vand consumer: ok ([0-9]+\\.[0-9]+\\.[0-9]+)\n$")
+    message(FATAL_ERROR "${what} printed: ${last_output}")
+  endif()
+  set(vand_version ${CMAKE_MATCH_1} PARENT_SCOPE)
+  message(STATUS "${what}: libvand ${CMAKE_MATCH_1}")
+endfunction()
