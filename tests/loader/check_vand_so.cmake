@@ -2,8 +2,8 @@
 # cmake -DNM=nm -DOBJDUMP=objdump -DLIB=libvand.so.1 -DHEADER=vand.h -P check_vand_so.cmake
 #
 # libvand.so.1 must carry the SONAME libvand.so.1 and define nothing in its
-# dynamic symbol table but functions that vand.h declares: none of the
-# library's internals, nothing of the classic interface.
+# dynamic symbol table but the functions that vand.h declares, every one of
+# them: none of the library's internals, nothing of the classic interface.
 cmake_policy(VERSION 3.25)
 
 foreach(var NM OBJDUMP LIB HEADER)
@@ -42,6 +42,11 @@ endforeach()
 if(NOT found)
   problem("no exports found")
 endif()
+foreach(name IN LISTS declared)
+  if(NOT name IN_LIST found)
+    problem("${name} is declared in vand.h and not exported")
+  endif()
+endforeach()
 
 execute_process(COMMAND "${OBJDUMP}" -p "${LIB}" OUTPUT_VARIABLE dynamic)
 if(NOT dynamic MATCHES "SONAME +([^\n]+)")
