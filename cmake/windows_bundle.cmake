@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
 # The Windows release bundle (target windows_bundle): a zip with the DLL, its
-# import library and .def, the header, vandctl.exe, the licence and a short
-# README, for a caller that builds with another toolchain.
+# import library and .def, the header, vandctl.exe with the vand.dll it runs
+# on, the licence and a short README, for a caller that builds with another
+# toolchain.
 set(VANDDLL_BUNDLE_NAME VandDll-${PROJECT_VERSION}-win32)
 set(VANDDLL_BUNDLE_ZIP ${PROJECT_BINARY_DIR}/${VANDDLL_BUNDLE_NAME}.zip)
 set(stage ${PROJECT_BINARY_DIR}/bundle/${VANDDLL_BUNDLE_NAME})
@@ -11,13 +12,13 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:VandDll> $<TARGET_LINKER_FILE:VandDll>
           ${PROJECT_BINARY_DIR}/exports/vanddll.def ${PROJECT_SOURCE_DIR}/include/vanddll.h
-          $<TARGET_FILE:vandctl> ${stage}/
+          $<TARGET_FILE:vandctl> $<TARGET_FILE:vand> ${stage}/
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/LICENSE ${stage}/LICENSE.txt
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/cmake/bundle/README.txt ${stage}/README.txt
   COMMAND ${CMAKE_COMMAND} -E rm -f ${VANDDLL_BUNDLE_ZIP}
   COMMAND ${CMAKE_COMMAND} -E chdir ${PROJECT_BINARY_DIR}/bundle
           ${CMAKE_COMMAND} -E tar cf ${VANDDLL_BUNDLE_ZIP} --format=zip ${VANDDLL_BUNDLE_NAME}
-  DEPENDS VandDll vandctl ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/cmake/bundle/README.txt
+  DEPENDS VandDll vand vandctl ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/cmake/bundle/README.txt
           ${PROJECT_SOURCE_DIR}/include/vanddll.h
   COMMENT "Packing ${VANDDLL_BUNDLE_NAME}.zip"
   VERBATIM)

@@ -77,6 +77,14 @@ int32_t CCommPort::EstablecerConexion() {
     portHandle = port;
     // The port handle is released on each failure: a leaked one would keep
     // the port locked against every later open.
+    if (port == nullptr) {
+        // The open's own reason is what the caller is told, not that of the
+        // release after it.
+        const auto why = plat::lastError();
+        FailedOpen();
+        plat::setLastError(why);
+        return VANDDLL_E_NO_LINK;
+    }
     if (!plat::serialSetupQueues(port, kQueueBytes, kQueueBytes)) {
         FailedOpen();
         return VANDDLL_E_NO_LINK;

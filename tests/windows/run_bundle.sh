@@ -29,7 +29,7 @@ fail() { echo "FAIL: $*" >&2; failed=1; }
 
 (cd "$workdir/unpacked" && python3 -m zipfile -e "$zip" .) || { fail "cannot unpack $zip"; exit 1; }
 dir=$(find "$workdir/unpacked" -mindepth 1 -maxdepth 1 -type d)
-for f in VandDll.dll libVandDll.dll.a vanddll.def vanddll.h vandctl.exe LICENSE.txt README.txt; do
+for f in VandDll.dll libVandDll.dll.a vanddll.def vanddll.h vandctl.exe vand.dll LICENSE.txt README.txt; do
   [ -s "$dir/$f" ] || fail "the bundle has no $f"
 done
 "$run_wine" --prefix "$prefix" --setup || exit $?
@@ -38,7 +38,7 @@ wine_run() {  # NAME ARGS...: runs NAME from the bundle in a folder of its own
   local name=$1
   shift
   "$run_wine" --prefix "$prefix" --workdir "$workdir/run-$name" --timeout 120 \
-    --copy "$dir/VandDll.dll" --copy "$dir/$name" -- "$name" "$@"
+    --copy "$dir/VandDll.dll" --copy "$dir/vand.dll" --copy "$dir/$name" -- "$name" "$@"
 }
 
 out=$(wine_run vandctl.exe --version)
