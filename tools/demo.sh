@@ -46,8 +46,8 @@ say "vand-sim on a pty"
 pty=$(start_sim pty | sed -n 's/^pty: //p')
 echo "scale 5 answers on $pty (trace log in $work)"
 
-say "read PLUs 1 to 5 over COM3"
-"$ctl" --com 3 --device "$pty" --trace plr S 5 1 5 0 | tee plus.txt
+say "read PLUs 1 to 5 over the pty"
+"$ctl" --device "$pty" --trace plr S 5 1 5 0 | tee plus.txt
 
 say "write PLU 3 with a new name and price, read it back"
 line=$(sed -n '3p' plus.txt | tr -d '\r')
@@ -55,10 +55,10 @@ line=$(sed -n '3p' plus.txt | tr -d '\r')
 changed="${line:0:16}$(printf '%-24s' 'DEMO PEARS') 000399${line:47}"
 printf '%s\r\n' "$changed" > plu3.txt
 cat plu3.txt
-"$ctl" --com 3 --device "$pty" --trace plw S 5 3 3 @plu3.txt -- plr S 5 3 3 0
+"$ctl" --device "$pty" --trace plw S 5 3 3 @plu3.txt -- plr S 5 3 3 0
 
 say "block the scale, a special command"
-"$ctl" --com 3 --device "$pty" --trace bloq S 5
+"$ctl" --device "$pty" --trace bloq S 5
 
 say "vand-sim on UDP"
 udp=$(start_sim udp --udp 127.0.0.1:0 | sed -n 's/^udp: //p')
@@ -68,22 +68,23 @@ echo "scale 5 answers on $udp"
 say "vand-sim as a gateway box, scale 5 on its line 1"
 gw=$(start_sim gateway --gateway --pty | sed -n 's/^pty: //p')
 echo "the gateway box answers on $gw"
-"$ctl" --com 4 --device "$gw" --device-type 0 --trace ifack -- plr S 5 1 3 0 -- plw S 5 3 3 @plu3.txt -- plr S 5 3 3 0
+"$ctl" --device "$gw" --device-type 0 --trace plr S 5 1 3 0 -- plw S 5 3 3 @plu3.txt -- plr S 5 3 3 0
 say "frames the gateway box received"
 tail -n 8 "$work/frames-gateway.log"
 
 say "survey a line: scales 1 to 3 answer, address 4 is silent"
 # Scale 1 is an M scale of S entry 2; every scale counts four on the line, so
-# the survey also waits for address 4: with these time-outs one second.
+# the survey also waits for address 4: with these time-outs (a Direct line
+# counts whole seconds) one second.
 sim_scales=(--data "$root/tools/sim/line-data" --scale 1 --scale 2 --scale 3)
 line=$(start_sim line | sed -n 's/^pty: //p')
 echo "scales 1, 2 and 3 answer on $line"
-"$ctl" --com 5 --device "$line" --timeout 0 --retries 0 ltest -- analin
+"$ctl" --device "$line" --timeout 100 --retries 0 analin
 
 say "survey through the gateway box: scales 1 and 2 on its line 1, scale 3 on line 2"
 sim_scales=(--data "$root/tools/sim/line-data")
 gwline=$(start_sim gateway-line --gateway --pty --line 1:1,2 --line 2:3 | sed -n 's/^pty: //p')
-"$ctl" --com 6 --device "$gwline" --device-type 0 --timeout 300 --retries 1 analin
+"$ctl" --device "$gwline" --device-type 0 --timeout 300 --retries 1 analin
 
 say "the last lines of DezavOdod.log"
 tail -n 25 "$work/DezavOdod.log"

@@ -114,7 +114,7 @@ p, simlink = start_sim(os.path.join(scratch, "json-frames.log"))
 r = run(simlink + ["--json", "--password-file", password_file, "--timeout", "100", "--retries", "0",
                    "plr", "S", "5", "1", "3", "--", "pass", "S", "5", "--", "bloq", "S", "7"])
 objects = [json.loads(line) for line in r.stdout.decode().splitlines()]
-if r.returncode != 1 or [o["export"] for o in objects] != ["opensocket", "plr", "pass", "bloq"]:
+if r.returncode != 1 or [o["export"] for o in objects] != ["vand_open_udp", "plr", "pass", "bloq"]:
     failures.append("json: status %d, %r" % (r.returncode, objects))
 else:
     link_o, plr_o, pass_o, lotr_o = objects

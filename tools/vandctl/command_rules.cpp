@@ -11,51 +11,64 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <string>
 
 namespace {
 
-// Room for one line of a read, and for what a read without a range gives.
-constexpr size_t kLineRoom = 1024;
-constexpr size_t kBaseRoom = 65536;
+// A text file larger than this is no text of records: refused unread.
+constexpr long long kMaxTextFile = 64LL << 20;
 
 bool IsRequiredNumber(const std::string& name) { return name == "scale" || name == "first" || name == "last"; }
 
-std::string ReadStream(std::istream& in) {
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+// At most kMaxTextFile bytes; what stands beyond is refused unread.
+std::string ReadStream(std::istream& in, const std::string& what) {
+    std::string text;
+    char chunk[65536];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        text.append(chunk, static_cast<size_t>(in.gcount()));
+        if (static_cast<long long>(text.size()) > kMaxTextFile)
+            throw UsageError("cannot read " + what + ": larger than " + std::to_string(kMaxTextFile >> 20) + " MiB");
+    }
+    return text;
 }
 
-std::string ReadWholeFile(const std::string& path) {
+}  // namespace
+
+std::string ReadTextFile(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) throw UsageError("cannot read '" + path + "': " + std::strerror(errno));
     if (!S_ISREG(st.st_mode)) throw UsageError("cannot read '" + path + "': not a regular file");
+    if (st.st_size > kMaxTextFile)
+        throw UsageError("cannot read '" + path + "': larger than " + std::to_string(kMaxTextFile >> 20) + " MiB");
     std::ifstream f(path, std::ios::binary);
     if (!f) throw UsageError("cannot read '" + path + "': " + std::strerror(errno));
-    std::string text = ReadStream(f);
+    std::string text = ReadStream(f, "'" + path + "'");
     if (f.bad()) throw UsageError("cannot read '" + path + "'");
     return text;
 }
+
+namespace {
 
 std::string TextArgument(const std::string& arg, TextSources& sources) {
     if (arg == "-") {
         if (sources.stdinTaken) throw UsageError("standard input can be read only once");
         sources.stdinTaken = true;
-        return ReadStream(std::cin);
+        return ReadStream(std::cin, "standard input");
     }
-    if (!arg.empty() && arg[0] == '@') return ReadWholeFile(arg.substr(1));
+    if (!arg.empty() && arg[0] == '@') return ReadTextFile(arg.substr(1));
     return arg;
 }
 
-size_t ReadRoom(const PreparedCall& call) {
-    if (!call.range) return kBaseRoom;
+// The library reads what it is asked for; a range that cannot be one is a
+// mistake of the command line, told before the link is opened.
+void CheckReadRange(const PreparedCall& call) {
+    if (!call.range) return;
     long long records = std::llabs(static_cast<long long>(call.last) - call.first) + 1;
     // plr's selectors from 90 on read that many records more per number.
     if (std::string(call.sig->name) == "plr" && call.selector >= 90) records *= call.selector - 89;
     if (records > kMaxReadRecords)
         throw UsageError(std::string(call.sig->name) + ": " + std::to_string(records) +
                          " records are too many for one read (at most " + std::to_string(kMaxReadRecords) + ")");
-    return static_cast<size_t>(records) * kLineRoom + kBaseRoom;
 }
 
 }  // namespace
@@ -101,7 +114,6 @@ PreparedCall PrepareCall(const std::vector<std::string>& words, TextSources& sou
     a.numbers_.assign(kinds.size(), 0);
     a.texts_.assign(kinds.size(), std::string());
     a.absent_.assign(kinds.size(), false);
-    a.buffers_.assign(kinds.size(), std::vector<char>());
 
     auto usage = [&](const std::string& why) { return UsageError(why + "; usage: " + UsageLine(sig)); };
     size_t given = 1;
@@ -159,7 +171,6 @@ PreparedCall PrepareCall(const std::vector<std::string>& words, TextSources& sou
     }
     if (given < words.size()) throw usage("too many arguments ('" + words[given] + "')");
     call.range = haveFirst && haveLast && std::string(sig.name) != "delplu" && kinds.find('r') != std::string::npos;
-    for (size_t i = 0; i < kinds.size(); ++i)
-        if (kinds[i] == 'r') a.buffers_[i].assign(ReadRoom(call), '\0');
+    CheckReadRange(call);
     return call;
 }

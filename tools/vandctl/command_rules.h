@@ -22,6 +22,10 @@ bool MayBeLeftOut(const Signature& sig, size_t i);
 // the message.
 int ParseNumber(const std::string& text, const std::string& what);
 
+// A file's whole text, for write text given as @FILE. Throws UsageError
+// when it cannot be read, is no regular file or is too large.
+std::string ReadTextFile(const std::string& path);
+
 // Where the texts of write arguments come from besides the command line.
 struct TextSources {
     const std::string* password = nullptr;  // --password-file/-env/-stdin, for pass
@@ -39,6 +43,6 @@ struct PreparedCall {
 // words[0] is the export's name. Throws UsageError.
 PreparedCall PrepareCall(const std::vector<std::string>& words, TextSources& sources);
 
-// The largest number of records a single range read may ask for: each needs
-// room in memory before the call, and none travels to the library.
+// The largest number of records a single range read may ask for: more than
+// the scale's record numbers give, so that a mistyped range never starts.
 constexpr long long kMaxReadRecords = 200000;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The library's exports as vandctl calls them: each one's argument kinds and
-// names from the export table, and a call that takes its arguments from a
-// CallArguments, converted as its signature asks.
+// The library's exports as vandctl names them on the command line: each
+// one's argument kinds and names from the export table, and the arguments
+// of one command converted as its signature asks.
 #pragma once
 
 #include <cstddef>
@@ -12,13 +12,11 @@ class CallArguments {
 public:
     int number(size_t i) const { return numbers_.at(i); }
     const char* text(size_t i) const { return absent_.at(i) ? nullptr : texts_.at(i).c_str(); }
-    char* buffer(size_t i) { return buffers_.at(i).data(); }
     const int* values() const { return values_; }
 
     std::vector<int> numbers_;
     std::vector<std::string> texts_;
     std::vector<bool> absent_;  // a path left out: null
-    std::vector<std::vector<char>> buffers_;
     int values_[4] = {-1, -1, -1, -1};
 };
 
@@ -26,7 +24,6 @@ struct Signature {
     const char* name;
     const char* kinds;  // m mode, i number, r read buffer, w write text, p path, a address, v four numbers
     const char* names;
-    int (*call)(CallArguments&);
     int file;  // the scale file a plain transfer reads or writes, or -1
 };
 

@@ -1,61 +1,26 @@
 // SPDX-License-Identifier: MIT
 #include "ports.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #ifdef _WIN32
 #include <windows.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
 #endif
 #ifdef VANDCTL_HAVE_SERIALPORT
 #include <libserialport.h>
 #endif
 
-std::string ComDevice(int com) {
+std::string SystemErrorText(int error) {
 #ifdef _WIN32
-    return "COM" + std::to_string(com);
-#else
-    const std::string var = "VANDDLL_COM" + std::to_string(com);
-    const char* mapped = std::getenv(var.c_str());
-    return mapped != nullptr && *mapped != '\0' ? mapped : "/dev/ttyS" + std::to_string(com - 1);
-#endif
-}
-
-void SetComDevice(int com, const std::string& path) {
-    const std::string var = "VANDDLL_COM" + std::to_string(com);
-#ifdef _WIN32
-    _putenv_s(var.c_str(), path.c_str());
-#else
-    setenv(var.c_str(), path.c_str(), 1);
-#endif
-}
-
-std::string OpenError(const std::string& device) {
-#ifdef _WIN32
-    const std::string name = "\\\\.\\" + device;
-    HANDLE h = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h != INVALID_HANDLE_VALUE) {
-        CloseHandle(h);
-        return "";
-    }
     char text[256] = {0};
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, GetLastError(), 0, text,
-                   sizeof text, nullptr);
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, static_cast<DWORD>(error), 0,
+                   text, sizeof text, nullptr);
     std::string why = text;
     while (!why.empty() && (why.back() == '\n' || why.back() == '\r' || why.back() == '.')) why.pop_back();
-    return why.empty() ? "cannot be opened" : why;
+    return why.empty() ? "error " + std::to_string(error) : why;
 #else
-    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) {
-        ::close(fd);
-        return "";
-    }
-    return std::strerror(errno);
+    return std::strerror(error);
 #endif
 }
 

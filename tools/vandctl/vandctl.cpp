@@ -1,15 +1,17 @@
 // SPDX-License-Identifier: MIT
-// vandctl: calls any export of the library from the command line.
+// vandctl: the library's commands from the command line, over one libvand link.
 //
 //   vandctl [options] EXPORT ARGS... [-- EXPORT ARGS...]...
+//   vandctl push|pull [options]      (many scales at once: fleet_commands.cpp)
 //   vandctl help [EXPORT]
 //
-// Every command is checked before the link is opened, so that a mistake on
-// the command line (exit status 2) never reaches the scale. Read buffers are
-// not given: vandctl provides them, sized from the record range. Read
-// buffers go to standard output, each result code and its meaning to
-// standard error; with --json each command is one object on standard output
-// instead. The exit status is 1 when a command or the link failed.
+// The link is a libvand handle, and every command runs over it. Every
+// command is checked before the link is opened, so that a mistake on the
+// command line (exit status 2) never reaches the scale. Read buffers are not
+// given: the library hands vandctl the records read. What was read goes to
+// standard output, each result code and its meaning to standard error; with
+// --json each command is one object on standard output instead. The exit
+// status is 1 when a command or the link failed.
 
 #include <unistd.h>
 
@@ -21,16 +23,19 @@
 #include <iostream>
 #include <map>
 #include <new>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "command_rules.h"
 #include "exports.h"
+#include "fleet.h"
+#include "fleet_commands.h"
+#include "handle_calls.h"
 #include "json_output.h"
+#include "link_open.h"
 #include "ports.h"
 #include "survey_progress.h"
-#include "vanddll.h"
+#include "vand.h"
 
 #ifndef VANDCTL_VERSION
 #define VANDCTL_VERSION "unknown"
@@ -47,33 +52,21 @@ const char kFooter[] =
     "Trailing numbers other than the scale and a record range may be left out (0); so may a trailing path\n"
     "(the library's default). The password of pass may come from --password-file, --password-env or\n"
     "--password-stdin instead of the command line.\n"
+    "Many scales at once: vandctl push --help, vandctl pull --help.\n"
     "Exit status: 0 done, 1 a command or the link failed, 2 a usage error.";
 
 struct Options {
-    int com = 0;
-    std::string device, udp;
-    int baud = 0, parity = 0, dataBits = 4, stopBits = 0, deviceType = 1;
+    LinkOptions link;
     int timeout = -1, retries = -1;
     bool trace = false, list = false, json = false, listPorts = false;
     std::string passwordFile, passwordEnv;
     bool passwordStdin = false;
-    bool openport = false;
 };
 
-// The library's baud table, by speed.
-const std::map<int, int> kBaudIndex = {{110, 0},    {300, 1},    {600, 2},     {1200, 3},    {2400, 4},
-                                       {4800, 5},   {9600, 6},   {14400, 7},   {19200, 8},   {38400, 9},
-                                       {56000, 10}, {57600, 11}, {115200, 12}, {128000, 13}, {256000, 14}};
+// The speeds libvand offers.
+const int kSpeeds[] = {110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400, 56000, 57600, 115200, 128000, 256000};
 
 bool g_json = false;
-
-// Functions whose result is not a success/failure verdict.
-bool Succeeded(const std::string& name, int code) {
-    if (name == "settimeouts") return code == 1;
-    return code == 0;
-}
-
-std::string Meaning(bool ok, int code) { return ok && code != 0 ? "done" : vanddll_result_text(code); }
 
 void Report(const CommandResult& r) {
     if (g_json) {
@@ -106,29 +99,26 @@ void TextFieldOf(const Signature& sig, int selector, int* field, size_t* width) 
     }
 }
 
-bool IsSurvey(const std::string& name) { return name == "ltest" || name == "analin"; }
-
-bool Run(PreparedCall& call, bool trace) {
+bool Run(HandleSession& session, const PreparedCall& call) {
     const Signature& sig = *call.sig;
     const bool terminal = !g_json && isatty(STDERR_FILENO);
+    std::vector<std::string> read;
     int code = 0;
-    if (IsSurvey(sig.name) && terminal) {
-        code = RunSurveyShowingProgress(sig.name, [&] { return sig.call(call.args); }, trace);
+    if (std::string(sig.name) == "analin" && terminal) {
+        code = RunSurveyShowingProgress(session.h, sig.name, [&] { return RunOverHandle(session, call, &read); });
     } else {
         // One call for the whole range, as any caller makes it.
         if (call.range && terminal && call.first != call.last)
             std::fprintf(stderr, "%s: reading records %d to %d\n", sig.name, call.first, call.last);
-        code = sig.call(call.args);
+        code = RunOverHandle(session, call, &read);
     }
     CommandResult r;
     r.name = sig.name;
     r.arguments = call.shown;
     r.code = code;
-    r.ok = Succeeded(sig.name, code);
-    r.meaning = Meaning(r.ok, code);
-    const std::string kinds = sig.kinds;
-    for (size_t i = 0; i < kinds.size(); ++i)
-        if (kinds[i] == 'r') r.buffers.emplace_back(call.args.buffer(i));
+    r.ok = code == VAND_OK;
+    r.meaning = vand_strerror(code);
+    r.buffers = read;
     r.records = call.range && std::string(sig.name) != "FDebug";
     TextFieldOf(sig, call.selector, &r.textField, &r.textWidth);
     Report(r);
@@ -136,7 +126,9 @@ bool Run(PreparedCall& call, bool trace) {
 }
 
 void ListExports() {
+    std::string why;
     for (const Signature& s : Signatures()) {
+        if (!RunsOverHandle(s.name, &why)) continue;
         std::string names;
         const std::vector<std::string> params = ParameterNames(s);
         for (size_t k = 0; params.size() > k; ++k) names += s.kinds[k] == 'r' ? " (" + params[k] + ")" : " " + params[k];
@@ -148,6 +140,11 @@ int HelpFor(const std::string& name) {
     const Signature* sig = FindSignature(name);
     if (sig == nullptr) {
         std::fprintf(stderr, "vandctl: no export named '%s' (see --list)\n", name.c_str());
+        return 2;
+    }
+    std::string why;
+    if (!RunsOverHandle(sig->name, &why)) {
+        std::fprintf(stderr, "vandctl: %s does not run over a libvand handle: %s\n", sig->name, why.c_str());
         return 2;
     }
     std::printf("usage: vandctl [options] %s\n", UsageLine(*sig).c_str());
@@ -184,91 +181,65 @@ std::string ReadPassword(const Options& o, TextSources& sources) {
     return password;
 }
 
-// Opens the link the options name; true when there is none to open.
-bool OpenLink(const Options& o, bool* opened) {
-    *opened = false;
-    CommandResult r;
-    if (!o.udp.empty()) {
-        const size_t colon = o.udp.rfind(':');
-        const int port = ParseNumber(o.udp.substr(colon + 1), "--udp port");
-        r.name = "opensocket";
-        r.arguments = {o.udp.substr(0, colon), "0", std::to_string(port)};
-        r.code = opensocket(o.udp.substr(0, colon).c_str(), 0, port);
-    } else if (o.com > 0 || !o.device.empty()) {
-        // --device alone takes COM1's name for the time of the session.
-        const int com = o.com > 0 ? o.com : 1;
-        if (!o.device.empty()) SetComDevice(com, o.device);
-        r.name = o.openport ? "openport" : "iniport";
-        if (o.openport) {
-            r.arguments = {std::to_string(com - 1), std::to_string(o.baud), std::to_string(o.parity),
-                           std::to_string(o.dataBits), std::to_string(o.stopBits), "0",
-                           std::to_string(o.deviceType)};
-            r.code = openport(com - 1, o.baud, o.parity, o.dataBits, o.stopBits, 0, o.deviceType);
-        } else {
-            r.arguments = {std::to_string(com - 1)};
-            r.code = iniport(com - 1);
-        }
-        if (r.code != 0) {
-            const std::string device = ComDevice(com);
-            const std::string why = OpenError(device);
-            if (!why.empty()) r.meaning = std::string(vanddll_result_text(r.code)) + ": " + device + ": " + why;
-        }
-    } else {
-        return true;
+std::string CheckAddress(const std::string& v) {
+    ScaleAddress a;
+    std::string why;
+    return ParseScaleAddress(v, &a, &why) ? std::string() : why;
+}
+
+std::string CheckSpeed(const std::string& v) {
+    try {
+        const int speed = ParseNumber(v, "speed");
+        for (int s : kSpeeds)
+            if (s == speed) return std::string();
+        return std::string("not a speed of the table");
+    } catch (const UsageError& e) {
+        return std::string(e.what());
     }
-    *opened = true;
-    r.ok = r.code == 0;
-    if (r.meaning.empty()) r.meaning = Meaning(r.ok, r.code);
-    Report(r);
-    return r.ok;
+}
+
+// Data bits 5-8, parity N E O M S, stop bits 1, 1.5 or 2: "8N1", "7E2".
+std::string CheckFraming(const std::string& v) {
+    const bool ok = v.size() >= 3 && v[0] >= '5' && v[0] <= '8' && std::strchr("NEOMS", v[1]) != nullptr &&
+                    (v.substr(2) == "1" || v.substr(2) == "1.5" || v.substr(2) == "2");
+    return ok ? std::string() : std::string("data bits 5-8, parity N/E/O/M/S, stop bits 1, 1.5 or 2 (8N1)");
+}
+
+std::string VersionText() {
+    return std::string("vandctl ") + VANDCTL_VERSION + " (libvand " + vand_version() + ", build " VANDCTL_BUILD ")";
 }
 
 int Main(int argc, char** argv) {
+    if (argc >= 2 && (std::strcmp(argv[1], "push") == 0 || std::strcmp(argv[1], "pull") == 0))
+        return RunFleetCommand(argc - 1, argv + 1);
     Options o;
-    CLI::App app{"vandctl: calls any export of the VandDll library from the command line", "vandctl"};
+    LinkOptions& link = o.link;
+    CLI::App app{"vandctl: runs the commands of the VandDll library over one link from the command line", "vandctl"};
     app.prefix_command();
     app.footer(kFooter);
-    app.set_version_flag("--version", std::string("vandctl ") + VANDCTL_VERSION + " (VandDll " VANDCTL_VERSION
-                                          ", build " VANDCTL_BUILD ")");
-    auto* com = app.add_option("--com", o.com, "open serial port COM<N> (iniport)")->check(CLI::Range(1, 256));
-    auto* device = app.add_option("--device", o.device, "open this serial device (as COM<N> with --com)");
-    auto* udp = app.add_option("--udp", o.udp, "open the UDP link to a scale at ADDR:PORT (opensocket)")
-                    ->check([](const std::string& v) {
-                        const size_t colon = v.rfind(':');
-                        if (colon == std::string::npos || colon == 0) return std::string("ADDR:PORT wanted");
-                        try {
-                            const int port = ParseNumber(v.substr(colon + 1), "port");
-                            return port >= 1 && port <= 65535 ? std::string() : std::string("port 1 to 65535");
-                        } catch (const UsageError& e) {
-                            return std::string(e.what());
-                        }
-                    });
-    int speed = 0;
+    app.set_version_flag("--version", VersionText());
+    auto* com = app.add_option("--com", link.com, "open the serial device COM<N> (see VANDDLL_COM<N>)")
+                    ->check(CLI::Range(1, 256));
+    auto* device = app.add_option("--device", link.device, "open this serial device (a path, or COM<N>)");
+    auto* udp = app.add_option("--udp", link.udp, "open the UDP link to a scale at HOST[:PORT] (port 4001 unless given)")
+                    ->check(CheckAddress);
     std::vector<CLI::Option*> serial;
-    serial.push_back(app.add_option("--baud", speed, "line speed, 110 to 256000 (9600 ... 115200); opens with openport")
-                         ->check([](const std::string& v) {
-                             try {
-                                 return kBaudIndex.count(ParseNumber(v, "speed")) ? std::string()
-                                                                                 : std::string("not a speed of the table");
-                             } catch (const UsageError& e) {
-                                 return std::string(e.what());
-                             }
-                         }));
-    serial.push_back(app.add_option("--parity", o.parity, "parity index: 0 none, 1 even, 2 odd, 3 mark, 4 space")
-                         ->check(CLI::Range(0, 4)));
-    serial.push_back(app.add_option("--data-bits", o.dataBits, "data bits less four (4: eight bits)")->check(CLI::Range(0, 4)));
-    serial.push_back(app.add_option("--stop-bits", o.stopBits, "stop bits index: 0 one, 1 one and a half, 2 two")
+    serial.push_back(app.add_option("--baud", link.baud, "line speed, 110 to 256000 (default 115200)")->check(CheckSpeed));
+    serial.push_back(app.add_option("--framing", link.framing, "data bits, parity, stop bits (default 8N1)")
+                         ->check(CheckFraming));
+    serial.push_back(app.add_option("--device-type", link.deviceType,
+                                    "0 gateway box, 1 Direct, 2 Direct Scale-Converter (opened as Direct)")
                          ->check(CLI::Range(0, 2)));
-    serial.push_back(app.add_option("--device-type", o.deviceType, "0 gateway, 1 Direct, 2 Direct Scale-Converter")
-                         ->check(CLI::Range(0, 2)));
-    app.add_option("--timeout", o.timeout, "settimeouts: the reply time-out in milliseconds (whole seconds count)");
-    app.add_option("--retries", o.retries, "settimeouts: repeats (serial) or time-outs (UDP) before giving up");
+    app.add_option("--timeout", o.timeout, "the reply time-out in milliseconds, 100 to 600000 (Direct: whole seconds)")
+        ->check(CLI::Range(100, 600000));
+    app.add_option("--retries", o.retries, "repeats (serial) or time-outs (UDP) before giving up, 0 to 100")
+        ->check(CLI::Range(0, 100));
     app.add_flag("--trace", o.trace, "switch the trace log (DezavOdod.log) on for the session");
     app.add_flag("--json", o.json, "one JSON object per command on standard output");
     app.add_option("--password-file", o.passwordFile, "pass: the password is the first line of this file");
     app.add_option("--password-env", o.passwordEnv, "pass: the password is this environment variable");
     app.add_flag("--password-stdin", o.passwordStdin, "pass: the password is the first line of standard input");
-    app.add_flag("--list", o.list, "list the exports and their arguments");
+    app.add_flag("--list", o.list, "list the exports that run over a link, and their arguments");
     app.add_flag("--list-ports", o.listPorts, "list the serial devices");
     udp->excludes(com);
     udp->excludes(device);
@@ -298,13 +269,12 @@ int Main(int argc, char** argv) {
         std::fprintf(stderr, "vandctl: unknown option '%s'\nRun vandctl --help for the options.\n", rest[0].c_str());
         return 2;
     }
-    o.openport = false;
-    for (CLI::Option* s : serial) o.openport = o.openport || s->count() > 0;
-    if (o.openport && o.com == 0 && o.device.empty()) {
+    bool serialSettings = false;
+    for (CLI::Option* s : serial) serialSettings = serialSettings || s->count() > 0;
+    if (serialSettings && !link.serial()) {
         std::fprintf(stderr, "vandctl: the serial settings need --com or --device\n");
         return 2;
     }
-    o.baud = speed != 0 ? kBaudIndex.at(speed) : 12;
     g_json = o.json;
 
     // Every command checked and its files read before the link is opened.
@@ -323,22 +293,33 @@ int Main(int argc, char** argv) {
                 words.push_back(rest[i]);
             }
         }
+        std::string why;
+        for (const PreparedCall& call : calls)
+            if (!RunsOverHandle(call.sig->name, &why))
+                throw UsageError(std::string(call.sig->name) + " does not run over a libvand handle: " + why);
+        if (o.link.udp.empty() && !link.serial()) throw UsageError("no link given: --device, --com or --udp");
     } catch (const UsageError& e) {
         std::fprintf(stderr, "vandctl: %s\n", e.what());
         return 2;
     }
 
-    if (o.trace) setdebug(1, 1, 1, 1);
-    if (o.timeout != -1 || o.retries != -1) settimeouts(o.timeout, o.retries, -1);
-    bool opened = false;
-    bool ok = OpenLink(o, &opened);
-    if (ok)
-        for (PreparedCall& call : calls) ok = Run(call, o.trace) && ok;
-    if (opened) {
-        if (!o.udp.empty()) closesockets();
-        else closeport();
+    if (o.trace) vand_log_settings(1, 1, 1, 1);
+    CommandResult opened;
+    bool named = false;
+    HandleSession session;
+    session.h = OpenLink(link, &opened, &named);
+    Report(opened);
+    bool ok = session.h != nullptr;
+    if (ok && (o.timeout != -1 || o.retries != -1)) {
+        session.timeoutMs = o.timeout != -1 ? o.timeout : session.timeoutMs;
+        session.retries = o.retries != -1 ? o.retries : session.retries;
+        // Both were checked against the library's bounds by the options.
+        (void)vand_set_timeouts(session.h, session.timeoutMs, session.retries);
     }
-    if (o.trace) setdebug(0, 0, 0, 0);
+    if (ok)
+        for (const PreparedCall& call : calls) ok = Run(session, call) && ok;
+    vand_close(session.h);
+    if (o.trace) vand_log_settings(0, 0, 0, 0);
     return ok ? 0 : 1;
 }
 

@@ -1,0 +1,267 @@
+// SPDX-License-Identifier: MIT
+// vandctl push and pull as a user runs them, against a fleet of simulated
+// UDP scales in this process: what the report says reached each scale is
+// what each scale stored.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "vandsim/engine.h"
+#include "vandsim/faults.h"
+#include "vandsim/fleet.h"
+#include "vandsim/seed.h"
+
+namespace {
+
+constexpr unsigned kScale = 5;
+constexpr unsigned kPluFile = 1;
+
+struct CtlRun {
+    int status = -1;
+    std::string out;
+};
+
+std::string Quoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+CtlRun Vandctl(const std::vector<std::string>& args) {
+    std::string command = Quoted(VANDCTL_PATH);
+    for (const std::string& a : args) command += " " + Quoted(a);
+    command += " 2>/dev/null";
+    CtlRun r;
+    FILE* p = popen(command.c_str(), "r");
+    if (p == nullptr) return r;
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
+    const int status = pclose(p);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The value after "key": in one object of the report; the objects are flat
+// but for the arrays and objects they name, so the first match is the one.
+long Number(const std::string& object, const std::string& key) {
+    const size_t at = object.find("\"" + key + "\":");
+    if (at == std::string::npos) return -999;
+    return std::strtol(object.c_str() + at + key.size() + 3, nullptr, 10);
+}
+
+std::string After(const std::string& object, const std::string& key) {
+    const size_t at = object.find("\"" + key + "\":");
+    return at == std::string::npos ? "" : object.substr(at + key.size() + 3);
+}
+
+std::set<long> Numbers(const std::string& object, const std::string& key) {
+    std::set<long> all;
+    const std::string rest = After(object, key);
+    if (rest.empty() || rest[0] != '[') return {-999};
+    const std::string items = rest.substr(1, rest.find(']') - 1);
+    std::istringstream in(items);
+    for (std::string item; std::getline(in, item, ',');) all.insert(std::stol(item));
+    return all;
+}
+
+vandsim::FaultRule Rule(const std::string& text) {
+    vandsim::FaultRule r;
+    std::string error;
+    EXPECT_TRUE(vandsim::parseFaultRule(text, r, error)) << error;
+    return r;
+}
+
+std::string PluLine(unsigned record) {
+    char name[32];
+    std::snprintf(name, sizeof name, "ITEM %u", record);
+    char line[96];
+    std::snprintf(line, sizeof line, "S %02u %06u 0 0 %-24s %06u 01 00000205 1 0 0 0", kScale, record, name,
+                  100 + record);
+    return line;
+}
+
+std::string Scratch(const std::string& name) {
+    const std::string dir = std::string(VANDCTL_SCRATCH) + "/" + name;
+    std::system(("rm -rf " + Quoted(dir) + " && mkdir -p " + Quoted(dir)).c_str());
+    return dir;
+}
+
+std::string AddressList(const std::vector<uint16_t>& ports) {
+    std::string list;
+    for (uint16_t p : ports) list += (list.empty() ? "" : ",") + std::string("127.0.0.1:") + std::to_string(p);
+    return list;
+}
+
+std::string FileText(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << f.rdbuf();
+    return f ? ss.str() : std::string("(no file)");
+}
+
+TEST(VandctlPush, EveryScaleGetsWhatTheReportSays) {
+    constexpr unsigned kScales = 16, kSilent = 3, kRefusing = 7, kRefusesThird = 11;
+    constexpr unsigned kLines = 6, kFirstRecord = 201;
+    vandsim::FleetConfig config;
+    config.count = kScales;
+    config.scales = {kScale};
+    config.instanceFaults = {{kSilent, Rule("silence")},
+                             {kRefusing, Rule("nack")},
+                             // A datagram refused is sent again; four refusals in a row
+                             // refuse the record, the third line of the text.
+                             {kRefusesThird, Rule("nack@3-6")}};
+    vandsim::Fleet fleet(config);
+    const std::vector<uint16_t> ports = fleet.start("127.0.0.1");
+
+    const std::string dir = Scratch("push");
+    std::string text;
+    for (unsigned i = 0; i < kLines; ++i) text += PluLine(kFirstRecord + i) + "\r\n";
+    std::ofstream(dir + "/prices.txt", std::ios::binary) << text;
+
+    const CtlRun r = Vandctl({"push", "--udp", AddressList(ports), "--file", dir + "/prices.txt", "--timeout", "100",
+                           "--retries", "0", "--json"});
+    fleet.stop();
+    EXPECT_EQ(r.status, 1) << r.out;
+    const std::vector<std::string> objects = Lines(r.out);
+    ASSERT_EQ(objects.size(), kScales + 1) << r.out;
+
+    // What a line stores, and what a record never written holds.
+    vandsim::Engine expected({kScale}), blank({kScale});
+    std::string error;
+    for (unsigned i = 0; i < kLines; ++i)
+        ASSERT_TRUE(vandsim::storeSeedLine(expected, kPluFile, PluLine(kFirstRecord + i), error)) << error;
+
+    for (unsigned k = 0; k < kScales; ++k) {
+        SCOPED_TRACE("scale " + std::to_string(k) + ": " + objects[k]);
+        const std::string& o = objects[k];
+        EXPECT_EQ(Number(o, "port"), ports[k]);
+        std::set<long> sent;
+        long code = 0, stop = 0;
+        if (k == kSilent) {
+            code = 3, stop = 1;
+        } else if (k == kRefusing) {
+            code = 8, stop = 1;
+        } else if (k == kRefusesThird) {
+            code = 8, stop = 3, sent = {1, 2};
+        } else {
+            for (long i = 1; i <= long(kLines); ++i) sent.insert(i);
+        }
+        EXPECT_EQ(Number(o, "code"), code);
+        EXPECT_EQ(Numbers(o, "sent_lines"), sent);
+        EXPECT_EQ(Number(o, "sent"), long(sent.size()));
+        EXPECT_EQ(Number(o, "failed"), stop != 0 ? 1 : 0);
+        EXPECT_EQ(Number(o, "not_tried"), stop != 0 ? long(kLines) - stop : 0);
+        if (stop != 0) {
+            const std::string stopped = After(o, "stopped");
+            EXPECT_EQ(Number(stopped, "line"), stop);
+            EXPECT_EQ(Number(stopped, "code"), code);
+        } else {
+            EXPECT_EQ(After(o, "stopped"), "null}");
+        }
+        // The scale's own word: a record is there exactly when its line was sent.
+        for (unsigned i = 0; i < kLines; ++i) {
+            const unsigned record = kFirstRecord + i;
+            const vandsim::Engine& want = sent.count(i + 1) ? expected : blank;
+            EXPECT_EQ(fleet.engine(k).record(kScale, kPluFile, record), want.record(kScale, kPluFile, record))
+                << "record " << record;
+        }
+    }
+    const std::string& summary = objects[kScales];
+    EXPECT_EQ(Number(summary, "scales"), long(kScales)) << summary;
+    EXPECT_EQ(Number(summary, "succeeded"), long(kScales - 3)) << summary;
+    EXPECT_EQ(Number(summary, "failed"), 3) << summary;
+}
+
+TEST(VandctlPull, EachScaleItsFileWrittenWhole) {
+    constexpr unsigned kScales = 3, kSilent = 2;
+    const std::vector<std::string> seeded = {PluLine(1), PluLine(2), PluLine(3)};
+    vandsim::FleetConfig config;
+    config.count = kScales;
+    config.scales = {kScale};
+    for (const std::string& line : seeded) config.seedLines.push_back({kPluFile, line});
+    config.instanceFaults = {{kSilent, Rule("silence")}};
+    vandsim::Fleet fleet(config);
+    const std::vector<uint16_t> ports = fleet.start("127.0.0.1");
+
+    const std::string out = Scratch("pull") + "/read";
+    auto fileOf = [&](unsigned k) { return out + "/127.0.0.1_" + std::to_string(ports[k]) + ".txt"; };
+    // A file from an earlier pull: a read that fails leaves it as it was.
+    Scratch("pull/read");
+    std::ofstream(fileOf(kSilent)) << "earlier\n";
+
+    const CtlRun r = Vandctl({"pull", "--udp", AddressList(ports), "--op", "plr", "--scale", std::to_string(kScale),
+                           "--first", "1", "--last", "3", "--out", out, "--timeout", "100", "--retries", "0",
+                           "--json"});
+    fleet.stop();
+    EXPECT_EQ(r.status, 1) << r.out;
+    const std::vector<std::string> objects = Lines(r.out);
+    ASSERT_EQ(objects.size(), kScales + 1) << r.out;
+    std::string want;
+    for (const std::string& line : seeded) want += line + "\r\n";
+    for (unsigned k = 0; k < kScales; ++k) {
+        SCOPED_TRACE(objects[k]);
+        EXPECT_EQ(Number(objects[k], "port"), ports[k]);
+        if (k == kSilent) {
+            EXPECT_EQ(Number(objects[k], "code"), 3);
+            EXPECT_EQ(After(objects[k], "file"), "null}");
+            EXPECT_EQ(FileText(fileOf(k)), "earlier\n");
+        } else {
+            EXPECT_EQ(Number(objects[k], "code"), 0);
+            EXPECT_EQ(Number(objects[k], "records"), 3);
+            EXPECT_EQ(FileText(fileOf(k)), want);
+        }
+        struct stat st {};
+        EXPECT_NE(stat((fileOf(k) + ".new").c_str(), &st), 0) << "the file written first is left";
+    }
+    EXPECT_EQ(Number(objects[kScales], "succeeded"), 2);
+}
+
+TEST(VandctlPush, UsageErrorsSendNothing) {
+    vandsim::FleetConfig config;
+    config.scales = {kScale};
+    vandsim::Fleet fleet(config);
+    const std::string address = "127.0.0.1:" + std::to_string(fleet.start("127.0.0.1")[0]);
+    const std::string dir = Scratch("usage");
+    const std::string file = dir + "/prices.txt";
+    std::ofstream(file, std::ios::binary) << PluLine(9) << "\r\n";
+    std::ofstream(dir + "/nameless.txt", std::ios::binary) << "no mode here\r\n";
+    std::ofstream(dir + "/hosts", std::ios::binary) << "# scales\n" << address << "\nbad host\n";
+    const std::vector<std::vector<std::string>> cases = {
+        {"push", "--udp", address},
+        {"push", "--file", file},
+        {"push", "--udp", address, "--file", file, "--op", "plr"},
+        {"push", "--udp", address, "--file", dir + "/nameless.txt"},
+        {"push", "--udp", address + "," + address, "--file", file},
+        {"push", "--udp", "127.0.0.1:0", "--file", file},
+        {"push", "--hosts", dir + "/hosts", "--file", file},
+        {"push", "--udp", address, "--file", file, "--jobs", "65"},
+        {"push", "--udp", address, "--file", file, "--timeout", "99"},
+        {"pull", "--udp", address, "--scale", "5", "--out", dir},
+        {"pull", "--udp", address, "--first", "1", "--last", "2", "--out", dir},
+        {"pull", "--udp", address, "--op", "plw", "--scale", "5", "--first", "1", "--last", "2", "--out", dir},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        std::string shown;
+        for (const std::string& a : args) shown += a + " ";
+        EXPECT_EQ(Vandctl(args).status, 2) << shown;
+    }
+    fleet.stop();
+    EXPECT_EQ(fleet.engine(0).counters().requests, 0u);
+}
+
+}  // namespace

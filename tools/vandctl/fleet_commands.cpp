@@ -1,0 +1,216 @@
+// SPDX-License-Identifier: MIT
+#include "fleet_commands.h"
+
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "command_rules.h"
+#include "exports.h"
+#include "fleet.h"
+#include "fleet_jobs.h"
+#include "fleet_report.h"
+
+namespace {
+
+const char kPushFooter[] =
+    "Every scale is sent the file's lines for --mode and --scale (by default the first line's) within\n"
+    "--first..--last; the others are skipped. A scale's write ends at its first line refused or failed: the\n"
+    "lines after it are not tried. Scales are HOST or HOST:PORT (port 4001 unless given).\n"
+    "Exit status: 0 every scale succeeded, 1 one did not, 2 a usage error.";
+const char kPullFooter[] =
+    "Each scale's records go to DIR/<host>_<port>.txt, written whole once read; a scale whose read fails\n"
+    "leaves no file. Scales are HOST or HOST:PORT (port 4001 unless given). Exit status: 0 every scale\n"
+    "succeeded, 1 one did not, 2 a usage error.";
+
+struct FleetOptions {
+    std::string udp, hostsFile, file, op, out, mode = "S";
+    int scale = -1, first = 0, last = 65535, selector = 0;
+    unsigned jobs = 0;
+    int timeout = -1, retries = -1;
+    bool json = false;
+};
+
+bool IsRecordOp(const std::string& name, bool write) {
+    const Signature* sig = FindSignature(name);
+    if (sig == nullptr || name == "pass" || name == "analin" || name == "ltest") return false;
+    return std::string(sig->kinds).find(write ? 'w' : 'r') != std::string::npos;
+}
+
+bool TakesRange(const std::string& name) {
+    const std::vector<std::string> names = ParameterNames(*FindSignature(name));
+    return std::find(names.begin(), names.end(), "first") != names.end() &&
+           std::find(names.begin(), names.end(), "last") != names.end();
+}
+
+// The mode and scale of the text's first line ("S 05 000001 ..."); false
+// when it does not begin so.
+bool FirstLineAddress(const std::string& text, char* mode, int* scale) {
+    size_t at = text.find_first_not_of(" \t\r\n");
+    if (at == std::string::npos || std::strchr("SsTt", text[at]) == nullptr) return false;
+    *mode = static_cast<char>(std::toupper(static_cast<unsigned char>(text[at])));
+    ++at;
+    if (at >= text.size() || text[at] != ' ') return false;
+    at = text.find_first_not_of(' ', at);
+    int n = 0, digits = 0;
+    for (; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])) && digits < 4; ++at, ++digits)
+        n = n * 10 + (text[at] - '0');
+    if (digits == 0) return false;
+    *scale = n;
+    return true;
+}
+
+std::vector<ScaleAddress> Addresses(const FleetOptions& o) {
+    std::vector<ScaleAddress> all;
+    std::string why;
+    if (!o.udp.empty() && !ParseScaleList(o.udp, &all, &why)) throw UsageError("--udp: " + why);
+    if (!o.hostsFile.empty() && !ParseHostsText(ReadTextFile(o.hostsFile), &all, &why))
+        throw UsageError(o.hostsFile + ": " + why);
+    if (all.empty()) throw UsageError("no scales: give --udp HOST[:PORT],... or --hosts FILE");
+    return all;
+}
+
+// Shows scales done / total while stderr is a terminal.
+class Progress {
+public:
+    Progress(const char* command, size_t total) : command_(command), total_(total), shown_(isatty(STDERR_FILENO)) {}
+    void operator()(size_t done) const {
+        if (!shown_) return;
+        std::fprintf(stderr, "\r%s: %zu/%zu scales done", command_, done, total_);
+        std::fflush(stderr);
+    }
+    void end() const {
+        if (shown_ && total_ > 0) std::fputc('\n', stderr);
+    }
+
+private:
+    const char* command_;
+    size_t total_;
+    bool shown_;
+};
+
+template <typename Result>
+int Report(const char* command, const std::vector<Result>& results, bool json, double elapsedMs,
+           std::string (*heading)(), std::string (*row)(const Result&), std::string (*object)(const Result&),
+           bool (*ok)(const Result&)) {
+    RunSummary summary{command, results.size(), 0, elapsedMs};
+    if (!json) std::printf("%s\n", heading().c_str());
+    for (const Result& r : results) {
+        std::printf("%s\n", (json ? object(r) : row(r)).c_str());
+        if (ok(r)) ++summary.succeeded;
+    }
+    std::printf("%s\n", (json ? SummaryJson(summary) : SummaryRow(summary)).c_str());
+    std::fflush(stdout);
+    return summary.succeeded == results.size() ? 0 : 1;
+}
+
+}  // namespace
+
+int RunFleetCommand(int argc, char** argv) {
+    const bool push = std::strcmp(argv[0], "push") == 0;
+    const char* command = push ? "push" : "pull";
+    FleetOptions o;
+    o.op = push ? "plw" : "plr";
+    CLI::App app{push ? "vandctl push: writes a file's lines to many scales at once, each on its own link"
+                      : "vandctl pull: reads a range of records from many scales at once into a file per scale",
+                 std::string("vandctl ") + command};
+    app.footer(push ? kPushFooter : kPullFooter);
+    app.add_option("--udp", o.udp, "the scales: HOST[:PORT],HOST[:PORT],...");
+    app.add_option("--hosts", o.hostsFile, "the scales from a file: one HOST[:PORT] a line, # comments");
+    if (push) app.add_option("--file", o.file, "the text lines to write")->required();
+    if (!push) app.add_option("--out", o.out, "the folder of the files read (made when missing)")->required();
+    app.add_option("--op", o.op, push ? "the write, named as the export (default plw)"
+                                      : "the read, named as the export (default plr)");
+    app.add_option("--mode", o.mode, push ? "S or T (default: the file's first line's)" : "S or T (default S)")
+        ->check(CLI::IsMember({"S", "T", "s", "t"}));
+    auto* scale = app.add_option("--scale", o.scale, push ? "the scale number (default: the file's first line's)"
+                                                          : "the scale number")
+                      ->check(CLI::Range(0, 255));
+    if (!push) scale->required();
+    auto* first = app.add_option("--first", o.first, "the first record (push: default 0)")->check(CLI::Range(0, 65535));
+    auto* last = app.add_option("--last", o.last, "the last record (push: default 65535)")->check(CLI::Range(0, 65535));
+    app.add_option("--selector", o.selector, "plr's selector, the type of cfg, cfgmr, cfgmw, bobr and bobw");
+    app.add_option("--jobs", o.jobs, "scales at once, 1 to 64 (default: every scale, at most 64)")
+        ->check(CLI::Range(1u, kMaxJobs));
+    app.add_option("--timeout", o.timeout, "the reply time-out in milliseconds, 100 to 600000")
+        ->check(CLI::Range(100, 600000));
+    app.add_option("--retries", o.retries, "time-outs before giving up, 0 to 100")->check(CLI::Range(0, 100));
+    app.add_flag("--json", o.json, "one JSON object per scale, then a summary, on standard output");
+
+    std::vector<ScaleAddress> scales;
+    Transfer t;
+    std::string text;
+    try {
+        app.parse(argc, argv);
+        scales = Addresses(o);
+        if (!IsRecordOp(o.op, push))
+            throw UsageError("--op: '" + o.op + "' is no record " + (push ? "write" : "read") + " (see vandctl --list)");
+        t.op = o.op;
+        t.mode = static_cast<char>(std::toupper(static_cast<unsigned char>(o.mode[0])));
+        t.scale = o.scale;
+        t.first = o.first;
+        t.last = o.last;
+        t.extra = o.selector;
+        t.timeoutMs = o.timeout;
+        t.retries = o.retries;
+        if (push) {
+            text = ReadTextFile(o.file);
+            if (text.find('\0') != std::string::npos) throw UsageError(o.file + ": a NUL byte: no text of lines");
+            char mode = 'S';
+            int number = 0;
+            const bool named = FirstLineAddress(text, &mode, &number);
+            if (o.scale < 0 && !named)
+                throw UsageError(o.file + ": the first line names no mode and scale: give --mode and --scale");
+            if (o.scale < 0) t.scale = number;
+            if (app.count("--mode") == 0 && named) t.mode = mode;
+        } else if (TakesRange(o.op) && (first->count() == 0 || last->count() == 0)) {
+            throw UsageError(o.op + " reads a range: give --first and --last");
+        }
+    } catch (const CLI::ParseError& e) {
+        if (e.get_exit_code() == 0) return app.exit(e);  // --help
+        std::fprintf(stderr, "vandctl %s: %s\nRun vandctl %s --help for the options.\n", command, e.what(), command);
+        return 2;
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "vandctl %s: %s\n", command, e.what());
+        return 2;
+    }
+    if (!push) {
+        std::error_code ec;
+        std::filesystem::create_directories(o.out, ec);
+        if (ec || !std::filesystem::is_directory(o.out)) {
+            std::fprintf(stderr, "vandctl pull: cannot make the folder %s: %s\n", o.out.c_str(),
+                         ec ? ec.message().c_str() : "not a folder");
+            return 1;
+        }
+    }
+
+    const unsigned jobs = o.jobs != 0 ? o.jobs : static_cast<unsigned>(std::min<size_t>(scales.size(), kMaxJobs));
+    const Progress progress(command, scales.size());
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<PushResult> pushed(push ? scales.size() : 0);
+    std::vector<PullResult> pulled(push ? 0 : scales.size());
+    RunJobs(
+        scales.size(), jobs,
+        [&](size_t i) {
+            if (push)
+                pushed[i] = PushToScale(scales[i], t, text);
+            else
+                pulled[i] = PullFromScale(scales[i], t, o.out);
+        },
+        [&](size_t done) { progress(done); });
+    progress.end();
+    const double elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (push)
+        return Report<PushResult>(command, pushed, o.json, elapsed, &PushHeading, &PushRow, &PushJson,
+                                  [](const PushResult& r) { return r.code == VAND_OK; });
+    return Report<PullResult>(command, pulled, o.json, elapsed, &PullHeading, &PullRow, &PullJson,
+                              [](const PullResult& r) { return r.ok; });
+}

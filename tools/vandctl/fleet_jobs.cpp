@@ -1,0 +1,144 @@
+// SPDX-License-Identifier: MIT
+#include "fleet_jobs.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "ports.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace {
+
+double MsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Opens the scale's handle with the transfer's time-outs; null with *code
+// and *meaning set when it cannot be had.
+vand_t* Open(const ScaleAddress& a, const Transfer& t, int* code, std::string* meaning) {
+    vand_error err{};
+    vand_t* h = vand_open_udp(a.host.c_str(), a.port, &err);
+    if (h == nullptr) {
+        *code = err.code;
+        *meaning = std::string(vand_strerror(err.code)) + ": " + a.host;
+        if (err.os_error != 0) *meaning += ": " + SystemErrorText(err.os_error);
+        return nullptr;
+    }
+    if (t.timeoutMs != -1 || t.retries != -1) {
+        const int result = vand_set_timeouts(h, t.timeoutMs != -1 ? t.timeoutMs : 6000, t.retries != -1 ? t.retries : 3);
+        if (result != VAND_OK) {
+            vand_close(h);
+            *code = result;
+            *meaning = vand_strerror(result);
+            return nullptr;
+        }
+    }
+    return h;
+}
+
+void OnLine(void* user, const vand_line_report* report, const char*, size_t) {
+    PushResult* r = static_cast<PushResult*>(user);
+    if (report->outcome == VAND_LINE_SENT) r->sentLines.push_back(report->line + 1);
+    if ((report->outcome == VAND_LINE_REFUSED || report->outcome == VAND_LINE_FAILED) && !r->stopped) {
+        r->stopped = true;
+        r->stopLine = report->line + 1;
+        r->stopOutcome = report->outcome;
+        r->stopCode = report->code;
+    }
+}
+
+int AddLine(void* user, size_t, const char* line, size_t length) {
+    std::string* text = static_cast<std::string*>(user);
+    text->append(line, length);
+    text->append("\r\n");
+    return 0;
+}
+
+// Writes text to path whole: a file beside it, renamed over it once complete.
+bool WriteWhole(const std::string& path, const std::string& text, std::string* why) {
+    const std::string fresh = path + ".new";
+    {
+        std::ofstream f(fresh, std::ios::binary | std::ios::trunc);
+        if (f) f.write(text.data(), static_cast<std::streamsize>(text.size()));
+        if (f) f.flush();
+        if (!f) {
+            *why = "cannot write " + fresh + ": " + std::strerror(errno);
+            std::remove(fresh.c_str());
+            return false;
+        }
+    }
+#ifdef _WIN32
+    // rename() there does not replace a file that is there already.
+    const bool moved = MoveFileExA(fresh.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    const std::string error = moved ? "" : SystemErrorText(static_cast<int>(GetLastError()));
+#else
+    const bool moved = std::rename(fresh.c_str(), path.c_str()) == 0;
+    const std::string error = moved ? "" : std::strerror(errno);
+#endif
+    if (!moved) {
+        *why = "cannot rename " + fresh + ": " + error;
+        std::remove(fresh.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+size_t CountLines(const std::string& text) {
+    size_t lines = 0;
+    for (size_t at = 0; at < text.size(); ++lines) {
+        const size_t lf = text.find('\n', at);
+        const size_t cr = lf == std::string::npos ? text.find('\r', at) : std::string::npos;
+        at = lf != std::string::npos ? lf + 1 : cr != std::string::npos ? cr + 1 : text.size();
+    }
+    return lines;
+}
+
+PushResult PushToScale(const ScaleAddress& address, const Transfer& t, const std::string& text) {
+    const auto start = std::chrono::steady_clock::now();
+    PushResult r;
+    r.address = address;
+    vand_t* h = Open(address, t, &r.code, &r.meaning);
+    if (h == nullptr) {
+        r.summary.lines = r.summary.not_tried = CountLines(text);
+    } else {
+        r.code = vand_write(h, t.op.c_str(), t.mode, t.scale, t.first, t.last, t.extra, text.c_str(), &r.summary,
+                            &OnLine, &r);
+        r.meaning = vand_strerror(r.code);
+        vand_close(h);
+    }
+    r.elapsedMs = MsSince(start);
+    return r;
+}
+
+PullResult PullFromScale(const ScaleAddress& address, const Transfer& t, const std::string& folder) {
+    const auto start = std::chrono::steady_clock::now();
+    PullResult r;
+    r.address = address;
+    vand_t* h = Open(address, t, &r.code, &r.meaning);
+    if (h != nullptr) {
+        std::string text;
+        r.code = vand_read_records(h, t.op.c_str(), t.mode, t.scale, t.first, t.last, t.extra, &AddLine, &text);
+        vand_close(h);
+        r.meaning = vand_strerror(r.code);
+        r.records = CountLines(text);
+        if (r.code == VAND_OK) {
+            const std::string path = folder + "/" + address.host + "_" + std::to_string(address.port) + ".txt";
+            std::string why;
+            r.ok = WriteWhole(path, text, &why);
+            if (r.ok)
+                r.file = path;
+            else
+                r.meaning = why;
+        }
+    }
+    r.elapsedMs = MsSince(start);
+    return r;
+}
