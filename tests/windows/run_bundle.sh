@@ -64,6 +64,30 @@ if [ "$status" -ne 0 ] || [ "$lines" -ne 3 ] || ! printf '%s' "$out" | grep -q A
   cat "$workdir/stderr" >&2
 fi
 
+# vandctl.exe push: three simulated scales in one vand-sim, the third silent;
+# the two others take every line, each on its own handle and thread.
+"$sim" --udp 127.0.0.1:0 --count 3 --scale 5 --fault-on 3:silence --quiet >"$workdir/fleet.out" 2>&1 &
+pid=$!
+for _ in $(seq 100); do [ "$(grep -c '^udp: ' "$workdir/fleet.out")" -ge 3 ] && break; sleep 0.1; done
+hosts=$(sed -n 's/^udp: //p' "$workdir/fleet.out" | paste -sd, -)
+mkdir -p "$workdir/run-vandctl.exe"
+prices="S 05 000001 1 1 PEARS                    000120 05 00000199 2 1 1 1"
+printf '%s\r\n%s\r\n' "$prices" "${prices/000001/000002}" >"$workdir/prices.txt"
+out=$("$run_wine" --prefix "$prefix" --workdir "$workdir/run-push" --timeout 120 \
+        --copy "$dir/vand.dll" --copy "$dir/vandctl.exe" --copy "$workdir/prices.txt" -- \
+        vandctl.exe push --udp "$hosts" --file prices.txt --json --timeout 1000 --retries 0 2>"$workdir/stderr")
+status=$?
+reads=$(wine_run vandctl.exe --udp "${hosts%%,*}" plr S 5 1 2 2>/dev/null | tr -d '\r' | grep -c PEARS)
+kill "$pid"
+wait "$pid" 2>/dev/null
+ok=$(printf '%s\n' "$out" | grep -c '"sent":2,')
+silent=$(printf '%s\n' "$out" | grep -c '"sent":0,')
+if [ "$status" -ne 1 ] || [ "$ok" -ne 2 ] || [ "$silent" -ne 1 ] || [ "$reads" -ne 2 ]; then
+  fail "vandctl.exe push: status $status, $ok scales took both lines, $silent none, read back $reads; stdout:"
+  printf '%s\n' "$out" >&2
+  cat "$workdir/stderr" >&2
+fi
+
 # Callers' programs from the bundle alone: the import libraries must resolve
 # the names their compiler makes (stdcall for VandDll, plain C for vand).
 build_and_run() {  # SOURCE LIBRARY EXPECTED: EXPECTED matches the whole output
