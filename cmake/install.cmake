@@ -5,23 +5,26 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-set(VANDDLL_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/VandDll)
+# Installs the targets and header as the CMake package name: find_package(name)
+# gives the targets as name::target; the config file is <name>Config.cmake.in.
+function(vanddll_install_package name header)
+  set(dir ${CMAKE_INSTALL_LIBDIR}/cmake/${name})
+  install(TARGETS ${ARGN} EXPORT ${name}Targets
+          RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+          LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+          ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+          INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  install(FILES ${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  install(EXPORT ${name}Targets NAMESPACE ${name}:: DESTINATION ${dir})
+  configure_package_config_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/${name}Config.cmake.in
+                                ${PROJECT_BINARY_DIR}/${name}Config.cmake INSTALL_DESTINATION ${dir})
+  write_basic_package_version_file(${PROJECT_BINARY_DIR}/${name}ConfigVersion.cmake
+                                   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+  install(FILES ${PROJECT_BINARY_DIR}/${name}Config.cmake ${PROJECT_BINARY_DIR}/${name}ConfigVersion.cmake
+          DESTINATION ${dir})
+endfunction()
 
-install(TARGETS VandDll EXPORT VandDllTargets
-        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-        INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/include/vanddll.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-
-install(EXPORT VandDllTargets NAMESPACE VandDll:: DESTINATION ${VANDDLL_CMAKE_DIR})
-configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/VandDllConfig.cmake.in
-                              ${PROJECT_BINARY_DIR}/VandDllConfig.cmake
-                              INSTALL_DESTINATION ${VANDDLL_CMAKE_DIR})
-write_basic_package_version_file(${PROJECT_BINARY_DIR}/VandDllConfigVersion.cmake
-                                 VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
-install(FILES ${PROJECT_BINARY_DIR}/VandDllConfig.cmake ${PROJECT_BINARY_DIR}/VandDllConfigVersion.cmake
-        DESTINATION ${VANDDLL_CMAKE_DIR})
+vanddll_install_package(VandDll ${PROJECT_SOURCE_DIR}/include/vanddll.h VandDll)
 
 # The .pc file finds the prefix from its own place, so the tree may be
 # installed with any --prefix.

@@ -52,12 +52,7 @@ foreach(name IN LISTS found)
   endif()
 endforeach()
 
-execute_process(COMMAND "${OBJDUMP}" -p "${LIB}" OUTPUT_VARIABLE dynamic)
-if(NOT dynamic MATCHES "SONAME +([^\n]+)")
-  problem("no SONAME")
-elseif(NOT CMAKE_MATCH_1 STREQUAL "libVandDll.so.1")
-  problem("SONAME is ${CMAKE_MATCH_1}, not libVandDll.so.1")
-endif()
+require_soname("${OBJDUMP}" "${LIB}" libVandDll.so.1)
 
 if(errors)
   message(FATAL_ERROR "${LIB} export check failed:\n${errors}")
