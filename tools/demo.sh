@@ -3,7 +3,7 @@
 # The demo session of ./dev demo: a simulated scale on a pty and on UDP, and
 # one behind a simulated gateway box, with a short vandctl session against
 # each; then a survey of a simulated line of scales, Direct and through the
-# gateway box. Usage: tools/demo.sh BUILD_DIR
+# gateway box, and a price file pushed to a simulated shop of scales at once. Usage: tools/demo.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -85,6 +85,22 @@ say "survey through the gateway box: scales 1 and 2 on its line 1, scale 3 on li
 sim_scales=(--data "$root/tools/sim/line-data")
 gwline=$(start_sim gateway-line --gateway --pty --line 1:1,2 --line 2:3 | sed -n 's/^pty: //p')
 "$ctl" --device "$gwline" --device-type 0 --timeout 300 --retries 1 analin
+
+say "push a price file to a shop of 8 scales at once (replies after 2 ms); the eighth is switched off"
+"$sim" --data "$root/tools/sim/data" --scale 5 --udp 127.0.0.1:0 --count 8 --reply-delay 2 --fault-on 8:silence \
+  --pid-file "$work/sim-fleet.pid" >"$work/sim-fleet.out" 2>"$work/sim.err" &
+for _ in $(seq 100); do
+  [ "$(grep -c '^udp: ' "$work/sim-fleet.out")" -ge 8 ] && break
+  sleep 0.05
+done
+hosts=$(sed -n 's/^udp: //p' "$work/sim-fleet.out" | paste -sd, -)
+sed "3s/.*/$(tr -d '\r' <plu3.txt)\r/" plus.txt >prices.txt
+# One scale does not answer: push says so in its row and in its exit status.
+"$ctl" push --udp "$hosts" --file prices.txt --timeout 1000 --retries 0 || echo "push: exit status $?"
+
+say "pull PLUs 1 to 5 back from the first two scales, one file each"
+"$ctl" pull --udp "$(cut -d, -f1,2 <<<"$hosts")" --op plr --scale 5 --first 1 --last 5 --out "$work/pulled"
+cat "$work"/pulled/*.txt | tr -d '\r' | grep 'DEMO PEARS'
 
 say "the last lines of DezavOdod.log"
 tail -n 25 "$work/DezavOdod.log"
