@@ -316,6 +316,15 @@ typedef struct vand_survey {
     vand_scale_entry scales[VAND_SURVEY_MAX_SCALES]; /**< the scales that answered, in the order polled */
 } vand_survey;
 
+/** The quick line test (ltest): polls addresses 1, 2, ... with configuration
+ * reads until the scale counts say the line ends, and writes one character
+ * per address ('M', 'S' or '0' for none), then a NUL: at most 33 bytes.
+ * VAND_E_BUFFER with *needed when size is smaller than the text needs. */
+VAND_EXPORT int vand_line_test(vand_t *h, char *buf, size_t size, size_t *needed);
+
+/** Probes a gateway box (ifack): VAND_OK when it acknowledges. */
+VAND_EXPORT int vand_gateway_probe(vand_t *h);
+
 /** Surveys the line (analin): which scales answer, their kinds and their
  * information. m_scales is the number of Direct addresses to poll (1-32; 0
  * for 32), the count each master scale gives taking over on a Direct link;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The line survey of a handle, as a structure.
+#include <cstring>
 #include <vector>
 
 #include "records/scale_info.h"
@@ -21,6 +22,24 @@ int vand_survey_line(vand_t* h, int m_scales, vand_survey* out) {
         ReadSurveyTexts(entries, kinds, info.data(), out);
         return result;
     });
+}
+
+int vand_line_test(vand_t* h, char* buf, size_t size, size_t* needed) {
+    return vandapi::Call(h, [&](vand_t& self) -> int {
+        if (buf == nullptr && size != 0) return VAND_E_ARGUMENT;
+        char text[64] = {};
+        const int result = self.app().ltest(text);
+        text[sizeof text - 1] = '\0';
+        const size_t length = std::strlen(text);
+        if (needed != nullptr) *needed = length + 1;
+        if (length + 1 > size) return result != VAND_OK ? result : VAND_E_BUFFER;
+        std::memcpy(buf, text, length + 1);
+        return result;
+    });
+}
+
+int vand_gateway_probe(vand_t* h) {
+    return vandapi::Call(h, [&](vand_t& self) { return self.app().ifack(); });
 }
 
 }  // extern "C"

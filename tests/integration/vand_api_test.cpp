@@ -248,6 +248,7 @@ TEST(VandApi, RoundTripThroughAGatewayBox) {
     Handle handle{vand_open_gateway(server.startPty().c_str(), 115200, nullptr, &err)};
     ASSERT_NE(handle.h, nullptr) << err.message;
     ASSERT_EQ(vand_set_timeouts(handle.h, 1000, 1), VAND_OK);
+    EXPECT_EQ(vand_gateway_probe(handle.h), VAND_OK);
     RoundTrip(handle.h, 7);
 
     // The box's write ends early at a line too long for its frame; the
@@ -342,6 +343,13 @@ TEST(VandApi, SurveyAsAStructure) {
     EXPECT_EQ(s.scales[0].number, 1);
     EXPECT_EQ(s.scales[0].kind, 'M');
     EXPECT_EQ(std::string(s.scales[1].info) + "\r\n", Info(2, "SECOND", 5));
+
+    char kinds[8];
+    size_t needed = 0;
+    EXPECT_EQ(vand_line_test(handle.h, kinds, 2, &needed), VAND_E_BUFFER);
+    EXPECT_EQ(needed, 4u);
+    ASSERT_EQ(vand_line_test(handle.h, kinds, sizeof kinds, &needed), VAND_OK);
+    EXPECT_STREQ(kinds, "MS0");
 }
 
 }  // namespace

@@ -143,6 +143,13 @@ const std::map<std::string, Run>& Commands() {
              const int* v = a.call.args.values();
              return Settings(s, v[0], v[1], v[2]);
          }},
+        {"ltest", [](HandleSession& s, const Args&, std::vector<std::string>* read) {
+             char kinds[64];
+             const int rc = vand_line_test(s.h, kinds, sizeof kinds, nullptr);
+             if (rc == VAND_OK) read->push_back(kinds);
+             return rc;
+         }},
+        {"ifack", [](HandleSession& s, const Args&, std::vector<std::string>*) { return vand_gateway_probe(s.h); }},
         {"setdebug", [](HandleSession&, const Args& a, std::vector<std::string>*) {
              return vand_log_settings(a.number("trace"), a.number("info"), a.number("data"), a.number("errors"));
          }},
@@ -158,8 +165,6 @@ const std::map<std::string, const char*>& NotOverHandle() {
         {"opensocket", "the link is the one --udp opens"},
         {"closeport", "vandctl closes the link at the end of the session"},
         {"closesockets", "vandctl closes the link at the end of the session"},
-        {"ltest", "analin surveys the line"},
-        {"ifack", "libvand does not offer it"},
         {"Clau", "libvand does not offer it"},
     };
     return all;
