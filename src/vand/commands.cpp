@@ -41,4 +41,8 @@ int vand_erase_label(vand_t* h, char mode, int scale, int label) {
     return vandapi::Call(h, [&](vand_t& self) { return self.app().label_er(vandapi::Mode(mode), scale, label); });
 }
 
+int vand_gateway_probe(vand_t* h) {
+    return vandapi::Call(h, [&](vand_t& self) { return self.app().ifack(); });
+}
+
 }  // extern "C"

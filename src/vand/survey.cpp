@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The line survey of a handle, as a structure.
+// The line survey of a handle, as a structure, and the quick line test.
 #include <cstring>
 #include <vector>
 
@@ -36,10 +36,6 @@ int vand_line_test(vand_t* h, char* buf, size_t size, size_t* needed) {
         std::memcpy(buf, text, length + 1);
         return result;
     });
-}
-
-int vand_gateway_probe(vand_t* h) {
-    return vandapi::Call(h, [&](vand_t& self) { return self.app().ifack(); });
 }
 
 }  // extern "C"
