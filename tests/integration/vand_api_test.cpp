@@ -347,9 +347,10 @@ TEST(VandApi, SurveyAsAStructure) {
     char kinds[8];
     size_t needed = 0;
     EXPECT_EQ(vand_line_test(handle.h, kinds, 2, &needed), VAND_E_BUFFER);
-    EXPECT_EQ(needed, 4u);
+    EXPECT_EQ(needed, 5u);
+    // Both count three on the line: address 3 is polled and silent, 4 is not.
     ASSERT_EQ(vand_line_test(handle.h, kinds, sizeof kinds, &needed), VAND_OK);
-    EXPECT_STREQ(kinds, "MS0");
+    EXPECT_STREQ(kinds, "MS00");
 }
 
 }  // namespace
