@@ -111,6 +111,10 @@ static void check_exports(void) {
                   "vand.dll exports \"%s\", not a plain vand_ name", name);
         CHECK_MSG(declared(name), "vand.dll exports %s, which vand.h does not declare", name);
     }
+    /* And every function vand.h declares is there. */
+    for (i = 0; i < sizeof kDeclared / sizeof kDeclared[0]; ++i)
+        CHECK_MSG(GetProcAddress(dll, kDeclared[i]) != NULL, "vand.h declares %s, which vand.dll does not export",
+                  kDeclared[i]);
     for (i = 0; i < exports->NumberOfFunctions; ++i) {
         /* An address inside the export directory would be a forwarder. */
         CHECK_MSG(functions[i] < dir->VirtualAddress || functions[i] >= dir->VirtualAddress + dir->Size,
