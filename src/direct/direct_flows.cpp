@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "vanddll.h"
+#include "core/line_splitter.h"
 #include "core/link_settings.h"
 #include "direct/direct_codec.h"
 #include "direct/direct_exchange.h"
@@ -28,27 +29,6 @@ void TraceRequest(const CommandContext& cx, TraceLevel level, const char* functi
 void Report(CommandContext& cx, const char* line, size_t length, LineOutcome outcome, int32_t code) {
     if (cx.lineObserver != nullptr) cx.lineObserver->OnLine(line, length, outcome, code);
 }
-
-// Where each line of a write text ends: after its first LF, else after a CR
-// when the rest holds no LF, else at the end of the text. The next LF is
-// looked for once and kept, so text without LFs costs one pass, not one pass
-// per line.
-class LineSplitter {
-public:
-    size_t Length(const char* t) {
-        if (!searched_ || (lf_ != nullptr && lf_ < t)) {
-            lf_ = strchr(t, '\n');
-            searched_ = true;
-        }
-        if (lf_ != nullptr) return static_cast<size_t>(lf_ - t) + 1;
-        const char* cr = strchr(t, '\r');
-        return cr != nullptr ? static_cast<size_t>(cr - t) + 1 : strlen(t);
-    }
-
-private:
-    const char* lf_ = nullptr;
-    bool searched_ = false;  // once none is found, none comes later
-};
 
 }  // namespace
 

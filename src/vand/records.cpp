@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/line_report.h"
+#include "core/line_splitter.h"
 #include "records/translation.h"
 #include "vand/handle.h"
 #include "vand/record_ops.h"
@@ -35,41 +36,19 @@ const RecordOp* Find(const char* name, bool write) {
     return op != nullptr && op->write == write ? op : nullptr;
 }
 
-// Where a write text's lines end: as the write flows split it (after an LF,
-// else after a CR when no LF follows, else at the end).
-std::vector<std::pair<size_t, size_t>> SplitLines(const char* text) {
-    std::vector<std::pair<size_t, size_t>> lines;
-    const size_t n = std::strlen(text);
-    const char* nextLf = std::strchr(text, '\n');
-    for (size_t at = 0; at < n;) {
-        const char* t = text + at;
-        if (nextLf != nullptr && nextLf < t) nextLf = std::strchr(t, '\n');
-        size_t length;
-        if (nextLf != nullptr) {
-            length = static_cast<size_t>(nextLf - t) + 1;
-        } else {
-            const char* cr = std::strchr(t, '\r');
-            length = cr != nullptr ? static_cast<size_t>(cr - t) + 1 : n - at;
-        }
-        lines.emplace_back(at, length);
-        at += length;
-    }
-    return lines;
-}
-
 // Takes the flows' word on each line and turns it into the caller's report.
+// The flows name every line they take up, in order, as they cut them (a
+// gateway box's write cuts a lone CR or LF as a line end too); what follows
+// the last one was not tried and is cut as the Direct write would.
 class WriteReport final : public LineObserver {
 public:
-    WriteReport(const char* text) : text_(text), lines_(SplitLines(text)), outcomes_(lines_.size()) {
-        for (Entry& e : outcomes_) e = Entry{VAND_LINE_NOT_TRIED, VAND_OK};
-    }
+    explicit WriteReport(const char* text) : text_(text) {}
 
-    void OnLine(const char* line, size_t, LineOutcome outcome, int32_t code) override {
+    void OnLine(const char* line, size_t length, LineOutcome outcome, int32_t code) override {
         const size_t at = static_cast<size_t>(line - text_);
-        // Lines come in order: the search starts where the last one was.
-        while (next_ < lines_.size() && lines_[next_].first < at) ++next_;
-        if (next_ >= lines_.size() || lines_[next_].first != at) return;
-        outcomes_[next_] = Entry{Public(outcome), code};
+        if (at < taken_) return;  // never reported twice
+        lines_.push_back(Line{at, length, Public(outcome), code});
+        taken_ = at + length;
         if (firstProblem_ == VAND_OK && (outcome == LineOutcome::Refused || outcome == LineOutcome::Failed)) {
             firstProblem_ = code;
         }
@@ -80,12 +59,18 @@ public:
     // command itself then succeeds; the caller still learns of the line.
     int FirstProblem() const { return firstProblem_; }
 
-    void Deliver(vand_write_summary* summary, vand_line_fn fn, void* user) const {
+    void Deliver(vand_write_summary* summary, vand_line_fn fn, void* user) {
+        LineSplitter rest;
+        for (const char* t = text_ + taken_; *t != '\0';) {
+            const size_t length = rest.Length(t);
+            lines_.push_back(Line{static_cast<size_t>(t - text_), length, VAND_LINE_NOT_TRIED, VAND_OK});
+            t += length;
+        }
         vand_write_summary s{};
         s.lines = lines_.size();
         for (size_t i = 0; i < lines_.size(); ++i) {
-            const Entry& e = outcomes_[i];
-            switch (e.outcome) {
+            const Line& l = lines_[i];
+            switch (l.outcome) {
                 case VAND_LINE_SENT: ++s.sent; break;
                 case VAND_LINE_SKIPPED: ++s.skipped; break;
                 case VAND_LINE_REFUSED: ++s.refused; break;
@@ -93,15 +78,17 @@ public:
                 case VAND_LINE_NOT_TRIED: ++s.not_tried; break;
             }
             if (fn != nullptr) {
-                const vand_line_report r{i, e.outcome, e.code};
-                fn(user, &r, text_ + lines_[i].first, lines_[i].second);
+                const vand_line_report r{i, l.outcome, l.code};
+                fn(user, &r, text_ + l.at, l.length);
             }
         }
         if (summary != nullptr) *summary = s;
     }
 
 private:
-    struct Entry {
+    struct Line {
+        size_t at;
+        size_t length;
         vand_line_outcome outcome;
         int code;
     };
@@ -115,9 +102,8 @@ private:
         return VAND_LINE_FAILED;
     }
     const char* text_;
-    std::vector<std::pair<size_t, size_t>> lines_;
-    std::vector<Entry> outcomes_;
-    size_t next_ = 0;
+    std::vector<Line> lines_;
+    size_t taken_ = 0;  // the text up to here was named by the flows
     int firstProblem_ = VAND_OK;
 };
 
