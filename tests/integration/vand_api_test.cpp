@@ -405,7 +405,9 @@ TEST(VandApi, SurveyAsAStructure) {
     vand_error err{};
     Handle handle{vand_open_udp("127.0.0.1", server.startUdp("127.0.0.1", 0), &err)};
     ASSERT_NE(handle.h, nullptr) << err.message;
-    ASSERT_EQ(vand_set_timeouts(handle.h, 100, 0), VAND_OK);
+    // A Direct link counts whole seconds: below one, a reply that crosses a
+    // second's turn is missed on a busy machine.
+    ASSERT_EQ(vand_set_timeouts(handle.h, 1000, 0), VAND_OK);
     vand_survey s{};
     ASSERT_EQ(vand_survey_line(handle.h, 3, &s), VAND_OK);
     EXPECT_STREQ(s.kinds, "0MS0");
