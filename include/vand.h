@@ -15,9 +15,11 @@
  * that finds a null handle, or another required pointer null, returns
  * VAND_E_ARGUMENT before anything is sent.
  *
- * Addressing: mode is 'S' or 'T' (lower case is taken as upper case); scale
+ * Addressing: mode is 'S' or 'T' (lower case is taken as upper case); any
+ * other value is refused with VAND_E_ARGUMENT before anything is sent. scale
  * is the scale number: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a
- * gateway box. Records: first and last bound the range (0-65535).
+ * gateway box. Records: first and last bound the range (0-65535). Labels are
+ * numbered 0-9, the labels a scale holds; any other number is VAND_E_RANGE.
  *
  * Record text: every record travels as one text line ending in CR LF, the
  * same lines the classic interface (vanddll.h) reads and writes, so files
@@ -175,7 +177,8 @@ VAND_EXPORT int vand_last_os_error(const vand_t *h);
  * op names the transfer as the classic interface does: "plr", "car",
  * "famr", ... for reads and "plw", "caw", ... for writes, "cfg", "cfgmr",
  * "cfgmw", "bobr", "bobw", "epromr", "epromw", "FDebug". extra is the PLU
- * selector for "plr", the type for "cfg", "cfgmr", "cfgmw", "bobr" and
+ * selector for "plr" (0-255, one byte; through a gateway box 0-9999; any
+ * other is VAND_E_RANGE), the type for "cfg", "cfgmr", "cfgmw", "bobr" and
  * "bobw", and ignored elsewhere (a "plw" line carries its own selector). Operations that read one record ("relr",
  * "versiobal", "Displayr", "cfg", ...) ignore first and last. */
 /**@{*/
@@ -204,9 +207,14 @@ typedef enum vand_line_outcome {
     VAND_LINE_SENT = 0,      /**< the scale took the record */
     VAND_LINE_SKIPPED = 1,   /**< for another mode, scale or record range: not sent */
     VAND_LINE_REFUSED = 2,   /**< not sent: code says why (too long, too short, a value out of range) */
-    VAND_LINE_FAILED = 3,    /**< sent, and not taken: code says why (no reply, refused) */
-    VAND_LINE_NOT_TRIED = 4  /**< after the write had ended: an earlier line failed, or a line shorter than 5 characters ended the text */
+    VAND_LINE_UNCONFIRMED = 3, /**< sent, and not confirmed: no reply in time, a late or a refusing
+                                    one (code says which). The scale may hold the record or not:
+                                    read it back to know */
+    VAND_LINE_NOT_TRIED = 4  /**< after the write had ended: an earlier line was refused or unconfirmed, or a line shorter than 5 characters ended the text */
 } vand_line_outcome;
+
+/** The name VAND_LINE_UNCONFIRMED had before: the same outcome. */
+#define VAND_LINE_FAILED VAND_LINE_UNCONFIRMED
 
 /** The report on one line of a write text. */
 typedef struct vand_line_report {
@@ -221,7 +229,7 @@ typedef struct vand_write_summary {
     size_t sent;      /**< VAND_LINE_SENT */
     size_t skipped;   /**< VAND_LINE_SKIPPED */
     size_t refused;   /**< VAND_LINE_REFUSED */
-    size_t failed;    /**< VAND_LINE_FAILED */
+    size_t failed;    /**< VAND_LINE_UNCONFIRMED (named as the outcome was before) */
     size_t not_tried; /**< VAND_LINE_NOT_TRIED */
 } vand_write_summary;
 
@@ -231,7 +239,7 @@ typedef void (*vand_line_fn)(void *user, const vand_line_report *report, const c
 
 /** Writes the lines of text (CR LF, LF or CR ends a line) to the scale as
  * the write operation op. Returns the code of the first line that was
- * refused or failed (the write stops there), else VAND_OK. summary (when not
+ * refused or unconfirmed (the write stops there), else VAND_OK. summary (when not
  * null) counts the lines by outcome; fn (when not null) is called for every
  * line of the text, those not tried included. */
 VAND_EXPORT int vand_write(vand_t *h, const char *op, char mode, int scale, int first, int last, int extra,

@@ -33,9 +33,11 @@
  * Refusals: a command with no link open returns 1 before anything else. With
  * a link open, what the protocol cannot carry is refused before anything is
  * sent: record numbers outside 0-65535 (two bytes), selectors outside one
- * byte and scale numbers that a built-in text line cannot carry (outside
- * 0-99) with 11116 (VANDDLL_E_RANGE), a password that is not six digits with
- * 11117 (VANDDLL_E_PASSWORD), as each function's comment says.
+ * byte (0-255; plr's through a gateway box: four digits, 0-9999), label
+ * numbers outside 0-9 (the labels a scale holds) and scale numbers that a
+ * built-in text line cannot carry (outside 0-99) with 11116
+ * (VANDDLL_E_RANGE), a password that is not six digits with 11117
+ * (VANDDLL_E_PASSWORD), as each function's comment says.
  *
  * Files: the picture and label files the library writes (logor, formr,
  * labelr) appear complete or not at all. They are written beside the target
@@ -80,8 +82,7 @@
 #define VANDDLL_E_TIMEOUT             3     /**< no reply: time-outs exceeded the retries; the port
                                                purge failed on open */
 #define VANDDLL_E_SETTINGS            4     /**< serial settings refused (an index outside its
-                                               table, an unknown device type); a gateway
-                                               exchange was ended */
+                                               table); a gateway exchange was ended */
 #define VANDDLL_E_CHECKSUM            6     /**< too many checksum errors in the replies */
 #define VANDDLL_E_NACK                7     /**< the scale refused the request three times (serial) */
 #define VANDDLL_E_REFUSED             8     /**< refused four times (Ethernet, gateway); a frame
@@ -248,8 +249,8 @@ int VANDDLL_API relw(int mode, int scale, const char* buffer);
 /** [16] Reads PLU records first..last of file 1. A selector below 90 travels
  * in every request; 90 or more reads sub-records 0..selector-90 of each
  * record, one line each. 11116 when first or last is outside 0-65535, or the
- * selector is negative or above 345 (each sub-record travels in one byte;
- * through a gateway the selector itself travels, up to 9999). */
+ * selector is negative or above 255 (it travels in one byte, as does each
+ * sub-record; through a gateway the selector itself travels, up to 9999). */
 int VANDDLL_API plr(int mode, int scale, int first, int last, char* buffer, int selector);
 
 
@@ -396,14 +397,16 @@ int VANDDLL_API clrgt(int mode, int scale, int value);
 /** [49] Stores port, baud index (0-14), parity index (0 none, 1 even, 2 odd, 3
  * mark, 4 space), data bits less four, stop bits index (0 one, 1 one and a
  * half, 2 two), option and device type (0 gateway, 1 Direct, 2 Direct Scale-
- * Converter), then opens the port as iniport. With device type 0 every
+ * Converter; any other value runs the Direct flows as 1 does), then opens the
+ * port as iniport. With device type 0 every
  * command goes through the gateway box's frames: a read or write through it
  * ends with 0, 3 (no answer within the time-outs), 4, 6 (a fourth record frame
  * with wrong check digits), 8 (a fourth NAK) or 9 (the exchange could not be
  * set up); records read before a failure stay in the buffer; a label or logo
- * text too long for one frame is refused with 25. The values are kept even when
- * opening fails. Indexes outside their tables are refused with 4; so is a
- * device type other than 0, 1 or 2, before anything is stored or opened. */
+ * text too long for one frame is refused with 25. The values are stored
+ * before the port is opened and kept even when opening fails (a later iniport
+ * opens with them). Indexes outside their tables are refused with 4 when the
+ * port is opened. */
 int VANDDLL_API openport(int port, int baud, int parity, int dataBits, int stopBits, int option, int deviceType);
 
 /** [50] Line test: reads configuration type 4 (cfg, mode T) of addresses 1,
@@ -508,7 +511,7 @@ int VANDDLL_API formw(int mode, int scale, const char* path);
  * nothing is sent. The password never appears in clear in the trace log. */
 int VANDDLL_API pass(int mode, int scale, const char* buffer);
 
-/** [65] Writes label number label (0-255) from a label file: its length n (the
+/** [65] Writes label number label (0-9) from a label file: its length n (the
  * first two bytes, big-endian, the whole label: 29 to 1024) and a count (the
  * next two, 1 to 10) start it. Records 0, 1, ... of 32 bytes are sent with
  * the label number as selector, the last one filled up with 0xFF; bytes of the
@@ -518,15 +521,15 @@ int VANDDLL_API pass(int mode, int scale, const char* buffer);
  * 1024; 20 the count's second byte 0xFF, byte 25 or 27 0xFF, or the file ends
  * within its first 28 bytes or before its length; 18 count 0 or above 10; 19
  * the file cannot be rewound; 32 a read error. 11116 when label is outside
- * 0-255, or is not 0 through a gateway box: the box's label frames name no
- * label. Otherwise the code of the first failed write. */
+ * 0-9 (the labels a scale holds), or is not 0 through a gateway box: the
+ * box's label frames name no label. Otherwise the code of the first failed write. */
 int VANDDLL_API labelw(int mode, int scale, int label, const char* path);
 
-/** [66] Erases label number label. 11116 when label is outside 0-255 (it
- * travels in one byte). */
+/** [66] Erases label number label. 11116 when label is outside 0-9 (the
+ * labels a scale holds). */
 int VANDDLL_API label_er(int mode, int scale, int label);
 
-/** [67] Reads label number label (0-255) into a file of the label's length
+/** [67] Reads label number label (0-9) into a file of the label's length
  * (record 0's first two bytes, big-endian), from records 0, 1, ... of 32 bytes.
  * Complete or not at all (see Files above): 24 no path; 23 the file cannot be
  * created; 100 the length is 0 or above 1024; 21 it is 28 or less; 32 the

@@ -101,6 +101,21 @@ def test_an_open_that_fails_raises_with_the_library_text(open_link, arguments, c
     (lambda scale: scale.write("plr", "S", 5, 1, 1, "x"), VAND_E_OPERATION),
     (lambda scale: scale.set_timeouts(50, 1), VAND_E_ARGUMENT),
     (lambda scale: scale.read("plr", "S", 5, 1 << 31, 1), VAND_E_RANGE),  # not cut to 32 bits
+    # Numbers of the wrong kind are not cut to another number, and None is no text.
+    (lambda scale: scale.read("plr", "S", 5.7, 1, 1), VAND_E_ARGUMENT),
+    (lambda scale: scale.read("plr", "S", 5.0, 1, 1), VAND_E_ARGUMENT),
+    (lambda scale: scale.read("plr", "S", True, 1, 1), VAND_E_ARGUMENT),
+    (lambda scale: scale.read("plr", "S", None, 1, 1), VAND_E_ARGUMENT),
+    (lambda scale: scale.read("plr", "S", "5", 1, 1), VAND_E_ARGUMENT),
+    (lambda scale: scale.read(None, "S", 5, 1, 1), VAND_E_ARGUMENT),
+    (lambda scale: scale.write("plw", "S", 5, 1, 1, None), VAND_E_ARGUMENT),
+    (lambda scale: scale.write("plw", "S", 5, 1, 1, 7), VAND_E_ARGUMENT),
+    (lambda scale: scale.write("plw", "S", 5, 1.5, 1, "x"), VAND_E_ARGUMENT),
+    # The library's own refusals: a mode but S or T, a selector beyond a byte.
+    (lambda scale: scale.read("plr", "X", 5, 1, 1), VAND_E_ARGUMENT),
+    (lambda scale: scale.read("plr", None, 5, 1, 1), VAND_E_ARGUMENT),
+    (lambda scale: scale.read("plr", "ST", 5, 1, 1), VAND_E_ARGUMENT),
+    (lambda scale: scale.read("plr", "S", 5, 1, 1, 256), VAND_E_RANGE),
 ])
 def test_a_refused_call_raises_and_the_link_stays_usable(sim_udp, call, code):
     with Scale.udp("127.0.0.1", sim_udp) as scale:
@@ -108,6 +123,33 @@ def test_a_refused_call_raises_and_the_link_stays_usable(sim_udp, call, code):
             call(scale)
         assert len(scale.read("plr", "S", 5, 1, 2)) == 2
     assert raised.value.code == code
+
+
+@pytest.mark.parametrize("open_link, arguments", [
+    (Scale.udp, (None, 5001)),
+    (Scale.udp, (b"127.0.0.1", 5001)),
+    (Scale.udp, ("127.0.0.1", 5001.0)),
+    (Scale.serial, (None, 9600)),
+    (Scale.serial, ("COM1", 9600.5)),
+    (Scale.gateway, ("COM1", "9600")),
+    (Scale.gateway, ("COM1", 9600, None)),
+])
+def test_an_open_given_arguments_of_the_wrong_kind_raises_before_the_call(open_link, arguments):
+    with pytest.raises(VandError) as raised:
+        open_link(*arguments)
+    assert (raised.value.code, raised.value.name) == (VAND_E_ARGUMENT, code_name(VAND_E_ARGUMENT))
+
+
+def test_a_write_without_a_reply_is_unconfirmed(sim_udp):
+    with Scale.udp("127.0.0.1", sim_udp) as scale:
+        scale.set_timeouts(200, 0)
+        line = scale.read("plr", "S", 5, 2, 2)[0].replace("S 05", "S 06", 1)
+        with pytest.raises(VandError) as raised:
+            scale.write("plw", "S", 6, 2, 2, [line])       # nobody answers scale 6
+    assert_error(raised.value, VAND_E_TIMEOUT)
+    report = raised.value.report
+    assert [(r.outcome, r.code) for r in report.reports] == [("unconfirmed", VAND_E_TIMEOUT)]
+    assert (report.failed, report.unconfirmed) == (1, 1)
 
 
 def test_a_silent_scale_times_out_and_a_closed_link_is_refused(sim_udp):

@@ -3,7 +3,8 @@
 import pytest
 
 import vanddll
-from vanddll.errors import VANDDLL_E_PASSWORD, VANDDLL_E_RANGE, VANDDLL_E_SOCKET_OPEN, VANDDLL_E_TIMEOUT
+from vanddll.errors import (VANDDLL_E_NULL_ARGUMENT, VANDDLL_E_PASSWORD, VANDDLL_E_RANGE, VANDDLL_E_SOCKET_OPEN,
+                            VANDDLL_E_TIMEOUT)
 
 
 def test_reads_the_sample_plus_as_named_fields(sim_udp):
@@ -42,6 +43,19 @@ def test_reads_that_give_more_lines_than_the_range_get_room_for_them(sim_udp, ex
     ("bloq", ("S", 4294967301), VANDDLL_E_RANGE),              # not cut to scale 5
     ("pass", ("S", 5, "12345"), VANDDLL_E_PASSWORD),
     ("pass", ("S", 5, "1234567"), VANDDLL_E_PASSWORD),
+    # Numbers of the wrong kind are not cut to another number; None is no text.
+    ("bloq", ("S", 5.7), VANDDLL_E_RANGE),
+    ("bloq", ("S", True), VANDDLL_E_RANGE),
+    ("bloq", ("S", None), VANDDLL_E_NULL_ARGUMENT),
+    ("bloq", (None, 5), VANDDLL_E_NULL_ARGUMENT),
+    ("plr", ("S", 5, 1.0, 1, 0), VANDDLL_E_RANGE),
+    ("plw", ("S", 5, 1, 1, None), VANDDLL_E_NULL_ARGUMENT),
+    ("plw", ("S", 5, 1, 1, 3), VANDDLL_E_RANGE),
+    ("opensocket", (None, 0, 5001), VANDDLL_E_NULL_ARGUMENT),
+    ("opensocket", (b"127.0.0.1", 0, 5001), VANDDLL_E_RANGE),
+    # The library's own: a selector beyond one byte, a label beyond 9.
+    ("plr", ("S", 5, 1, 1, 256), VANDDLL_E_RANGE),
+    ("label_er", ("S", 5, 10), VANDDLL_E_RANGE),
 ])
 def test_refusals_raise_with_the_header_name(sim_udp, export, arguments, code):
     with vanddll.udp("127.0.0.1", sim_udp):

@@ -1,11 +1,12 @@
 """Calling the exports: sized read buffers, checked numbers, links as contexts."""
 
 import ctypes
+import operator
 import os
 
 from ._library import library
 from ._prototypes import EXPORTS
-from .errors import VANDDLL_E_RANGE, VandError
+from .errors import VANDDLL_E_NULL_ARGUMENT, VANDDLL_E_RANGE, VandError
 from .records import Plu, split_lines
 
 _BY_NAME = {name: (kinds, names) for name, _ordinal, kinds, names in EXPORTS}
@@ -32,7 +33,13 @@ _INT_MIN, _INT_MAX = -(1 << 31), (1 << 31) - 1
 
 
 def _int(export, name, value):
-    value = int(value)
+    if value is None:
+        raise VandError(VANDDLL_E_NULL_ARGUMENT, f"{name} is not given", export)
+    # A float or a text would be cut to another number on the way (5.7 to
+    # scale 5), and True is no scale number either.
+    if isinstance(value, bool) or not hasattr(value, "__index__"):
+        raise VandError(VANDDLL_E_RANGE, f"{name} {value!r} is not a whole number", export)
+    value = operator.index(value)
     if not _INT_MIN <= value <= _INT_MAX:
         # ctypes would cut it to 32 bits and reach another scale or record.
         raise VandError(VANDDLL_E_RANGE, f"{name} {value} does not fit in 32 bits", export)
@@ -40,9 +47,11 @@ def _int(export, name, value):
 
 
 def _mode(export, value):
+    if value is None:
+        raise VandError(VANDDLL_E_NULL_ARGUMENT, "mode is not given", export)
     if isinstance(value, str):
         if len(value) != 1:
-            raise ValueError(f"{export}: mode is one letter, not {value!r}")
+            raise VandError(VANDDLL_E_RANGE, f"mode is one letter, not {value!r}", export)
         return ord(value)
     return _int(export, "mode", value)
 
@@ -79,13 +88,18 @@ def _read_sizes(export, kinds, values):
     return (_ONE_RECORD_ROOM,) * kinds.count("r")
 
 
-def _text(value):
+def _text(export, name, value):
     if value is None:
-        return None
+        # The library would answer a missing text with a code of its own
+        # only after the link is checked; refused here, before the call.
+        raise VandError(VANDDLL_E_NULL_ARGUMENT, f"{name} is not given", export)
     if isinstance(value, (list, tuple)):
         value = "".join(line if line.endswith("\r\n") else line + "\r\n" for line in value)
     if isinstance(value, str):
         value = value.encode(ENCODING)
+    if not isinstance(value, (bytes, bytearray, memoryview)):
+        # bytes() would make a number into that many NULs: an empty text.
+        raise VandError(VANDDLL_E_RANGE, f"{name} {value!r} is not a text", export)
     return bytes(value)
 
 
@@ -117,9 +131,15 @@ def call(export, *arguments):
             if len(numbers) != 4:
                 raise ValueError(f"{export}: {name} holds four numbers")
             value = (ctypes.c_int * 4)(*numbers)
+        elif kind == "w":
+            value = _text(export, name, value)
+        elif kind == "p":
+            value = None if value is None else os.fsencode(value)   # None: the library's default file
         else:
-            value = _text(value) if kind == "w" else (
-                None if value is None else os.fsencode(value) if kind == "p" else value.encode("ascii"))
+            if not isinstance(value, str):
+                code = VANDDLL_E_NULL_ARGUMENT if value is None else VANDDLL_E_RANGE
+                raise VandError(code, f"{name} {value!r} is not a text", export)
+            value = value.encode("ascii")
         converted.append(value)
     buffers = [ctypes.create_string_buffer(size) for size in _read_sizes(export, kinds, values)]
     slots = iter(buffers)

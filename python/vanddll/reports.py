@@ -9,8 +9,10 @@ class LineReport:
     """What became of one line of a write text.
 
     line is its index (0 for the first), outcome one of "sent", "skipped",
-    "refused", "failed", "not_tried", code the result code behind a refusal
-    or failure (0 otherwise), text the line with its line end.
+    "refused", "unconfirmed", "not_tried", code the result code behind a
+    refusal or an unconfirmed line (0 otherwise), text the line with its
+    line end. An unconfirmed line was sent and got no reply in time, or a
+    refusing one: the scale may hold its record or not.
     """
 
     line: int
@@ -21,7 +23,8 @@ class LineReport:
 
 @dataclass(frozen=True)
 class WriteReport:
-    """The lines of a write counted by outcome, and each line's report."""
+    """The lines of a write counted by outcome, and each line's report;
+    failed counts the unconfirmed lines (also named unconfirmed)."""
 
     lines: int
     sent: int
@@ -30,6 +33,10 @@ class WriteReport:
     failed: int
     not_tried: int
     reports: Tuple[LineReport, ...]
+
+    @property
+    def unconfirmed(self):
+        return self.failed
 
 
 @dataclass(frozen=True)

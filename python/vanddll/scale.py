@@ -1,13 +1,14 @@
 """Scale: one link of libvand (vand.h), with reads sized for the caller."""
 
 import ctypes
+import operator
 import os
 
 from . import _libvand
 from .errors import VandError
 from .records import split_lines
 from .reports import LineReport, Survey, SurveyScale, WriteReport
-from .vand_codes import LINE_OUTCOMES, VAND_E_BUFFER, VAND_E_RANGE, VAND_OK, code_name
+from .vand_codes import LINE_OUTCOMES, VAND_E_ARGUMENT, VAND_E_BUFFER, VAND_E_RANGE, VAND_OK, code_name
 
 # Text crosses the interface in the PC's code page, as with the classic library.
 ENCODING = "cp1252"
@@ -29,8 +30,17 @@ def _error(code, function, **details):
     return error
 
 
+def _refused(function, message):
+    """VAND_E_ARGUMENT, as the library answers an argument outside its values."""
+    return VandError(VAND_E_ARGUMENT, message, function, name=code_name(VAND_E_ARGUMENT))
+
+
 def _int(function, name, value):
-    value = int(value)
+    # A float or a text would be cut to another number on the way (5.7 to
+    # scale 5), and True is no scale number either.
+    if value is None or isinstance(value, bool) or not hasattr(value, "__index__"):
+        raise _refused(function, f"{name} {value!r} is not a whole number")
+    value = operator.index(value)
     if not _INT_MIN <= value <= _INT_MAX:
         # ctypes would cut it to 32 bits and reach another scale or record.
         raise VandError(VAND_E_RANGE, f"{name} {value} does not fit in 32 bits", function,
@@ -38,22 +48,40 @@ def _int(function, name, value):
     return value
 
 
-def _mode(value):
-    if isinstance(value, str):
-        value = value.encode("ascii")
-    elif isinstance(value, int):
-        value = bytes([value])
-    if len(value) != 1:
-        raise ValueError(f"mode is one letter, not {value!r}")
-    return value
+def _mode(function, value):
+    """The mode as one byte; the library refuses any letter but S, s, T and t."""
+    if isinstance(value, str) and len(value) == 1 and value.isascii():
+        return value.encode("ascii")
+    if isinstance(value, bytes) and len(value) == 1:
+        return value
+    if isinstance(value, int) and not isinstance(value, bool) and 0 <= value <= 255:
+        return bytes([value])
+    raise _refused(function, f"mode is one letter, not {value!r}")
 
 
-def _text(value):
+def _ascii(function, name, value):
+    if not isinstance(value, str):
+        raise _refused(function, f"{name} {value!r} is not a text")
+    return value.encode("ascii")
+
+
+def _path(function, name, value):
+    if not isinstance(value, (str, bytes, os.PathLike)):
+        raise _refused(function, f"{name} {value!r} is not a path")
+    return os.fsencode(value)
+
+
+def _text(function, value):
     """A write text as bytes: a str, bytes, or a list of lines (CR LF added)."""
     if isinstance(value, (list, tuple)):
+        if not all(isinstance(line, str) for line in value):
+            raise _refused(function, "a write text's lines are texts")
         value = "".join(line if line.endswith(("\r\n", "\n", "\r")) else line + "\r\n" for line in value)
     if isinstance(value, str):
         value = value.encode(ENCODING)
+    if not isinstance(value, (bytes, bytearray, memoryview)):
+        # bytes() would make a number into that many NULs, and None is no text.
+        raise _refused(function, f"the write text {value!r} is not a text")
     value = bytes(value)
     if b"\0" in value:
         raise ValueError("a write text cannot hold a NUL")
@@ -89,19 +117,19 @@ class Scale:
     def udp(cls, host, port):
         """The scale at host:port over UDP: host an IPv4 address or an ASCII
         name (IPv4 only; the scales' port is usually 5001)."""
-        return cls._open("vand_open_udp", host.encode("ascii"), _int("vand_open_udp", "port", port))
+        return cls._open("vand_open_udp", _ascii("vand_open_udp", "host", host), _int("vand_open_udp", "port", port))
 
     @classmethod
     def serial(cls, device, baud, framing="8N1"):
         """A Direct scale line on a serial device: a path, or "COM3"."""
-        return cls._open("vand_open_serial", os.fsencode(device), _int("vand_open_serial", "baud", baud),
-                         framing.encode("ascii"))
+        return cls._open("vand_open_serial", _path("vand_open_serial", "device", device),
+                         _int("vand_open_serial", "baud", baud), _ascii("vand_open_serial", "framing", framing))
 
     @classmethod
     def gateway(cls, device, baud, framing="8N1"):
         """A gateway box on a serial device, relaying to scales 0-99."""
-        return cls._open("vand_open_gateway", os.fsencode(device), _int("vand_open_gateway", "baud", baud),
-                         framing.encode("ascii"))
+        return cls._open("vand_open_gateway", _path("vand_open_gateway", "device", device),
+                         _int("vand_open_gateway", "baud", baud), _ascii("vand_open_gateway", "framing", framing))
 
     def close(self):
         handle, self._handle = self._handle, None
@@ -143,7 +171,7 @@ class Scale:
     def _record_arguments(self, function, op, mode, scale, first, last, extra):
         numbers = [_int(function, n, v) for n, v in
                    (("scale", scale), ("first", first), ("last", last), ("extra", extra))]
-        return (self._live(), op.encode("ascii"), _mode(mode), *numbers)
+        return (self._live(), _ascii(function, "op", op), _mode(function, mode), *numbers)
 
     def read(self, op, mode, scale, first, last, extra=0):
         """Records first..last of read operation op ("plr", "car", ...) as
@@ -165,7 +193,7 @@ class Scale:
         operation op ("plw", "caw", ...). Returns the WriteReport; when a line
         is refused or fails, the VandError raised carries it as .report."""
         arguments = self._record_arguments("vand_write", op, mode, scale, first, last, extra)
-        data = _text(text)
+        data = _text("vand_write", text)
         summary = _libvand.WriteSummary()
         reports = []
 

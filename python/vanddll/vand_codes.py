@@ -39,7 +39,7 @@ VAND_CODES = (
 )
 
 # vand_line_outcome, by value: the outcome names of a write's line reports.
-LINE_OUTCOMES = ('sent', 'skipped', 'refused', 'failed', 'not_tried')
+LINE_OUTCOMES = ('sent', 'skipped', 'refused', 'unconfirmed', 'not_tried')
 
 _NAMES = {code: name for name, code in VAND_CODES}
 globals().update({name: code for name, code in VAND_CODES})

@@ -279,7 +279,7 @@ int32_t UdpExchange::Exchange(CommandContext& cx, const uint8_t* frame, int leng
 }
 
 bool UdpExchange::SendWithoutAnswer(CommandContext&, const uint8_t* frame, int length) {
-    return socket_->send(frame, length) == length;
+    return SendCarsSocket(*socket_, frame, length);
 }
 
 bool UdpExchange::Purge(CommandContext& cx) {

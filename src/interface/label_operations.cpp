@@ -28,7 +28,7 @@ constexpr size_t kLineArea = kMaxVandAnswerText + 1;
 // 0), so the box cannot tell another label from label 0: reading or writing
 // one there would reach label 0 instead.
 int32_t CScaleLinkApp::RefusedLabel(const char* function, int32_t label) {
-    if (int32_t refused = RefusedSelector(function, label, LabelFits(label))) return refused;
+    if (int32_t refused = RefusedLabelNumber(function, label)) return refused;
     if (label != 0 && GatewayInUse()) {
         char text[64];
         std::snprintf(text, sizeof text, "Label %d cannot be named through a gateway box", label);

@@ -13,8 +13,9 @@
 namespace {
 
 // plr from this selector on reads sub-records 0 to selector - 90, each sent
-// as the selector byte; through a gateway the selector itself travels, as
-// four decimal digits.
+// as the selector byte. The selector itself is one byte on a Direct link, so
+// a larger one is refused although its sub-records would still fit; through
+// a gateway it travels as four decimal digits.
 constexpr int32_t kSubRecordSelector = 90;
 constexpr int32_t kLastGatewaySelector = 9999;
 constexpr int32_t kLastSelector = 0xFF;
@@ -25,7 +26,7 @@ bool PluSelectorFits(int32_t selector, int32_t deviceType) {
     if (selector < 0) return false;
     if (selector < kSubRecordSelector) return true;
     if (deviceType == 0) return selector <= kLastGatewaySelector;
-    return selector - kSubRecordSelector <= kLastSelector;
+    return selector <= kLastSelector;
 }
 
 // Six decimal digits and nothing more: the scale takes them as packed BCD.
@@ -43,7 +44,7 @@ int32_t CScaleLinkApp::Transfer(int32_t file, int32_t letter, int32_t recLen, in
     if (LinkOpen()) {
         int32_t refused = RefusedRecords("Transfer", first, last);
         // A label command sends its extra value as the selector byte.
-        if (refused == 0 && file == kLabelFile) refused = RefusedSelector("Transfer", extra, LabelFits(extra));
+        if (refused == 0 && file == kLabelFile) refused = RefusedLabelNumber("Transfer", extra);
         if (refused != 0) return refused;
     }
     SetCommand(recLen, layout, letter, file);
@@ -159,7 +160,7 @@ int32_t CScaleLinkApp::pass(int32_t mode, int32_t scale, char* buffer) {
 int32_t CScaleLinkApp::label_er(int32_t mode, int32_t scale, int32_t label) {
     // Refused before the erase flag is set, so a refused erase leaves nothing behind.
     if (LinkOpen()) {
-        if (int32_t refused = RefusedSelector("label_er", label, LabelFits(label))) return refused;
+        if (int32_t refused = RefusedLabelNumber("label_er", label)) return refused;
     }
     g_bLabelErase = 1;
     std::memset(labelEraseRecord_, 0, sizeof labelEraseRecord_);

@@ -9,11 +9,12 @@
 
 namespace {
 
-// What the request header carries: a record number in two bytes, the selector
-// (a PLU sub-record, a label number) in one. A number beyond them would be cut
-// short on the wire and reach another record.
+// What the request header carries: a record number in two bytes. A number
+// beyond them would be cut short on the wire and reach another record.
 constexpr int32_t kLastRecord = 0xFFFF;
-constexpr int32_t kLastSelector = 0xFF;
+// A scale holds labels 0 to 9; the selector byte that names one would carry
+// more, and reach no label there is.
+constexpr int32_t kLastLabel = 9;
 
 }  // namespace
 
@@ -41,4 +42,10 @@ int32_t RefusedLineScale(const char* function, int32_t scale) {
     return VANDDLL_E_RANGE;
 }
 
-bool LabelFits(int32_t label) { return label >= 0 && label <= kLastSelector; }
+int32_t RefusedLabelNumber(const char* function, int32_t label) {
+    if (label >= 0 && label <= kLastLabel) return 0;
+    char text[64];
+    std::snprintf(text, sizeof text, "Label %d outside 0 to %d", label, kLastLabel);
+    TraceLine(TraceLevel::Command, TraceKind::Error, function, text);
+    return VANDDLL_E_RANGE;
+}

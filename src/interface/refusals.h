@@ -13,5 +13,5 @@ int32_t RefusedRecords(const char* function, int32_t first, int32_t last);
 int32_t RefusedSelector(const char* function, int32_t selector, bool fits);
 // The built-in text lines carry the scale number in two digits.
 int32_t RefusedLineScale(const char* function, int32_t scale);
-
-bool LabelFits(int32_t label);
+// A label number is 0 to 9: the labels a scale holds.
+int32_t RefusedLabelNumber(const char* function, int32_t label);

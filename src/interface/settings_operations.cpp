@@ -14,15 +14,9 @@ int32_t CScaleLinkApp::iniport(int32_t port) {
 
 int32_t CScaleLinkApp::openport(int32_t port, int32_t baud, int32_t parity, int32_t dataBits,
                                 int32_t stopBits, int32_t option, int32_t deviceType) {
-    // Any other device type would be taken for Direct. Refused like a setting
-    // the port cannot take, and before anything is stored.
-    if (deviceType < 0 || deviceType > 2) {
-        char text[64];
-        std::snprintf(text, sizeof text, "Device type %d is not 0, 1 or 2", deviceType);
-        TraceLine(TraceLevel::Link, TraceKind::Error, "openport", text);
-        return VANDDLL_E_SETTINGS;
-    }
-    // Stored first, so they stay in force when opening fails.
+    // Stored first, so they stay in force when opening fails. Every device
+    // type but 0 (the gateway box) runs the Direct flows: callers pass values
+    // beyond 2, and they behave as 1.
     params_->portIndex = static_cast<uint32_t>(port);
     params_->baudIndex = static_cast<uint32_t>(baud);
     params_->parityIndex = static_cast<uint32_t>(parity);

@@ -15,6 +15,11 @@ public:
     virtual bool waitReadable(unsigned timeoutMs) = 0;
 };
 
+// One datagram of length bytes sent on link, traced as the socket link's
+// sends are: the bytes (1, 6, "SendCarsSocket"), or "SendCarsSocket Fails"
+// with the system error. True when it went out whole.
+bool SendCarsSocket(DatagramLink& link, const uint8_t* bytes, int length);
+
 namespace plat {
 struct UdpSocket;
 }

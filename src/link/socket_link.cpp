@@ -160,13 +160,5 @@ int32_t CCommPort::CloseSockets() {
 }
 
 int32_t CCommPort::SendCarsSocket(const uint8_t* bytes, int length) {
-    if (plat::udpSend(g_Socket, bytes, length) < 0) {
-        TraceError(TraceLevel::Io, TraceKind::Error, "SendCarsSocket", "SendCarsSocket Fails", plat::lastError());
-        return 0;
-    }
-    if (TraceKindEnabled(TraceKind::DataSend)) {
-        RenderTrace(bytes, length, nullptr);
-        TraceLine(TraceLevel::Io, TraceKind::DataSend, "SendCarsSocket", traceText);
-    }
-    return 1;
+    return ::SendCarsSocket(ownDatagram_, bytes, length) ? 1 : 0;
 }

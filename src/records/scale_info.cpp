@@ -52,7 +52,8 @@ int HexPairsToText(const char* pairs, int count, char* out) {
     for (int i = 0; i < count; ++i) {
         const char byte = static_cast<char>(PairValue(pairs + 2 * i) & 0xFF);
         if (byte == '\0') break;
-        out[n++] = byte;
+        // A line end in a scale's name would cut its information line in two.
+        out[n++] = byte == '\r' || byte == '\n' ? ' ' : byte;
     }
     out[n] = '\0';
     return n;

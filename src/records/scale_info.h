@@ -46,8 +46,9 @@ private:
 int HexPairToDecimal(const char* pair, int width, char* out);
 
 // count pairs from pairs, each taken as a hexadecimal number and stored as
-// one byte, appended as text up to the first zero byte. Writes a NUL behind;
-// returns the characters written (at most count).
+// one byte, appended as text up to the first zero byte; a CR or LF byte is
+// written as a blank, so that the text stays on its line. Writes a NUL
+// behind; returns the characters written (at most count).
 int HexPairsToText(const char* pairs, int count, char* out);
 
 // Appends at out "T %02d " with number, then the ten information fields of a

@@ -7,24 +7,23 @@
 extern "C" {
 
 int vand_block(vand_t* h, char mode, int scale) {
-    return vandapi::Call(h, [&](vand_t& self) { return self.app().bloq(vandapi::Mode(mode), scale); });
+    return vandapi::CallWithMode(h, mode, [&](vand_t& self, int m) { return self.app().bloq(m, scale); });
 }
 
 int vand_clear_totals(vand_t* h, char mode, int scale, int value) {
-    return vandapi::Call(h, [&](vand_t& self) { return self.app().clrgt(vandapi::Mode(mode), scale, value); });
+    return vandapi::CallWithMode(h, mode, [&](vand_t& self, int m) { return self.app().clrgt(m, scale, value); });
 }
 
 int vand_send_password(vand_t* h, char mode, int scale, const char* password) {
-    return vandapi::Call(h, [&](vand_t& self) -> int {
+    return vandapi::CallWithMode(h, mode, [&](vand_t& self, int m) -> int {
         if (password == nullptr) return VAND_E_ARGUMENT;
-        return self.app().pass(vandapi::Mode(mode), scale, const_cast<char*>(password));
+        return self.app().pass(m, scale, const_cast<char*>(password));
     });
 }
 
 int vand_clear(vand_t* h, const char* op, char mode, int scale, int flag) {
-    return vandapi::Call(h, [&](vand_t& self) -> int {
+    return vandapi::CallWithMode(h, mode, [&](vand_t& self, int m) -> int {
         if (op == nullptr) return VAND_E_ARGUMENT;
-        const int m = vandapi::Mode(mode);
         if (std::strcmp(op, "clrvnx") == 0) return self.app().clrvnx(m, scale);
         if (std::strcmp(op, "clrmerm") == 0) return self.app().clrmerm(m, scale, flag);
         if (std::strcmp(op, "clrcmd") == 0) return self.app().clrcmd(m, scale, flag);
@@ -33,12 +32,12 @@ int vand_clear(vand_t* h, const char* op, char mode, int scale, int flag) {
 }
 
 int vand_delete_plus(vand_t* h, char mode, int scale, int first, int last, int selector) {
-    return vandapi::Call(
-        h, [&](vand_t& self) { return self.app().delplu(vandapi::Mode(mode), scale, first, last, selector); });
+    return vandapi::CallWithMode(
+        h, mode, [&](vand_t& self, int m) { return self.app().delplu(m, scale, first, last, selector); });
 }
 
 int vand_erase_label(vand_t* h, char mode, int scale, int label) {
-    return vandapi::Call(h, [&](vand_t& self) { return self.app().label_er(vandapi::Mode(mode), scale, label); });
+    return vandapi::CallWithMode(h, mode, [&](vand_t& self, int m) { return self.app().label_er(m, scale, label); });
 }
 
 int vand_gateway_probe(vand_t* h) {

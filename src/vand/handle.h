@@ -53,7 +53,26 @@ int Call(vand_t* h, F&& f) {
     }
 }
 
-// Mode as the operations take it: 'S' or 'T', lower case as upper case.
-inline int Mode(char mode) { return mode == 't' || mode == 'T' ? 'T' : 'S'; }
+// Mode as the operations take it: 'S' or 'T', lower case as upper case; 0
+// for any other value, which a handle refuses rather than take it for 'S'.
+inline int Mode(char mode) {
+    switch (mode) {
+        case 'S':
+        case 's': return 'S';
+        case 'T':
+        case 't': return 'T';
+        default: return 0;
+    }
+}
+
+// As Call, for a function that addresses a scale: f gets the mode as the
+// operations take it, and a mode that is neither S nor T is refused before
+// anything is sent.
+template <typename F>
+int CallWithMode(vand_t* h, char mode, F&& f) {
+    const int m = Mode(mode);
+    if (m == 0) return VAND_E_ARGUMENT;
+    return Call(h, [&](vand_t& self) { return f(self, m); });
+}
 
 }  // namespace vandapi

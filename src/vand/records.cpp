@@ -17,9 +17,9 @@ constexpr size_t kRoomPerLine = kMaxLineChars + 8;
 
 // Runs a read into an area of the library's own, sized for the most lines
 // the read can bring; text ends at the first NUL.
-int ReadText(vand_t& h, const RecordOp& op, char mode, int scale, int first, int last, int extra,
+int ReadText(vand_t& h, const RecordOp& op, int mode, int scale, int first, int last, int extra,
              std::vector<char>& area) {
-    RecordCall call{vandapi::Mode(mode), scale, first, last, extra, nullptr};
+    RecordCall call{mode, scale, first, last, extra, nullptr};
     const size_t lines = op.lines(call);
     area.assign(lines * kRoomPerLine + 1, '\0');
     call.buffer = area.data();
@@ -74,7 +74,7 @@ public:
                 case VAND_LINE_SENT: ++s.sent; break;
                 case VAND_LINE_SKIPPED: ++s.skipped; break;
                 case VAND_LINE_REFUSED: ++s.refused; break;
-                case VAND_LINE_FAILED: ++s.failed; break;
+                case VAND_LINE_UNCONFIRMED: ++s.failed; break;
                 case VAND_LINE_NOT_TRIED: ++s.not_tried; break;
             }
             if (fn != nullptr) {
@@ -97,9 +97,9 @@ private:
             case LineOutcome::Sent: return VAND_LINE_SENT;
             case LineOutcome::Skipped: return VAND_LINE_SKIPPED;
             case LineOutcome::Refused: return VAND_LINE_REFUSED;
-            case LineOutcome::Failed: return VAND_LINE_FAILED;
+            case LineOutcome::Failed: return VAND_LINE_UNCONFIRMED;
         }
-        return VAND_LINE_FAILED;
+        return VAND_LINE_UNCONFIRMED;
     }
     const char* text_;
     std::vector<Line> lines_;
@@ -113,12 +113,12 @@ extern "C" {
 
 int vand_read(vand_t* h, const char* op, char mode, int scale, int first, int last, int extra, char* buf,
               size_t size, size_t* needed) {
-    return vandapi::Call(h, [&](vand_t& self) -> int {
+    return vandapi::CallWithMode(h, mode, [&](vand_t& self, int m) -> int {
         const RecordOp* read = Find(op, false);
         if (read == nullptr) return VAND_E_OPERATION;
         if (buf == nullptr && size != 0) return VAND_E_ARGUMENT;
         std::vector<char> area;
-        const int result = ReadText(self, *read, mode, scale, first, last, extra, area);
+        const int result = ReadText(self, *read, m, scale, first, last, extra, area);
         const size_t length = std::strlen(area.data());
         if (needed != nullptr) *needed = length + 1;
         // A failed read says why it failed, not that its part did not fit.
@@ -130,12 +130,12 @@ int vand_read(vand_t* h, const char* op, char mode, int scale, int first, int la
 
 int vand_read_records(vand_t* h, const char* op, char mode, int scale, int first, int last, int extra,
                       vand_record_fn fn, void* user) {
-    return vandapi::Call(h, [&](vand_t& self) -> int {
+    return vandapi::CallWithMode(h, mode, [&](vand_t& self, int m) -> int {
         if (fn == nullptr) return VAND_E_ARGUMENT;
         const RecordOp* read = Find(op, false);
         if (read == nullptr) return VAND_E_OPERATION;
         std::vector<char> area;
-        const int result = ReadText(self, *read, mode, scale, first, last, extra, area);
+        const int result = ReadText(self, *read, m, scale, first, last, extra, area);
         const char* t = area.data();
         for (size_t index = 0; *t != '\0'; ++index) {
             const char* end = std::strstr(t, "\r\n");
@@ -149,14 +149,14 @@ int vand_read_records(vand_t* h, const char* op, char mode, int scale, int first
 
 int vand_write(vand_t* h, const char* op, char mode, int scale, int first, int last, int extra,
                const char* text, vand_write_summary* summary, vand_line_fn fn, void* user) {
-    return vandapi::Call(h, [&](vand_t& self) -> int {
+    return vandapi::CallWithMode(h, mode, [&](vand_t& self, int m) -> int {
         if (text == nullptr) return VAND_E_ARGUMENT;
         const RecordOp* write = Find(op, true);
         if (write == nullptr) return VAND_E_OPERATION;
         WriteReport report(text);
         CScaleLinkApp& app = self.app();
         app.lineObserver = &report;
-        const RecordCall call{vandapi::Mode(mode), scale, first, last, extra, const_cast<char*>(text)};
+        const RecordCall call{m, scale, first, last, extra, const_cast<char*>(text)};
         int32_t result;
         try {
             result = write->run(app, call);

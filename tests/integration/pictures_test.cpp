@@ -100,8 +100,8 @@ TEST_P(Pictures, LongestLabelRoundTrip) {
     Open();
     const Bytes label = LabelFile(1024, 10, 0x7C);
     ASSERT_TRUE(WriteFile("in.lbl", label));
-    ASSERT_EQ(labelw('T', 5, 255, "in.lbl"), 0);
-    ASSERT_EQ(labelr('T', 5, 255, "out.lbl"), 0);
+    ASSERT_EQ(labelw('T', 5, 9, "in.lbl"), 0);
+    ASSERT_EQ(labelr('T', 5, 9, "out.lbl"), 0);
     EXPECT_EQ(ReadFile("out.lbl"), label);
     EXPECT_EQ(server.frameLog().size(), 64u);
 }
@@ -196,6 +196,8 @@ TEST_F(Session, WhatTheWriteOperationsRefuseBeforeTheFile) {
     EXPECT_EQ(labelw('S', 5, 3, nullptr), VANDDLL_E_LABEL_PATH);
     EXPECT_EQ(labelr('S', 5, 3, nullptr), VANDDLL_E_LABEL_PATH);
     EXPECT_EQ(labelw('S', 5, 256, "in.lbl"), VANDDLL_E_RANGE);
+    EXPECT_EQ(labelw('S', 5, 10, "in.lbl"), VANDDLL_E_RANGE);
+    EXPECT_EQ(labelr('S', 5, 255, "out.lbl"), VANDDLL_E_RANGE);
     EXPECT_EQ(labelr('S', 5, -1, "out.lbl"), VANDDLL_E_RANGE);
     EXPECT_EQ(logor('S', 5, "no-such-folder/logo.bmp"), VANDDLL_E_BITMAP);
     EXPECT_EQ(labelr('S', 5, 3, "no-such-folder/label.lbl"), VANDDLL_E_LABEL_CREATE);

@@ -57,6 +57,19 @@ TEST_F(Session, PluRoundTripAndSpecialCommandOverUdp) {
     EXPECT_EQ(engine.status(5).lastConfirmValue, 3);
 }
 
+// The frame that confirms a clear goes out as one send of the socket link,
+// traced as every socket send is: the bytes the scale received.
+TEST_F(Session, TheConfirmingFrameOfAClearIsTracedAsItsSend) {
+    OpenUdp();
+    setdebug(1, 1, 1, 1);
+    const size_t before = server.frameLog().size();
+    ASSERT_EQ(clrgt('S', 5, 3), 0);
+    EXPECT_EQ(FramesOnceThereAre(before + 2).back(), "7c 7c 85 00 6a 03 0e 7d");
+    const std::string log = LogAfterStop();
+    EXPECT_NE(log.find("|DS|1|SendCarsSo|     [STXL] [STXL] 85 00 6a 03 0e [ETXL] \r\n"), std::string::npos)
+        << log;
+}
+
 struct UdpFaultCase {
     const char* name;
     FaultKind kind;

@@ -149,6 +149,78 @@ TEST_F(UdpScale, OperationsAreFoundByNameAndKind) {
     EXPECT_EQ(vand_set_timeouts(handle.h, 50, 1), VAND_E_ARGUMENT);
 }
 
+// What a handle's call names that the scale cannot take is refused before
+// anything is sent: a mode other than S or T (never taken for S), a PLU
+// selector beyond one byte, a label number beyond the scale's ten.
+TEST_F(UdpScale, CallsNamingWhatTheScaleCannotTakeSendNothing) {
+    static char buf[64 * 1024];
+    static const testfiles::Bytes logo = testfiles::PictureBitmap(48, 9);
+    static const testfiles::Bytes label = testfiles::LabelFile(100);
+    using Call = int (*)(vand_t*, char mode, int number);
+    struct Case {
+        const char* what;
+        Call call;
+    };
+    const std::string line = PluLine(5, 1, 11);
+    static const char* text;
+    text = line.c_str();
+    const Case withMode[] = {
+        {"vand_read", [](vand_t* h, char m, int) { return vand_read(h, "plr", m, 5, 1, 1, 0, buf, sizeof buf, nullptr); }},
+        {"vand_read_records",
+         [](vand_t* h, char m, int) {
+             return vand_read_records(h, "plr", m, 5, 1, 1, 0, [](void*, size_t, const char*, size_t) { return 0; },
+                                      nullptr);
+         }},
+        {"vand_write", [](vand_t* h, char m, int) { return vand_write(h, "plw", m, 5, 1, 1, 0, text, nullptr, nullptr, nullptr); }},
+        {"vand_block", [](vand_t* h, char m, int) { return vand_block(h, m, 5); }},
+        {"vand_clear_totals", [](vand_t* h, char m, int) { return vand_clear_totals(h, m, 5, 3); }},
+        {"vand_send_password", [](vand_t* h, char m, int) { return vand_send_password(h, m, 5, "123456"); }},
+        {"vand_clear", [](vand_t* h, char m, int) { return vand_clear(h, "clrvnx", m, 5, 0); }},
+        {"vand_delete_plus", [](vand_t* h, char m, int) { return vand_delete_plus(h, m, 5, 1, 1, 0); }},
+        {"vand_erase_label", [](vand_t* h, char m, int n) { return vand_erase_label(h, m, 5, n); }},
+        {"vand_read_picture",
+         [](vand_t* h, char m, int) { return vand_read_picture(h, VAND_LOGO, m, 5, buf, sizeof buf, nullptr); }},
+        {"vand_write_picture",
+         [](vand_t* h, char m, int) { return vand_write_picture(h, VAND_LOGO, m, 5, logo.data(), logo.size()); }},
+        {"vand_read_picture_file",
+         [](vand_t* h, char m, int) { return vand_read_picture_file(h, VAND_LOGO, m, 5, "refused.bmp"); }},
+        {"vand_write_picture_file",
+         [](vand_t* h, char m, int) { return vand_write_picture_file(h, VAND_LOGO, m, 5, "refused.bmp"); }},
+        {"vand_read_label",
+         [](vand_t* h, char m, int n) { return vand_read_label(h, m, 5, n, buf, sizeof buf, nullptr); }},
+        {"vand_write_label",
+         [](vand_t* h, char m, int n) { return vand_write_label(h, m, 5, n, label.data(), label.size()); }},
+        {"vand_read_label_file", [](vand_t* h, char m, int n) { return vand_read_label_file(h, m, 5, n, "refused.lbl"); }},
+        {"vand_write_label_file",
+         [](vand_t* h, char m, int n) { return vand_write_label_file(h, m, 5, n, "refused.lbl"); }},
+    };
+    for (const Case& c : withMode) {
+        for (char mode : {'X', 'x', 'U', '\0', '5', ' '}) {
+            EXPECT_EQ(c.call(handle.h, mode, 0), VAND_E_ARGUMENT) << c.what << " mode " << int(mode);
+        }
+    }
+    const Case withNumber[] = {
+        {"plr selector", [](vand_t* h, char m, int n) { return vand_read(h, "plr", m, 5, 1, 1, n, buf, sizeof buf, nullptr); }},
+        {"vand_erase_label", withMode[8].call},
+        {"vand_read_label", withMode[13].call},
+        {"vand_write_label", withMode[14].call},
+        {"vand_read_label_file", withMode[15].call},
+        {"vand_write_label_file", withMode[16].call},
+    };
+    for (const Case& c : withNumber) {
+        for (int n : {-1, 256, 345, 1000}) EXPECT_EQ(c.call(handle.h, 'S', n), VAND_E_RANGE) << c.what << " " << n;
+    }
+    for (size_t i = 1; i < sizeof withNumber / sizeof withNumber[0]; ++i) {
+        for (int n : {10, 255}) EXPECT_EQ(withNumber[i].call(handle.h, 'S', n), VAND_E_RANGE) << withNumber[i].what << " " << n;
+    }
+    EXPECT_TRUE(server.frameLog().empty());
+
+    // The letters it takes, in either case, and the edges that still go out.
+    for (char mode : {'S', 's', 'T', 't'}) EXPECT_EQ(vand_block(handle.h, mode, 5), VAND_OK) << mode;
+    EXPECT_EQ(withNumber[0].call(handle.h, 'S', 255), VAND_OK);
+    EXPECT_EQ(vand_erase_label(handle.h, 'S', 5, 9), VAND_OK);
+}
+
 TEST_F(UdpScale, EachLineOfAWriteIsReported) {
     const std::string tooLong = "S 05 000004 " + std::string(130, 'x') + "\r\n";
     const std::string text = PluLine(5, 1, 11) + PluLine(6, 2, 12) + PluLine(5, 3, 13) + tooLong + PluLine(5, 5, 15);
@@ -185,7 +257,7 @@ TEST_F(UdpScale, ALineTheScaleRefusesEndsTheWrite) {
               VAND_E_REFUSED);
     ASSERT_EQ(reports.size(), 4u);
     EXPECT_EQ(reports[0].outcome, VAND_LINE_SENT);
-    EXPECT_EQ(reports[1].outcome, VAND_LINE_FAILED);
+    EXPECT_EQ(reports[1].outcome, VAND_LINE_UNCONFIRMED);
     EXPECT_EQ(reports[1].code, VAND_E_REFUSED);
     EXPECT_EQ(reports[2].outcome, VAND_LINE_NOT_TRIED);
     EXPECT_FALSE(Stored(engine, 5, 2));
@@ -327,12 +399,15 @@ TEST(VandApi, HandlesShareTheLogWhileItIsSwitched) {
 TEST(VandApi, SurveyAsAStructure) {
     vandsim::Engine engine{{1, 2}};
     PutConfiguration(engine, {1, 3, 83, "FIRST"});
-    PutConfiguration(engine, {2, 3, 5, "SECOND"});
+    // A line end in a name stays within its scale's information line.
+    PutConfiguration(engine, {2, 3, 5, "SEC\r\nOND"});
     vandsim::SimServer server{engine};
     vand_error err{};
     Handle handle{vand_open_udp("127.0.0.1", server.startUdp("127.0.0.1", 0), &err)};
     ASSERT_NE(handle.h, nullptr) << err.message;
-    ASSERT_EQ(vand_set_timeouts(handle.h, 100, 0), VAND_OK);
+    // A Direct link counts whole seconds: below one, a reply that crosses a
+    // second's turn is missed on a busy machine.
+    ASSERT_EQ(vand_set_timeouts(handle.h, 1000, 0), VAND_OK);
     vand_survey s{};
     ASSERT_EQ(vand_survey_line(handle.h, 3, &s), VAND_OK);
     EXPECT_STREQ(s.kinds, "0MS0");
@@ -342,7 +417,7 @@ TEST(VandApi, SurveyAsAStructure) {
     ASSERT_EQ(s.scale_count, 2u);
     EXPECT_EQ(s.scales[0].number, 1);
     EXPECT_EQ(s.scales[0].kind, 'M');
-    EXPECT_EQ(std::string(s.scales[1].info) + "\r\n", Info(2, "SECOND", 5));
+    EXPECT_EQ(std::string(s.scales[1].info) + "\r\n", Info(2, "SEC  OND", 5));
 
     char kinds[8];
     size_t needed = 0;

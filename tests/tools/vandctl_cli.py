@@ -91,10 +91,13 @@ r = run(["--list-ports"])
 if r.returncode != 0:
     failures.append("--list-ports: %d %r" % (r.returncode, r.stderr))
 
-# A port that cannot be opened: its device and the system's reason.
-r = run(["--device", os.path.join(scratch, "no-such-tty"), "bloq", "S", "5"])
-if r.returncode != 1 or (os.path.join(scratch, "no-such-tty") + ": No such file or directory").encode() not in r.stderr:
-    failures.append("--device missing: %d %r" % (r.returncode, r.stderr))
+# A port that cannot be opened: its device and the system's reason. Every
+# device type but 0 opens a Direct line, so each comes that far.
+for device_type in ([], ["--device-type", "2"], ["--device-type", "7"], ["--device-type", "-1"]):
+    r = run(["--device", os.path.join(scratch, "no-such-tty")] + device_type + ["bloq", "S", "5"])
+    if r.returncode != 1 or b"vand_open_serial" not in r.stderr + r.stdout or \
+            (os.path.join(scratch, "no-such-tty") + ": No such file or directory").encode() not in r.stderr:
+        failures.append("--device missing %r: %d %r" % (device_type, r.returncode, r.stderr))
 
 
 def start_sim(log, *more):

@@ -165,11 +165,16 @@ TEST(VandctlPush, EveryScaleGetsWhatTheReportSays) {
         EXPECT_EQ(Numbers(o, "sent_lines"), sent);
         EXPECT_EQ(Number(o, "sent"), long(sent.size()));
         EXPECT_EQ(Number(o, "failed"), stop != 0 ? 1 : 0);
+        // Sent without a reply, or refused by the scale: unconfirmed, never
+        // counted as refused by the library.
+        EXPECT_EQ(Number(o, "unconfirmed"), stop != 0 ? 1 : 0);
+        EXPECT_EQ(Number(o, "refused"), 0);
         EXPECT_EQ(Number(o, "not_tried"), stop != 0 ? long(kLines) - stop : 0);
         if (stop != 0) {
             const std::string stopped = After(o, "stopped");
             EXPECT_EQ(Number(stopped, "line"), stop);
             EXPECT_EQ(Number(stopped, "code"), code);
+            EXPECT_NE(stopped.find("\"outcome\":\"unconfirmed\""), std::string::npos);
         } else {
             EXPECT_EQ(After(o, "stopped"), "null}");
         }

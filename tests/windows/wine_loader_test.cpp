@@ -345,7 +345,7 @@ const ProbeCase kProbeCases[] = {
     {"bobw", {'S', 1, 1, 2, P(g_emptyText), 9}, 1},
     {"bloq", {'S', 1}, 1},
     {"clrgt", {'S', 1, 2}, 1},
-    {"openport", {98, 12, 0, 4, 0, 0, 1}, 1},
+    {"openport", {98, 12, 0, 4, 0, 0, 7}, 1},  // device type 7 is a Direct line: only COM99 is missing
     {"ltest", {P(g_readBuffer)}, kAny},
     {"delplu", {'S', 1, 1, 3, 0}, 1},
     {"setdebug", {0, 0, 0, 0}, 0},

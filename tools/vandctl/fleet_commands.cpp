@@ -23,8 +23,9 @@ namespace {
 
 const char kPushFooter[] =
     "Every scale is sent the file's lines for --mode and --scale (by default the first line's) within\n"
-    "--first..--last; the others are skipped. A scale's write ends at its first line refused or failed: the\n"
-    "lines after it are not tried. Scales are HOST or HOST:PORT (port 4001 unless given).\n"
+    "--first..--last; the others are skipped. A scale's write ends at its first line refused, or sent and\n"
+    "unconfirmed (the scale may hold it: read it back): the lines after it are not tried. Scales are HOST\n"
+    "or HOST:PORT (port 4001 unless given).\n"
     "Exit status: 0 every scale succeeded, 1 one did not, 2 a usage error.";
 const char kPullFooter[] =
     "Each scale's records go to DIR/<host>_<port>.txt, written whole once read; a scale whose read fails\n"

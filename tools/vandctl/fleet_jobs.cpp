@@ -45,7 +45,7 @@ vand_t* Open(const ScaleAddress& a, const Transfer& t, int* code, std::string* m
 void OnLine(void* user, const vand_line_report* report, const char*, size_t) {
     PushResult* r = static_cast<PushResult*>(user);
     if (report->outcome == VAND_LINE_SENT) r->sentLines.push_back(report->line + 1);
-    if ((report->outcome == VAND_LINE_REFUSED || report->outcome == VAND_LINE_FAILED) && !r->stopped) {
+    if ((report->outcome == VAND_LINE_REFUSED || report->outcome == VAND_LINE_UNCONFIRMED) && !r->stopped) {
         r->stopped = true;
         r->stopLine = report->line + 1;
         r->stopOutcome = report->outcome;

@@ -12,7 +12,7 @@ const char* OutcomeName(vand_line_outcome o) {
         case VAND_LINE_SENT: return "sent";
         case VAND_LINE_SKIPPED: return "skipped";
         case VAND_LINE_REFUSED: return "refused";
-        case VAND_LINE_FAILED: return "failed";
+        case VAND_LINE_UNCONFIRMED: return "unconfirmed";
         case VAND_LINE_NOT_TRIED: return "not tried";
     }
     return "?";
@@ -38,16 +38,18 @@ std::string Result(int code, bool ok, const std::string& meaning) {
 // Elapsed before the result: the meaning is the one column of any width.
 std::string PushHeading() {
     char row[160];
-    std::snprintf(row, sizeof row, "%-22s %6s %7s %6s %9s %9s  %s", "SCALE", "SENT", "SKIPPED", "FAILED", "NOT-TRIED",
-                  "ELAPSED", "RESULT");
+    std::snprintf(row, sizeof row, "%-22s %6s %7s %7s %11s %9s %9s  %s", "SCALE", "SENT", "SKIPPED", "REFUSED",
+                  "UNCONFIRMED", "NOT-TRIED", "ELAPSED", "RESULT");
     return row;
 }
 
 std::string PushRow(const PushResult& r) {
     char row[160];
     const vand_write_summary& s = r.summary;
-    std::snprintf(row, sizeof row, "%-22s %6zu %7zu %6zu %9zu %9s  %d ", r.address.text().c_str(), s.sent, s.skipped,
-                  s.refused + s.failed, s.not_tried, Seconds(r.elapsedMs).c_str(), r.code);
+    // An unconfirmed line may be on the scale all the same: it is not counted
+    // with the refused ones, which are not.
+    std::snprintf(row, sizeof row, "%-22s %6zu %7zu %7zu %11zu %9zu %9s  %d ", r.address.text().c_str(), s.sent,
+                  s.skipped, s.refused, s.failed, s.not_tried, Seconds(r.elapsedMs).c_str(), r.code);
     std::string line = row + r.meaning;
     if (r.stopped)
         line += " (line " + std::to_string(r.stopLine) + " " + OutcomeName(r.stopOutcome) + ")";
@@ -59,7 +61,8 @@ std::string PushJson(const PushResult& r) {
     std::string out = "{" + Address(r.address) + Result(r.code, r.code == VAND_OK, r.meaning) +
                       ",\"lines\":" + std::to_string(s.lines) + ",\"sent\":" + std::to_string(s.sent) +
                       ",\"skipped\":" + std::to_string(s.skipped) + ",\"failed\":" +
-                      std::to_string(s.refused + s.failed) + ",\"not_tried\":" + std::to_string(s.not_tried) +
+                      std::to_string(s.refused + s.failed) + ",\"refused\":" + std::to_string(s.refused) +
+                      ",\"unconfirmed\":" + std::to_string(s.failed) + ",\"not_tried\":" + std::to_string(s.not_tried) +
                       ",\"elapsed_ms\":" + std::to_string(static_cast<long long>(r.elapsedMs)) + ",\"sent_lines\":[";
     for (size_t i = 0; i < r.sentLines.size(); ++i) out += (i ? "," : "") + std::to_string(r.sentLines[i]);
     out += "],\"stopped\":";

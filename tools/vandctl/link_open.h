@@ -14,7 +14,7 @@ struct LinkOptions {
     std::string udp;          // HOST[:PORT]
     int baud = 115200;
     std::string framing = "8N1";
-    int deviceType = 1;       // 0 gateway box, 1 Direct, 2 Direct Scale-Converter (opened as Direct)
+    int deviceType = 1;       // 0 gateway box; any other number a Direct line
 
     bool serial() const { return com > 0 || !device.empty(); }
 };

@@ -228,8 +228,8 @@ int Main(int argc, char** argv) {
     serial.push_back(app.add_option("--framing", link.framing, "data bits, parity, stop bits (default 8N1)")
                          ->check(CheckFraming));
     serial.push_back(app.add_option("--device-type", link.deviceType,
-                                    "0 gateway box, 1 Direct, 2 Direct Scale-Converter (opened as Direct)")
-                         ->check(CLI::Range(0, 2)));
+                                    "0 gateway box; 1 Direct (the default), 2 Direct Scale-Converter and any "
+                                    "other number open a Direct line"));
     app.add_option("--timeout", o.timeout, "the reply time-out in milliseconds, 100 to 600000 (Direct: whole seconds)")
         ->check(CLI::Range(100, 600000));
     app.add_option("--retries", o.retries, "repeats (serial) or time-outs (UDP) before giving up, 0 to 100")

@@ -2,6 +2,7 @@
 // Caller mistakes that the wire cannot carry are refused before anything is
 // sent; the values at the edge of what it carries still go out intact.
 #include <climits>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -34,11 +35,18 @@ const RefusalCase kRefusals[] = {
     {"bobr beyond", [] { return bobr('S', 5, 0, 65536, g_read, 1); }, VANDDLL_E_RANGE},
     {"plr records beyond", [] { return plr('S', 5, 65535, 65536, g_read, 0); }, VANDDLL_E_RANGE},
     {"plr sub-records beyond", [] { return plr('S', 5, 65536, 65536, g_read, 95); }, VANDDLL_E_RANGE},
-    // The selector travels in one byte, also as each sub-record of plr.
+    // The selector travels in one byte, and so does each sub-record of plr.
+    {"plr selector 256", [] { return plr('S', 5, 1, 1, g_read, 256); }, VANDDLL_E_RANGE},
+    {"plr selector 345", [] { return plr('S', 5, 1, 1, g_read, 345); }, VANDDLL_E_RANGE},
     {"plr selector 346", [] { return plr('S', 5, 1, 1, g_read, 346); }, VANDDLL_E_RANGE},
     {"plr selector -1", [] { return plr('S', 5, 1, 1, g_read, -1); }, VANDDLL_E_RANGE},
     {"plr selector INT_MIN", [] { return plr('S', 5, 1, 1, g_read, INT_MIN); }, VANDDLL_E_RANGE},
+    // A scale holds labels 0 to 9.
+    {"label_er 10", [] { return label_er('S', 5, 10); }, VANDDLL_E_RANGE},
+    {"label_er 255", [] { return label_er('S', 5, 255); }, VANDDLL_E_RANGE},
     {"label_er 256", [] { return label_er('S', 5, 256); }, VANDDLL_E_RANGE},
+    {"labelr 10", [] { return labelr('S', 5, 10, "refused-label.lbl"); }, VANDDLL_E_RANGE},
+    {"labelw 255", [] { return labelw('S', 5, 255, "refused-label.lbl"); }, VANDDLL_E_RANGE},
     {"label_er -1", [] { return label_er('S', 5, -1); }, VANDDLL_E_RANGE},
     // The password is six digits in packed BCD.
     {"pass two digits", [] { return pass('S', 5, "12"); }, VANDDLL_E_PASSWORD},
@@ -96,14 +104,14 @@ TEST_F(InterfaceTest, PluSelectorsAtTheEdgeOfTheByte) {
     ASSERT_EQ(scale.requests.size(), 1u);
     EXPECT_EQ(scale.requests[0].bytes[6], 89);
 
-    // 345 reads sub-records 0 to 255: the last one still distinct from 0.
+    // 255, the largest selector, reads sub-records 0 to 165.
     // Untraced: the queue, which nothing drains here, would fill up.
     scale.requests.clear();
     SetAllTraceFlags(0);
-    ASSERT_EQ(plr('S', 5, 3, 3, g_read, 345), 0);
+    ASSERT_EQ(plr('S', 5, 3, 3, g_read, 255), 0);
     SetAllTraceFlags(1);
-    ASSERT_EQ(scale.requests.size(), 256u);
-    EXPECT_EQ(scale.requests.back().bytes[6], 255);
+    ASSERT_EQ(scale.requests.size(), 166u);
+    EXPECT_EQ(scale.requests.back().bytes[6], 165);
 
     // Through a gateway the selector itself travels, in four digits.
     // (The fake scale speaks Direct only: the gateway read times out.)
@@ -140,9 +148,9 @@ TEST_F(InterfaceTest, ScaleNumbersBeyondTheAddressAreRefused) {
 
 TEST_F(InterfaceTest, LabelAndPasswordAtTheirEdges) {
     OpenFakePort();
-    ASSERT_EQ(label_er('S', 5, 255), 0);
+    ASSERT_EQ(label_er('S', 5, 9), 0);
     ASSERT_EQ(scale.requests.size(), 1u);
-    EXPECT_EQ(scale.requests[0].bytes[6], 255);
+    EXPECT_EQ(scale.requests[0].bytes[6], 9);
 
     scale.requests.clear();
     ASSERT_EQ(pass('S', 5, "012345"), 0);
@@ -162,16 +170,26 @@ TEST_F(InterfaceTest, RemotePortOutsideSixteenBitsIsRefusedBeforeASocketExists) 
     EXPECT_EQ(closesockets(), 0);
 }
 
-TEST_F(InterfaceTest, OpenportRefusesAnUnknownDeviceTypeAndKeepsTheSettings) {
+// Every device type but the gateway's 0 runs the Direct flows; openport
+// stores it with the other values before it opens, as it stores them all.
+TEST_F(InterfaceTest, OpenportTakesAnyDeviceTypeAndKeepsTheSettings) {
+    setenv("VANDDLL_COM9", "/nonexistent/vanddll-port", 1);
     const CLinkSettings& s = LinkSettings;
-    const std::vector<long long> before = {s.portIndex, s.baudIndex, s.parityIndex, s.dataBitsIndex,
-                                           s.stopBitsIndex, s.portOption, s.deviceType, app().portOpen};
-    for (int deviceType : {-1, 3, INT_MAX, INT_MIN}) {
-        EXPECT_EQ(openport(8, 6, 1, 3, 2, 77, deviceType), VANDDLL_E_SETTINGS) << deviceType;
-        const std::vector<long long> after = {s.portIndex, s.baudIndex, s.parityIndex, s.dataBitsIndex,
-                                              s.stopBitsIndex, s.portOption, s.deviceType, app().portOpen};
-        EXPECT_EQ(after, before) << deviceType;
+    for (int deviceType : {3, 7, -1, INT_MAX, INT_MIN}) {
+        EXPECT_EQ(openport(8, 6, 1, 3, 2, 77, deviceType), VANDDLL_E_NO_LINK) << deviceType;
+        const std::vector<long long> stored = {s.portIndex,     s.baudIndex,  s.parityIndex, s.dataBitsIndex,
+                                               s.stopBitsIndex, s.portOption, s.deviceType,  app().portOpen};
+        EXPECT_EQ(stored, (std::vector<long long>{8, 6, 1, 3, 2, 77, deviceType, 0})) << deviceType;
+
+        OpenFakePort();
+        ClearTrace();
+        scale.requests.clear();
+        EXPECT_EQ(car('S', 5, 1, 1, g_read), 0) << deviceType;
+        EXPECT_EQ(TextsOf("ExeCmdDirect").size(), 1u) << deviceType;
+        EXPECT_EQ(scale.requests.size(), 1u) << deviceType;
+        app().portOpen = 0;
     }
+    unsetenv("VANDDLL_COM9");
 }
 
 }  // namespace

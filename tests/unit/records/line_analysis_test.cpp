@@ -324,6 +324,20 @@ TEST(ScaleInfo, HexPairsToTextStopsAtTheFirstZeroByte) {
     EXPECT_EQ(std::string(out), "ABC");
 }
 
+// A name's own line ends would split the information line that carries it.
+TEST(ScaleInfo, HexPairsToTextKeepsANameOnItsLine) {
+    struct Row {
+        const char* pairs;
+        const char* text;
+    } const rows[] = {{"0D0A", "  "}, {"410D0A42", "A  B"}, {"0A0A0A00", "   "}, {"0D", " "}, {"09417F", "\tA\x7f"}};
+    for (const Row& r : rows) {
+        char out[32];
+        const int count = static_cast<int>(std::strlen(r.pairs) / 2);
+        EXPECT_EQ(HexPairsToText(r.pairs, count, out), static_cast<int>(std::strlen(r.text))) << r.pairs;
+        EXPECT_EQ(std::string(out), r.text) << r.pairs;
+    }
+}
+
 TEST(ScaleInfo, ReadsShowZerosWhereTheLineEnds) {
     struct ShortLine : SurveyLink {
         const char* text;
