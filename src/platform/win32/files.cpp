@@ -12,6 +12,13 @@
 
 namespace plat {
 
+namespace {
+
+// A path made full (a folder before it) for the calls that want one.
+constexpr DWORD kFullPathRoom = 4096 + 64;
+
+}  // namespace
+
 struct File {
     HANDLE handle;
 };
@@ -41,15 +48,32 @@ bool fileReplace(const char* from, const char* to) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
     }
-    if (GetFileAttributesA(to) != INVALID_FILE_ATTRIBUTES) {
-        // ReplaceFile gives the new file the old one's attributes and access
-        // rules, as a file written in place would keep them.
-        if (ReplaceFileA(to, from, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) return true;
+    const DWORD old = GetFileAttributesA(to);
+    if (old == INVALID_FILE_ATTRIBUTES) return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
+    // ReplaceFile gives the new file the old one's access rules, as a file
+    // written in place keeps them. Some implementations take full paths only.
+    char fullTo[kFullPathRoom];
+    char fullFrom[kFullPathRoom];
+    const DWORD t = GetFullPathNameA(to, sizeof fullTo, fullTo, nullptr);
+    const DWORD f = GetFullPathNameA(from, sizeof fullFrom, fullFrom, nullptr);
+    const bool full = t > 0 && t < sizeof fullTo && f > 0 && f < sizeof fullFrom;
+    if (!ReplaceFileA(full ? fullTo : to, full ? fullFrom : from, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                      nullptr)) {
         // It may fail after the old file went away; the new one then still
         // has to take the name.
         if (GetFileAttributesA(to) != INVALID_FILE_ATTRIBUTES) return false;
+        if (!MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING)) return false;
     }
-    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
+    // The attributes too, where the replacement did not carry them over;
+    // the archive bit is the new content's own (it has changed).
+    constexpr DWORD kCarried =
+        FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    const DWORD now = GetFileAttributesA(to);
+    if (now != INVALID_FILE_ATTRIBUTES && (now & kCarried) != (old & kCarried)) {
+        const DWORD keep = (now & FILE_ATTRIBUTE_ARCHIVE) | (old & kCarried);
+        SetFileAttributesA(to, keep != 0 ? keep : FILE_ATTRIBUTE_NORMAL);
+    }
+    return true;
 }
 
 namespace {
@@ -79,8 +103,8 @@ bool fileTarget(const char* path, FileTarget* kind, char* resolved, size_t cap) 
     const DWORD attributes = GetFileAttributesA(path);
     // Opened for nothing but a look: a device name (NUL, CON, COM1) opens
     // the device, whatever folder the path gives, and says so by its type.
-    HANDLE h = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE h = CreateFileA(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         if (attributes == INVALID_FILE_ATTRIBUTES) {
             *kind = FileTarget::Missing;
