@@ -187,7 +187,9 @@ VAND_EXPORT int vand_last_os_error(const vand_t *h);
  * with CR LF, then a NUL. When the text and its NUL do not fit, nothing is
  * written to buf and VAND_E_BUFFER is returned; *needed (when not null) is
  * set to the size needed, after either outcome. The records are read again by
- * the next call. */
+ * the next call. The library holds the text as the records arrive: a wide
+ * range from a scale that answers few records costs the memory of those
+ * records only; VAND_E_INTERNAL when memory runs out. */
 VAND_EXPORT int vand_read(vand_t *h, const char *op, char mode, int scale, int first, int last, int extra,
                           char *buf, size_t size, size_t *needed);
 
@@ -279,11 +281,15 @@ VAND_EXPORT int vand_read_picture(vand_t *h, vand_picture which, char mode, int 
                                   size_t *needed);
 /** Writes a monochrome bitmap file's bytes as the picture: 192 pixels wide,
  * 1 bit per pixel, the picture's rows stored bottom row first; anything else
- * is VAND_E_BITMAP with nothing sent. */
+ * is VAND_E_BITMAP with nothing sent. The palette says which pixels are
+ * black, as for logow in vanddll.h. */
 VAND_EXPORT int vand_write_picture(vand_t *h, vand_picture which, char mode, int scale, const void *bmp,
                                    size_t size);
 /** As vand_read_picture(), into the bitmap file at path, which is written
- * whole or not at all (a file already there stays as it was on failure). */
+ * whole or not at all (a file already there stays as it was on failure).
+ * Only a regular file is replaced, keeping its permissions; a path where a
+ * folder, a device or a read-only file stands is VAND_E_BITMAP before
+ * anything is read (see Files in vanddll.h). */
 VAND_EXPORT int vand_read_picture_file(vand_t *h, vand_picture which, char mode, int scale, const char *path);
 /** As vand_write_picture(), from the bitmap file at path. */
 VAND_EXPORT int vand_write_picture_file(vand_t *h, vand_picture which, char mode, int scale, const char *path);
@@ -296,7 +302,9 @@ VAND_EXPORT int vand_read_label(vand_t *h, char mode, int scale, int label, void
 /** Writes a label file's bytes as label 0-9; they are checked whole before
  * the first record is sent. */
 VAND_EXPORT int vand_write_label(vand_t *h, char mode, int scale, int label, const void *bytes, size_t size);
-/** As vand_read_label(), into the label file at path, written whole or not at all. */
+/** As vand_read_label(), into the label file at path, written whole or not
+ * at all, with the rules of vand_read_picture_file() (23 for a path that
+ * takes no file). */
 VAND_EXPORT int vand_read_label_file(vand_t *h, char mode, int scale, int label, const char *path);
 /** As vand_write_label(), from the label file at path. */
 VAND_EXPORT int vand_write_label_file(vand_t *h, char mode, int scale, int label, const char *path);

@@ -43,7 +43,14 @@
  * labelr) appear complete or not at all. They are written beside the target
  * under its name followed by ".part" (".part1" ... when that is taken) and
  * renamed at the end, replacing an older file of the name; a read that fails
- * removes what it wrote and leaves an older file as it was. The files the
+ * removes what it wrote and leaves an older file as it was. Only a regular
+ * file is replaced, and it keeps its permissions (POSIX: its mode bits, and
+ * its owner and group where the system allows; Windows: its attributes and
+ * access rules). A path where a directory, a device, a pipe or a read-only
+ * file stands is refused with the operation's file code (10, 23) before
+ * anything is read from the scale, as is one whose folder cannot take a new
+ * file. A symbolic link is followed: the file it leads to is replaced and the
+ * link stays; a link that leads nowhere is refused. The files the
  * library reads (logow, formw, labelw) are read and checked whole before the
  * first record is sent.
  *
@@ -476,16 +483,21 @@ int VANDDLL_API racw(int mode, int scale, int first, int last, const char* buffe
  * path, or logor.bmp in the current directory when path is null or empty: 192
  * x 48 pixels, 1 bit per pixel, 1214 bytes, record 47 the first row stored
  * (the bottom one). Complete or not at all (see Files above). 10 when the
- * file cannot be created or written; 27 a gateway box's record line without
- * its 48 hexadecimal digits; otherwise the code of the first failed read. */
+ * path takes no file or the file cannot be created (both found before the
+ * first record is read), or it cannot be written; 27 a gateway box's record
+ * line without its 48 hexadecimal digits; otherwise the code of the first
+ * failed read. */
 int VANDDLL_API logor(int mode, int scale, const char* path);
 
 
 /** [61] Writes the logo from a bitmap file as logor writes it: exactly 192 x
  * 48 pixels, one plane of 1 bit per pixel, uncompressed, rows stored bottom
- * row first; the first row goes to record 47, each byte complemented (a
- * black pixel is a set bit on the scale). The palette and the file size field
- * are not looked at; bytes after the last row are ignored. 10, nothing sent,
+ * row first; the first row goes to record 47, a black pixel as a set bit on
+ * the scale. Which pixel value is black the palette says, each entry by its
+ * brightness (darker than the middle grey is black), so a palette of white
+ * then black, or of two colours, is honoured; entries it lacks are black then
+ * white, as logor writes them. The file size field is not looked at; bytes
+ * after the last row are ignored. 10, nothing sent,
  * when path is null or empty, the file cannot be opened, does not start with
  * BM, or has another geometry: another width or depth, compression, fewer
  * rows (a short bitmap is refused, never padded) or more, rows stored top row
@@ -531,8 +543,9 @@ int VANDDLL_API label_er(int mode, int scale, int label);
 
 /** [67] Reads label number label (0-9) into a file of the label's length
  * (record 0's first two bytes, big-endian), from records 0, 1, ... of 32 bytes.
- * Complete or not at all (see Files above): 24 no path; 23 the file cannot be
- * created; 100 the length is 0 or above 1024; 21 it is 28 or less; 32 the
+ * Complete or not at all (see Files above): 24 no path; 23 the path takes
+ * no file or the file cannot be created (found before the first record is
+ * read); 100 the length is 0 or above 1024; 21 it is 28 or less; 32 the
  * file cannot be written or put in place; 27 a gateway box's answer without
  * its 64 hexadecimal digits; 11116 as labelw; otherwise the code of the
  * failed read. */

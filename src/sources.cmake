@@ -5,7 +5,8 @@
 # Paths are relative to src/.
 
 set(VANDDLL_CORE_SOURCES
-  core/link_settings.cpp)
+  core/link_settings.cpp
+  core/read_area.cpp)
 
 set(VANDDLL_TRACE_SOURCES
   trace/log_writer.cpp

@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 
 struct RecordLayout;
+class ReadArea;
 
 // The serial collector admits frames of up to 1026 characters and a
 // terminating zero, so the receive side holds that much.
@@ -55,12 +56,16 @@ struct CommandContext {
     char szFile[12] = {};
     const RecordLayout* pLayout = nullptr;
     char* pBuffer = nullptr;
-    // Set while a read goes to an area of the library's own. A Direct read
-    // appends one line per record of its range; a gateway box decides how
-    // many records it sends, so the gateway read appends none that would
-    // reach this end. A caller's buffer carries no size: null for the
+    // Set while a read goes to a fixed area of the library's own. A Direct
+    // read appends one line per record of its range and stops with
+    // VANDDLL_E_INTERNAL at one that would reach this end; a gateway box
+    // decides how many records it sends, so the gateway read appends none
+    // that would reach it. A caller's buffer carries no size: null for the
     // caller's commands.
     char* pBufferEnd = nullptr;
+    // Set while a read goes to an area that grows as its lines come (see
+    // ReadRoom); pBuffer then lies in it, and pBufferEnd is not used.
+    ReadArea* readArea = nullptr;
     char szTrace[kTraceTextSize] = {};
     int32_t nPos = 0;
     uint32_t nTimeouts = 0;

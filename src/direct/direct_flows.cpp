@@ -7,6 +7,7 @@
 #include "vanddll.h"
 #include "core/line_splitter.h"
 #include "core/link_settings.h"
+#include "core/read_area.h"
 #include "direct/direct_codec.h"
 #include "direct/direct_exchange.h"
 #include "direct/trace_render.h"
@@ -24,6 +25,13 @@ void TraceRequest(const CommandContext& cx, TraceLevel level, const char* functi
     char render[kRequestRenderRoom];
     RenderRequestForTrace(cx, bytes, n, render, sizeof render);
     TraceLine(level, TraceKind::InfoReceive, function, render);
+}
+
+// The most characters TraduccioBAL2PC writes for the reply, the NUL aside:
+// a built-in layout's longest line, or the uninterpreted reply's hexadecimal
+// pairs behind its header.
+size_t LineRoom(const CommandContext& cx) {
+    return cx.pLayout != nullptr ? static_cast<size_t>(kMaxLineChars) + 1 : 2 * static_cast<size_t>(kRxBufferSize) + 24;
 }
 
 void Report(CommandContext& cx, const char* line, size_t length, LineOutcome outcome, int32_t code) {
@@ -66,6 +74,10 @@ int32_t ExeReadDirectCommand(CommandContext& cx, DirectExchange& link) {
         cx.bufOrd[7] = Checksum(cx.bufOrd, 7);
         TraceRequest(cx, TraceLevel::Flow, "ExeReadDirectCommand", cx.bufOrd, 7);
         result = DoCmd(cx, link, cx.bufOrd, 7);
+        if (result == 0 && p != nullptr && !ReadRoom(cx, &p, LineRoom(cx))) {
+            TraceLine(TraceLevel::Flow, TraceKind::Error, "ExeReadDirectCommand", "No room for the record line");
+            result = VANDDLL_E_INTERNAL;
+        }
         if (result == 0) {
             const int32_t written = TraduccioBAL2PC(cx, cx.bufResp, cx.quants, p);
             if (p != nullptr && written > 0) p += written;

@@ -6,6 +6,7 @@
 
 #include "vanddll.h"
 #include "core/link_settings.h"
+#include "core/read_area.h"
 #include "gateway/gateway_codec.h"
 #include "gateway/gateway_link.h"
 #include "link/comm_port.h"
@@ -62,7 +63,7 @@ int32_t wrimodr(CommandContext& cx, CCommPort& port, const uint8_t* frame, int l
     int state = 0;
     int count = 0;
     uint64_t deadline = 0;
-    char* const start = cx.pBuffer;
+    char* start = cx.pBuffer;
     char* out = start;
     uint32_t taken = 0;  // lines appended by this attempt
 
@@ -174,7 +175,7 @@ int32_t wrimodr(CommandContext& cx, CCommPort& port, const uint8_t* frame, int l
                     // More than the range asked for: answered, so the box goes
                     // on to its end, and not kept.
                     TraceLine(TraceLevel::Exchange, TraceKind::Error, F, "Record beyond the range dropped");
-                } else if (out != nullptr && cx.pBufferEnd != nullptr && line >= cx.pBufferEnd - out) {
+                } else if (out != nullptr && !ReadRoom(cx, &out, static_cast<size_t>(line), &start)) {
                     TraceLine(TraceLevel::Exchange, TraceKind::Error, F, "Record dropped: no room left");
                 } else if (out != nullptr) {
                     std::memcpy(out, cx.bufResp, static_cast<size_t>(line));

@@ -23,8 +23,9 @@ class CCommPort;
 // dropped at the next STX; one whose line is not for the record due next
 // (an answer of an earlier attempt, come late or twice) is dropped without an
 // answer, so no line lands in the caller's buffer but its own record's, and
-// none past the lines of the range; with pBufferEnd set, a record
-// that would reach it is acknowledged and dropped.
+// none past the lines of the range; a record that finds no room (ReadRoom:
+// one that would reach pBufferEnd, or a growing area out of memory) is
+// acknowledged and dropped.
 int32_t wrimodr(CommandContext& cx, CCommPort& port, const uint8_t* frame, int length);
 // The request, then one record frame per line of pBuffer after each ACK, then
 // the end frame. A line ends at CR LF, a lone CR or LF, or the end of the

@@ -47,8 +47,10 @@ int32_t CScaleLinkApp::labelr(int32_t mode, int32_t scale, int32_t label, const 
     }
     if (int32_t refused = RefusedLabel(F, label)) return refused;
     WholeFile out;
-    if (!out.Create(path)) {
-        TraceLine(TraceLevel::Command, TraceKind::Error, F, "Label file cannot be created");
+    const WholeFile::Outcome made = out.Create(path);
+    if (made != WholeFile::Outcome::Ready) {
+        TraceLine(TraceLevel::Command, TraceKind::Error, F,
+                  made == WholeFile::Outcome::CannotCreate ? "Label file cannot be created" : WholeFile::Text(made));
         return VANDDLL_E_LABEL_CREATE;
     }
     uint8_t bytes[kMaxLabelBytes];

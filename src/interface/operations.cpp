@@ -63,6 +63,9 @@ int32_t CScaleLinkApp::plr(int32_t mode, int32_t scale, int32_t first, int32_t l
     if (first > last) return 0;
     if (buffer == nullptr) return ExeCmd(mode, scale, first, first, buffer, 0);
 
+    // Each command appends at the end of the text so far. The flow leaves
+    // pBuffer at its own lines (or behind them), carried along when the
+    // area of a library read grows and moves, so p is taken from there.
     int32_t result = 0;
     char* p = buffer;
     for (int32_t r = first; r <= last && result == 0; ++r) {
@@ -70,12 +73,12 @@ int32_t CScaleLinkApp::plr(int32_t mode, int32_t scale, int32_t first, int32_t l
             for (int32_t s = 0; s <= selector - 90 && result == 0; ++s) {
                 SetCommand(39, 1, 'P', 1);
                 result = ExeCmd(mode, scale, r, r, p, s);
-                if (result == 0) p += std::strlen(p);
+                if (result == 0) p = pBuffer + std::strlen(pBuffer);
             }
         } else {
             SetCommand(39, 1, 'P', 1);
             result = ExeCmd(mode, scale, r, r, p, selector);
-            if (result == 0) p += std::strlen(p);
+            if (result == 0) p = pBuffer + std::strlen(pBuffer);
         }
         if (r == INT32_MAX) break;
     }

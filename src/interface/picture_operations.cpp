@@ -49,9 +49,13 @@ int32_t CScaleLinkApp::ReadPicture(int32_t file, int rows, int32_t mode, int32_t
                                    const char* function) {
     if (!LinkOpen()) return VANDDLL_E_NO_LINK;
     const char* target = path != nullptr && path[0] != '\0' ? path : file == kLogoFile ? "logor.bmp" : "formr.bmp";
+    // Found out before the first record is read: a path that takes no
+    // bitmap costs the scale nothing.
     WholeFile out;
-    if (!out.Create(target)) {
-        TraceLine(TraceLevel::Command, TraceKind::Error, function, "Bitmap file cannot be created");
+    const WholeFile::Outcome made = out.Create(target);
+    if (made != WholeFile::Outcome::Ready) {
+        TraceLine(TraceLevel::Command, TraceKind::Error, function,
+                  made == WholeFile::Outcome::CannotCreate ? "Bitmap file cannot be created" : WholeFile::Text(made));
         return VANDDLL_E_BITMAP;
     }
     // The whole picture is kept until its last row has come: the file then

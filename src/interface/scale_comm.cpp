@@ -134,8 +134,12 @@ int32_t CScaleComm::ExeCmd(int32_t mode, int32_t scale, int32_t first, int32_t l
 
 int32_t CScaleComm::ExeCmdInto(int32_t mode, int32_t scale, int32_t first, int32_t last, char* area,
                                size_t room, int32_t extra) {
+    // The fixed area is the bound, even inside a read whose area grows.
+    ReadArea* const growing = readArea;
+    readArea = nullptr;
     pBufferEnd = area != nullptr ? area + room : nullptr;
     const int32_t result = ExeCmd(mode, scale, first, last, area, extra);
     pBufferEnd = nullptr;
+    readArea = growing;
     return result;
 }

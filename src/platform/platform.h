@@ -113,15 +113,35 @@ bool fileExists(const char* path);
 int64_t fileSize(const char* path);
 bool fileRemove(const char* path);
 bool fileRename(const char* from, const char* to);
-// Renames from to to, replacing the file that to names, if any.
+// Renames from to to, replacing the file that to names, if any. A file
+// replaced passes on its permissions: on Windows its attributes and access
+// rules go over to from here; on POSIX from took them when it was made
+// (fileCreateNew with to as the file it replaces).
 bool fileReplace(const char* from, const char* to);
+
+// What stands at the path a file written for a caller is to take.
+enum class FileTarget {
+    Missing,   // nothing: the file is made there
+    Regular,   // a regular file, which the new one replaces
+    ReadOnly,  // a regular file that may not be written
+    NotAFile,  // a directory, a device, a pipe, a socket, or a link that leads nowhere
+};
+// Looks at path before anything is written there. A symbolic link is
+// followed: the file it leads to is the one replaced, and the link stays.
+// resolved (cap bytes) receives the path to write: path itself, or where the
+// link leads. False, with nothing to write, when that does not fit.
+bool fileTarget(const char* path, FileTarget* kind, char* resolved, size_t cap);
 
 struct File;  // opaque
 // Opens for appending, creating when missing; nullptr on failure.
 File* fileOpenAppend(const char* path);
 // Creates path for writing; fails when something of that name exists already,
-// so that nobody else's file is ever opened by mistake.
-File* fileCreateNew(const char* path);
+// so that nobody else's file is ever opened by mistake. When replacing names
+// the file that this one is to replace, POSIX makes it with that file's
+// permission bits from the start (and its owner and group where the system
+// allows), so nobody reads it who could not read that one; Windows passes
+// them on in fileReplace.
+File* fileCreateNew(const char* path, const char* replacing = nullptr);
 // written, when given, receives the bytes that reached the file, also when the
 // write fails part of the way (a full disk).
 bool fileWrite(File* f, const void* data, size_t n, size_t* written = nullptr);

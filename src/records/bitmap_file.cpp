@@ -24,6 +24,38 @@ uint32_t Le32(const uint8_t* at) {
 }
 uint16_t Le16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | at[1] << 8); }
 
+// For each pixel value, 0xFF when it is black, 0 when it is white: by the
+// brightness of its palette entry. Black then white unless the palette says
+// otherwise, as the read operations write it.
+struct PixelInk {
+    uint8_t zero = 0xFF;
+    uint8_t one = 0x00;
+};
+
+// An entry (blue, green, red, reserved) darker than the middle grey is black.
+uint8_t InkOf(const uint8_t* entry) {
+    const uint32_t brightness = 114u * entry[0] + 587u * entry[1] + 299u * entry[2];
+    return brightness < 128u * 1000u ? 0xFF : 0x00;
+}
+
+// The palette follows the information header, up to the pixel rows; it
+// lists colorsUsed entries, or two when that is 0. Entries it lacks (none
+// room for them before the pixel rows, or fewer listed) keep black then
+// white.
+bool ReadPalette(ByteSource& source, uint32_t infoSize, uint32_t pixelOffset, uint32_t colorsUsed, PixelInk* ink) {
+    const uint64_t at = static_cast<uint64_t>(kFileHeaderBytes) + infoSize;
+    const uint64_t room = pixelOffset > at ? (pixelOffset - at) / 4 : 0;
+    uint64_t entries = colorsUsed == 0 || colorsUsed > 2 ? 2 : colorsUsed;
+    if (entries > room) entries = room;
+    if (entries == 0) return true;
+    uint8_t palette[8];
+    const size_t n = static_cast<size_t>(4 * entries);
+    if (!source.Seek(at) || source.Read(palette, n) != n) return false;
+    ink->zero = InkOf(palette);
+    if (entries > 1) ink->one = InkOf(palette + 4);
+    return true;
+}
+
 BitmapVerdict ParseBitmap(ByteSource& source, int rows, uint8_t* out) {
     uint8_t h[kHeadersBytes];
     const size_t got = source.Read(h, sizeof h);
@@ -50,11 +82,16 @@ BitmapVerdict ParseBitmap(ByteSource& source, int rows, uint8_t* out) {
         return BitmapVerdict::BadPixelOffset;
     if (pixelOffset + pixels > size) return BitmapVerdict::Truncated;
 
+    PixelInk ink;
+    if (!ReadPalette(source, infoSize, pixelOffset, Le32(h + 46), &ink)) return BitmapVerdict::ReadError;
+
     if (!source.Seek(pixelOffset)) return BitmapVerdict::ReadError;
     const size_t wanted = static_cast<size_t>(pixels);
     if (source.Read(out, wanted) != wanted) return source.Failed() ? BitmapVerdict::ReadError
                                                                    : BitmapVerdict::Truncated;
-    for (size_t i = 0; i < wanted; ++i) out[i] = static_cast<uint8_t>(~out[i]);
+    // A record's set bit is a black pixel, whichever value stands for black in the file.
+    for (size_t i = 0; i < wanted; ++i)
+        out[i] = static_cast<uint8_t>((out[i] & ink.one) | (static_cast<uint8_t>(~out[i]) & ink.zero));
     return BitmapVerdict::Fit;
 }
 

@@ -3,8 +3,9 @@
 // row, 1 bit per pixel, rows stored bottom row first behind a 14-byte file
 // header, a 40-byte information header and a two-entry palette. Record r of
 // the picture file is one row; the top row is record 0. A set bit in a record
-// is a black pixel, a clear bit in the file: bytes are complemented between
-// the two.
+// is a black pixel. The files written have the palette black then white, a
+// black pixel a clear bit, so bytes are complemented between the two; a file
+// read is taken by its own palette.
 #pragma once
 
 #include <cstddef>
@@ -39,11 +40,14 @@ enum class BitmapVerdict {
 const char* BitmapVerdictText(BitmapVerdict verdict);
 
 // Reads the bitmap file at path for a picture of rows rows: rows * 24 bytes
-// into out, in file order (the bottom row first), each byte complemented, as
-// the records take them. Only a file of exactly the picture's geometry fits:
-// 192 pixels wide, 1 plane of 1 bit per pixel, uncompressed, rows rows stored
-// bottom row first, and every pixel row inside the file. The size field of
-// the file header is not looked at. Nothing is read past what the file holds
+// into out, in file order (the bottom row first), as the records take them:
+// a set bit for each black pixel. Which pixel value is black the palette
+// says, each entry by its brightness (below the middle grey it is black), so
+// a palette of white then black or of two colours is honoured; entries the
+// palette lacks are black then white. Only a file of exactly the picture's
+// geometry fits: 192 pixels wide, 1 plane of 1 bit per pixel, uncompressed,
+// rows rows stored bottom row first, and every pixel row inside the file.
+// The size field of the file header is not looked at. Nothing is read past what the file holds
 // nor written past rows * 24 bytes of out.
 BitmapVerdict LoadPictureBitmap(const char* path, int rows, uint8_t* out);
 

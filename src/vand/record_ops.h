@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The record transfers of the catalogue by name: what each one runs on the
-// application object and how many record lines a read of it can bring.
+// application object.
 #pragma once
 
 #include <cstddef>
@@ -21,8 +21,6 @@ struct RecordOp {
     const char* name;
     bool write;
     int32_t (*run)(CScaleLinkApp& app, const RecordCall& call);
-    // The most record lines a read can bring for the call.
-    size_t (*lines)(const RecordCall& call);
 };
 
 // The operation of that name, or null.

@@ -6,29 +6,36 @@
 
 #include "core/line_report.h"
 #include "core/line_splitter.h"
-#include "records/translation.h"
+#include "core/read_area.h"
+#include "gateway/gateway_exchanges.h"
 #include "vand/handle.h"
 #include "vand/record_ops.h"
 
 namespace {
 
-// A record line and its end, and room for what a layout may add.
-constexpr size_t kRoomPerLine = kMaxLineChars + 8;
+// A gateway box's answer text lands in the area whole, so the area starts
+// with room for the longest.
+constexpr size_t kFirstRoom = kMaxVandAnswerText + 1;
 
-// Runs a read into an area of the library's own, sized for the most lines
-// the read can bring; text ends at the first NUL.
-int ReadText(vand_t& h, const RecordOp& op, int mode, int scale, int first, int last, int extra,
-             std::vector<char>& area) {
-    RecordCall call{mode, scale, first, last, extra, nullptr};
-    const size_t lines = op.lines(call);
-    area.assign(lines * kRoomPerLine + 1, '\0');
-    call.buffer = area.data();
+// Runs a read into an area of the library's own that grows as the records
+// come: a read of a wide range from a scale that holds few records takes
+// little memory. The text ends at the first NUL. A line lost for want of
+// memory fails the read, whatever the flow made of it.
+int ReadText(vand_t& h, const RecordOp& op, int mode, int scale, int first, int last, int extra, ReadArea& area) {
+    if (!area.Reserve(0, kFirstRoom)) return VAND_E_INTERNAL;
+    RecordCall call{mode, scale, first, last, extra, area.Data()};
     CScaleLinkApp& app = h.app();
-    app.pBufferEnd = area.data() + area.size() - 1;
-    const int32_t result = op.run(app, call);
-    app.pBufferEnd = nullptr;
-    area.back() = '\0';
-    return result;
+    app.readArea = &area;
+    int32_t result;
+    try {
+        result = op.run(app, call);
+    } catch (...) {
+        app.readArea = nullptr;
+        throw;
+    }
+    app.readArea = nullptr;
+    area.Data()[area.Capacity() - 1] = '\0';
+    return area.Exhausted() ? VAND_E_INTERNAL : result;
 }
 
 const RecordOp* Find(const char* name, bool write) {
@@ -117,13 +124,14 @@ int vand_read(vand_t* h, const char* op, char mode, int scale, int first, int la
         const RecordOp* read = Find(op, false);
         if (read == nullptr) return VAND_E_OPERATION;
         if (buf == nullptr && size != 0) return VAND_E_ARGUMENT;
-        std::vector<char> area;
+        ReadArea area;
         const int result = ReadText(self, *read, m, scale, first, last, extra, area);
-        const size_t length = std::strlen(area.data());
+        const char* text = area.Data() != nullptr ? area.Data() : "";
+        const size_t length = std::strlen(text);
         if (needed != nullptr) *needed = length + 1;
         // A failed read says why it failed, not that its part did not fit.
         if (length + 1 > size) return result != VAND_OK ? result : VAND_E_BUFFER;
-        std::memcpy(buf, area.data(), length + 1);
+        std::memcpy(buf, text, length + 1);
         return result;
     });
 }
@@ -134,9 +142,9 @@ int vand_read_records(vand_t* h, const char* op, char mode, int scale, int first
         if (fn == nullptr) return VAND_E_ARGUMENT;
         const RecordOp* read = Find(op, false);
         if (read == nullptr) return VAND_E_OPERATION;
-        std::vector<char> area;
+        ReadArea area;
         const int result = ReadText(self, *read, m, scale, first, last, extra, area);
-        const char* t = area.data();
+        const char* t = area.Data() != nullptr ? area.Data() : "";
         for (size_t index = 0; *t != '\0'; ++index) {
             const char* end = std::strstr(t, "\r\n");
             const size_t length = end != nullptr ? static_cast<size_t>(end - t) : std::strlen(t);

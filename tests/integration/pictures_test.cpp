@@ -2,6 +2,10 @@
 // Logos, format pictures and labels between files and the simulated scale,
 // over a pty and over UDP: round trips, the files the write operations
 // refuse, and the files a failed read leaves (none).
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 #include <functional>
 #include <set>
 
@@ -30,6 +34,9 @@ void RefuseFrom(vandsim::Engine& engine, FaultKind kind, uint32_t request) {
     rule.last = UINT32_MAX;
     engine.addFault(rule);
 }
+
+const Bytes kLogo = PictureBitmap(48, 0x33);
+const Bytes kLabel = LabelFile(70);
 
 class Pictures : public Session, public ::testing::WithParamInterface<const char*> {
 protected:
@@ -109,15 +116,159 @@ TEST_P(Pictures, LongestLabelRoundTrip) {
 INSTANTIATE_TEST_SUITE_P(Links, Pictures, ::testing::Values("pty", "udp"),
                          [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
 
+// ------------------------------------------------------------------ palettes
+
+constexpr uint32_t kBlack = 0x000000;
+constexpr uint32_t kWhite = 0xFFFFFF;
+
+struct PaletteCase {
+    const char* name;
+    uint32_t first, second;  // palette entries 0 and 1, 0xRRGGBB
+    bool zeroIsWhite;        // pixel value 0 is the lighter one
+};
+
+const PaletteCase kPalettes[] = {
+    {"black_then_white", kBlack, kWhite, false},
+    {"white_then_black", kWhite, kBlack, true},
+    {"navy_then_yellow", 0x000080, 0xFFFF00, false},
+    {"yellow_then_dark_red", 0xFFFF00, 0x800000, true},
+};
+
+void PrintTo(const PaletteCase& c, std::ostream* os) { *os << c.name; }
+
+class Palette : public Session, public ::testing::WithParamInterface<PaletteCase> {};
+
+// A black pixel is a set bit on the scale, whichever value the file gives
+// it; read back, the picture looks the same in the black-then-white form.
+TEST_P(Palette, BlackPixelsReachTheScaleAsSetBits) {
+    const PaletteCase& c = GetParam();
+    OpenSerial();
+    Bytes bitmap = PictureBitmap(48, 0x44);
+    testfiles::PutLe(bitmap, 54, c.first, 4);
+    testfiles::PutLe(bitmap, 58, c.second, 4);
+    ASSERT_TRUE(WriteFile("in.bmp", bitmap));
+    ASSERT_EQ(logow('S', 5, "in.bmp"), 0);
+
+    Bytes back = testfiles::Cut(PictureBitmap(48, 0x44), 62);
+    for (int i = 0; i < 48; ++i) {
+        const Bytes stored = c.zeroIsWhite ? testfiles::PictureRow(i, 0x44) : PictureRecord(i, 0x44);
+        EXPECT_EQ(engine.record(5, 38, 47 - i), stored) << i;
+        for (uint8_t b : stored) back.push_back(static_cast<uint8_t>(~b));
+    }
+    ASSERT_EQ(logor('S', 5, "back.bmp"), 0);
+    EXPECT_EQ(ReadFile("back.bmp"), back);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Palette, ::testing::ValuesIn(kPalettes),
+                         [](const ::testing::TestParamInfo<PaletteCase>& i) { return std::string(i.param.name); });
+
+// ------------------------------------------------------------------ paths read into
+
+mode_t KindAt(const char* path) {
+    struct stat st;
+    return lstat(path, &st) == 0 ? st.st_mode & S_IFMT : 0;
+}
+
+struct TargetCase {
+    const char* name;
+    const char* path;
+    std::function<bool()> make;  // puts what stands there (or around it)
+    mode_t kind;                 // what must still stand at the path; 0 nothing
+};
+
+const TargetCase kTargets[] = {
+    {"a_fifo", "out", [] { return mkfifo("out", 0644) == 0; }, S_IFIFO},
+    {"a_character_device", "out", [] { return mknod("out", S_IFCHR | 0666, makedev(1, 3)) == 0; }, S_IFCHR},
+    {"a_directory", "out", [] { return mkdir("out", 0755) == 0; }, S_IFDIR},
+    {"a_link_to_a_directory", "out", [] { return mkdir("dir", 0755) == 0 && symlink("dir", "out") == 0; },
+     S_IFLNK},
+    {"a_link_that_leads_nowhere", "out", [] { return symlink("nowhere", "out") == 0; }, S_IFLNK},
+    {"a_folder_that_is_a_file", "file/out", [] { return WriteFile("file", Bytes(3, 'x')); }, 0},
+    {"no_such_folder", "missing/out", [] { return true; }, 0},
+};
+
+void PrintTo(const TargetCase& c, std::ostream* os) { *os << c.name; }
+
+class Target : public Session, public ::testing::WithParamInterface<TargetCase> {};
+
+// Found out before the first record is read: nothing reaches the scale, and
+// what stands at the path stays there.
+TEST_P(Target, ThatTakesNoFileIsRefusedBeforeAnythingIsSent) {
+    const TargetCase& c = GetParam();
+    OpenSerial();
+    if (!c.make()) GTEST_SKIP() << "cannot make " << c.name << " here";
+    const std::set<std::string> there = FilesHere();
+    EXPECT_EQ(logor('S', 5, c.path), VANDDLL_E_BITMAP);
+    EXPECT_EQ(formr('T', 5, c.path), VANDDLL_E_BITMAP);
+    EXPECT_EQ(labelr('S', 5, 3, c.path), VANDDLL_E_LABEL_CREATE);
+    EXPECT_TRUE(server.frameLog().empty());
+    EXPECT_EQ(KindAt(c.path), c.kind);
+    EXPECT_EQ(FilesHere(), there);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, Target, ::testing::ValuesIn(kTargets),
+                         [](const ::testing::TestParamInfo<TargetCase>& i) { return std::string(i.param.name); });
+
+struct ReplacedCase {
+    const char* name;
+    mode_t mode;
+    bool throughALink;  // the path is a link to the file
+};
+
+const ReplacedCase kReplaced[] = {
+    {"mode_0640", 0640, false},
+    {"mode_0600", 0600, false},
+    {"mode_0666", 0666, false},
+    {"link_to_mode_0640", 0640, true},
+};
+
+void PrintTo(const ReplacedCase& c, std::ostream* os) { *os << c.name; }
+
+class Replaced : public Session, public ::testing::WithParamInterface<ReplacedCase> {};
+
+// The new file takes the old one's place and its mode; a link stays a link
+// and the file it leads to is the one replaced.
+TEST_P(Replaced, FileKeepsItsModeAndALinkItsTarget) {
+    const ReplacedCase& c = GetParam();
+    std::string error;
+    ASSERT_TRUE(WriteFile("label.lbl", kLabel));
+    ASSERT_TRUE(vandsim::loadLabelSeed(engine, 3, "label.lbl", error)) << error;
+    ASSERT_TRUE(WriteFile("logo.bmp", kLogo));
+    ASSERT_TRUE(vandsim::loadPictureSeed(engine, 38, "logo.bmp", error)) << error;
+    OpenSerial();
+    const struct {
+        std::function<int(const char*)> call;
+        Bytes expected;
+    } kReads[] = {{[](const char* p) { return logor('S', 5, p); }, kLogo},
+                  {[](const char* p) { return labelr('S', 5, 3, p); }, kLabel}};
+    for (const auto& read : kReads) {
+        ASSERT_TRUE(WriteFile("old", Bytes(3, 'o')));
+        ASSERT_EQ(chmod("old", c.mode), 0);
+        const char* path = "old";
+        if (c.throughALink) {
+            ASSERT_EQ(symlink("old", "link"), 0);
+            path = "link";
+        }
+        ASSERT_EQ(read.call(path), 0);
+        struct stat st;
+        ASSERT_EQ(stat("old", &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        EXPECT_EQ(ReadFile("old"), read.expected);
+        EXPECT_EQ(KindAt(path), c.throughALink ? S_IFLNK : S_IFREG);
+        EXPECT_EQ(FilesHere(), (std::set<std::string>{"label.lbl", "logo.bmp", "old", path}));
+        unlink("link");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Replaced, ::testing::ValuesIn(kReplaced),
+                         [](const ::testing::TestParamInfo<ReplacedCase>& i) { return std::string(i.param.name); });
+
 // ------------------------------------------------------------------ files refused
 
 using testfiles::At;
 using testfiles::Cut;
 using testfiles::Grown;
 using testfiles::Patched;
-
-const Bytes kLogo = PictureBitmap(48, 0x33);
-const Bytes kLabel = LabelFile(70);
 
 enum class Op { Logo, Format, Label };
 

@@ -303,6 +303,153 @@ TEST_F(UdpScale, PicturesAndLabelsToAndFromMemory) {
     EXPECT_EQ(vand_write_label(handle.h, 'S', 5, 0, label.data(), 20), VAND_E_LABEL_FORMAT);
 }
 
+// ------------------------------------------------------------------ reads sized by what arrives
+
+// The most this process has had resident so far, in KiB.
+long PeakResidentKiB() {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (f == nullptr) return -1;
+    char line[256];
+    long kib = -1;
+    while (std::fgets(line, sizeof line, f) != nullptr)
+        if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1) break;
+    std::fclose(f);
+    return kib;
+}
+
+int TakeLine(void* user, size_t, const char* line, size_t length) {
+    static_cast<std::vector<std::string>*>(user)->emplace_back(line, length);
+    return 0;
+}
+
+enum class Link { Udp, Pty, Gateway };
+
+// A simulated scale 5 on a link of its own, and a handle to it.
+struct LinkedScale {
+    explicit LinkedScale(Link link) {
+        vand_error err{};
+        if (link == Link::Udp) {
+            handle.h = vand_open_udp("127.0.0.1", server.startUdp("127.0.0.1", 0), &err);
+        } else if (link == Link::Pty) {
+            handle.h = vand_open_serial(server.startPty().c_str(), 115200, "8N1", &err);
+        } else {
+            handle.h = vand_open_gateway(boxServer.startPty().c_str(), 115200, nullptr, &err);
+        }
+        if (handle.h != nullptr) vand_set_timeouts(handle.h, 1000, 1);
+    }
+    vandsim::Engine engine{{5}};
+    vandsim::SimServer server{engine};
+    vandsim::GatewayBox box{engine};
+    vandsim::SimServer boxServer{box};
+    Handle handle;
+};
+
+struct WideReadCase {
+    const char* name;
+    Link link;
+    int selector;
+    int expected;  // the scale refuses the fourth request and every later one
+};
+
+const WideReadCase kWideReads[] = {
+    {"udp", Link::Udp, 0, VAND_E_REFUSED},
+    {"udp_sub_records", Link::Udp, 100, VAND_E_REFUSED},
+    {"pty_sub_records", Link::Pty, 100, VAND_E_NACK},
+};
+
+void PrintTo(const WideReadCase& c, std::ostream* os) { *os << c.name; }
+
+class WideRead : public ::testing::TestWithParam<WideReadCase> {};
+
+// Every PLU record with its sub-records from a scale that answers three
+// requests: what the read brings, not what its range could, is held, so it
+// fails for the scale's reason, with the three lines, and a 32-bit process
+// could take it too.
+TEST_P(WideRead, TakesTheMemoryOfWhatArrives) {
+    const WideReadCase& c = GetParam();
+    LinkedScale scale(c.link);
+    ASSERT_NE(scale.handle.h, nullptr);
+    vandsim::FaultRule refuse;
+    refuse.kind = vandsim::FaultKind::Nack;
+    refuse.trigger = vandsim::FaultRule::Trigger::Range;
+    refuse.first = 4;
+    refuse.last = UINT32_MAX;
+    scale.engine.addFault(refuse);
+    const long before = PeakResidentKiB();
+    ASSERT_GT(before, 0);
+
+    std::vector<std::string> lines;
+    EXPECT_EQ(vand_read_records(scale.handle.h, "plr", 'S', 5, 0, 65535, c.selector, TakeLine, &lines), c.expected);
+    EXPECT_EQ(lines.size(), 3u);
+    size_t needed = 0;
+    char none[1];
+    EXPECT_EQ(vand_read(scale.handle.h, "plr", 'S', 5, 0, 65535, c.selector, none, 0, &needed), c.expected);
+    EXPECT_LT(PeakResidentKiB() - before, 64 * 1024);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, WideRead, ::testing::ValuesIn(kWideReads),
+                         [](const ::testing::TestParamInfo<WideReadCase>& i) { return std::string(i.param.name); });
+
+struct GrowingReadCase {
+    const char* name;
+    Link link;
+    int last;
+    int selector;
+    size_t linesPerRecord;
+};
+
+const GrowingReadCase kGrowingReads[] = {
+    {"udp", Link::Udp, 149, 0, 1},
+    {"pty", Link::Pty, 149, 0, 1},
+    {"gateway", Link::Gateway, 149, 0, 1},
+    {"udp_sub_records", Link::Udp, 49, 92, 3},
+    {"gateway_sub_records", Link::Gateway, 49, 92, 3},
+};
+
+void PrintTo(const GrowingReadCase& c, std::ostream* os) { *os << c.name; }
+
+class GrowingRead : public ::testing::TestWithParam<GrowingReadCase> {};
+
+// Reads of many kilobytes: the area grows (and moves) under the flows while
+// the records come, and every line lands whole and in order.
+TEST_P(GrowingRead, KeepsEveryLineInOrder) {
+    const GrowingReadCase& c = GetParam();
+    LinkedScale scale(c.link);
+    ASSERT_NE(scale.handle.h, nullptr);
+    if (c.link == Link::Gateway) {
+        ASSERT_EQ(vand_gateway_probe(scale.handle.h), VAND_OK);
+    }
+    const std::string text = PluLines(5, 0, c.last, 100);
+    ASSERT_EQ(vand_write(scale.handle.h, "plw", 'S', 5, 0, c.last, 0, text.c_str(), nullptr, nullptr, nullptr),
+              VAND_OK);
+
+    std::vector<std::string> lines;
+    ASSERT_EQ(vand_read_records(scale.handle.h, "plr", 'S', 5, 0, c.last, c.selector, TakeLine, &lines), VAND_OK);
+    const size_t records = static_cast<size_t>(c.last) + 1;
+    ASSERT_EQ(lines.size(), records * c.linesPerRecord);
+    std::string joined;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const int record = static_cast<int>(i / c.linesPerRecord);
+        char head[16];
+        std::snprintf(head, sizeof head, "S 05 %06d ", record);
+        EXPECT_EQ(lines[i].compare(0, 12, head), 0) << lines[i];
+        if (c.linesPerRecord == 1) {
+            EXPECT_EQ(lines[i] + "\r\n", PluLine(5, record, 100 + record));
+        }
+        joined += lines[i] + "\r\n";
+    }
+    EXPECT_GT(joined.size(), 4096u);
+    size_t needed = 0;
+    std::vector<char> buf(joined.size() + 1);
+    ASSERT_EQ(vand_read(scale.handle.h, "plr", 'S', 5, 0, c.last, c.selector, buf.data(), buf.size(), &needed),
+              VAND_OK);
+    EXPECT_EQ(needed, joined.size() + 1);
+    EXPECT_EQ(std::string(buf.data()), joined);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, GrowingRead, ::testing::ValuesIn(kGrowingReads),
+                         [](const ::testing::TestParamInfo<GrowingReadCase>& i) { return std::string(i.param.name); });
+
 TEST(VandApi, RoundTripOverAPty) {
     vandsim::Engine engine{{3}};
     vandsim::SimServer server{engine};

@@ -661,6 +661,38 @@ void pictureRoundTrip(HMODULE lib, int scale, int labelNumber) {
     CHECK(!testfiles::FileExists("logor.bmp.part") && !testfiles::FileExists("label-out.lbl.part"));
 }
 
+// Paths that take no file are refused before the first record is read, and
+// what stands there stays: a folder, a device, a read-only file. A file that
+// is replaced keeps its attributes.
+void pictureTargets(HMODULE lib, int scale, int labelNumber) {
+    auto logorFn = ENTRY(lib, logor);
+    auto labelrFn = ENTRY(lib, labelr);
+    if (!logorFn || !labelrFn) return;
+    CHECK(CreateDirectoryA("a folder", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    CHECK_EQ_INT(logorFn('S', scale, "a folder"), VANDDLL_E_BITMAP);
+    CHECK_EQ_INT(labelrFn('S', scale, labelNumber, "a folder"), VANDDLL_E_LABEL_CREATE);
+    const DWORD folder = GetFileAttributesA("a folder");
+    CHECK(folder != INVALID_FILE_ATTRIBUTES && (folder & FILE_ATTRIBUTE_DIRECTORY) != 0);
+    CHECK(!testfiles::FileExists("a folder.part"));
+    CHECK_EQ_INT(logorFn('S', scale, "NUL"), VANDDLL_E_BITMAP);
+    CHECK_EQ_INT(labelrFn('S', scale, labelNumber, "NUL"), VANDDLL_E_LABEL_CREATE);
+
+    const testfiles::Bytes old(3, 'o');
+    CHECK(testfiles::WriteFile("read-only.bmp", old));
+    CHECK(SetFileAttributesA("read-only.bmp", FILE_ATTRIBUTE_READONLY));
+    CHECK_EQ_INT(logorFn('S', scale, "read-only.bmp"), VANDDLL_E_BITMAP);
+    CHECK_MSG(testfiles::ReadFile("read-only.bmp") == old, "the read-only file was written");
+    CHECK(SetFileAttributesA("read-only.bmp", FILE_ATTRIBUTE_NORMAL));
+
+    CHECK(testfiles::WriteFile("hidden.bmp", old));
+    CHECK(SetFileAttributesA("hidden.bmp", FILE_ATTRIBUTE_HIDDEN));
+    CHECK_EQ_INT(logorFn('S', scale, "hidden.bmp"), 0);
+    const DWORD hidden = GetFileAttributesA("hidden.bmp");
+    CHECK_MSG(hidden != INVALID_FILE_ATTRIBUTES && (hidden & FILE_ATTRIBUTE_HIDDEN) != 0,
+              "hidden.bmp lost its attribute: %lx", static_cast<unsigned long>(hidden));
+    CHECK(testfiles::ReadFile("hidden.bmp").size() == 1214);
+}
+
 // deviceType 1 speaks to the scale directly, 0 through a gateway box.
 int modeSerial(int com, int scale, int deviceType) {
     removeLogs();
@@ -681,6 +713,7 @@ int modeSerial(int com, int scale, int deviceType) {
         if (deviceType == 0) CHECK_EQ_INT(ifackFn(), 0);
         transferRoundTrip(lib, scale);
         pictureRoundTrip(lib, scale, deviceType == 0 ? 0 : 3);
+        pictureTargets(lib, scale, deviceType == 0 ? 0 : 3);
         CHECK_EQ_INT(closeportFn(), 0);
     }
     char opening[64];
@@ -709,10 +742,13 @@ int modeUdp(int port, int scale) {
         CHECK_EQ_INT(opensocketFn("127.0.0.1", 0, port), 11111);
         transferRoundTrip(lib, scale);
         pictureRoundTrip(lib, scale, 7);
+        pictureTargets(lib, scale, 7);
         CHECK_EQ_INT(closesocketsFn(), 0);
     }
     setdebugFn(0, 0, 0, 0);
     CHECK_MSG(FreeLibrary(lib), "FreeLibrary failed, error %lu", GetLastError());
+    CHECK_MSG(readFile("DezavOdod.log").find("Path is not a regular file") != std::string::npos,
+              "no refusal of a path in the log");
     CHECK_EQ_INT(g_boxes, 0);
     return 0;
 }

@@ -6,7 +6,8 @@
  * Against vand-sim on UDP 127.0.0.1:PORT serving scale SCALE from
  * tests/windows/sim_data (PLU records 10 and 11): a read into a buffer too
  * small and then into one of the size it asked for, a write with its line
- * report, the record read back. Without a link: the result texts, the
+ * report, the record read back, and a read of every PLU record from a scale
+ * that is not there. Without a link: the result texts, the
  * caller's mistakes, and the DLL's export table, which must hold only
  * functions of vand.h under their plain names, called with the C calling
  * convention. Exits 0 when every check held, 1 otherwise, printing each
@@ -318,6 +319,34 @@ static void check_transfer(unsigned port, int scale) {
     vand_close(h);
 }
 
+/* ------------------------------------------------------------ a wide read */
+
+static int count_line(void *user, size_t index, const char *line, size_t length) {
+    (void)index;
+    (void)line;
+    (void)length;
+    ++*(int *)user;
+    return 0;
+}
+
+/* Every PLU record with its sub-records, from a scale that does not answer:
+ * the read goes out and times out. Its text is held as it arrives, never
+ * sized by the range (gigabytes, which a 32-bit process cannot have). */
+static void check_wide_read(unsigned port, int absent) {
+    vand_error err;
+    vand_t *h = vand_open_udp("127.0.0.1", port, &err);
+    int lines = 0;
+    size_t needed = 0;
+    char none[1];
+    CHECK_MSG(h != NULL, "vand_open_udp 127.0.0.1:%u: %d", port, err.code);
+    if (h == NULL) return;
+    CHECK_EQ(vand_set_timeouts(h, 1000, 0), VAND_OK);
+    CHECK_EQ(vand_read_records(h, "plr", 'S', absent, 0, 65535, 100, count_line, &lines), VAND_E_TIMEOUT);
+    CHECK_EQ(lines, 0);
+    CHECK_EQ(vand_read(h, "plr", 'S', absent, 0, 65535, 100, none, sizeof none, &needed), VAND_E_TIMEOUT);
+    vand_close(h);
+}
+
 int main(int argc, char **argv) {
     if (argc != 4 || strcmp(argv[1], "udp") != 0) {
         fprintf(stderr, "usage: wine_vand_test udp PORT SCALE\n");
@@ -327,6 +356,7 @@ int main(int argc, char **argv) {
     check_texts();
     check_mistakes();
     check_transfer((unsigned)atoi(argv[2]), atoi(argv[3]));
+    check_wide_read((unsigned)atoi(argv[2]), atoi(argv[3]) + 1);
     if (g_failures == 0) puts("wine_vand_test: ok");
     return g_failures == 0 ? 0 : 1;
 }

@@ -30,10 +30,10 @@ constexpr uint8_t kUntouched = 0x5C;
 const Bytes kLogo = PictureBitmap(48, 0x33);
 const Bytes kLabel = LabelFile(70);
 
-// The logo with its pixel rows moved to offset: the bytes between the
-// headers and the rows dropped or filled in.
+// The logo with its pixel rows moved to offset: its palette (black, white)
+// kept as far as there is room for it, and a gap behind filled in.
 Bytes RowsAt(uint32_t offset) {
-    Bytes b(kLogo.begin(), kLogo.begin() + 54);
+    Bytes b(kLogo.begin(), kLogo.begin() + (offset < 62 ? offset : 62));
     b.resize(offset, 0x11);
     b.insert(b.end(), kLogo.begin() + 62, kLogo.end());
     return Patched(b, 10, offset, 4);
@@ -76,6 +76,19 @@ const BitmapCase kBitmaps[] = {
     {"format", 256, PictureBitmap(256, 0x5A), BitmapVerdict::Fit},
 };
 
+// The case's bytes as the file "given" in a directory of the test's own.
+class GivenFile {
+public:
+    explicit GivenFile(const Bytes& bytes) {
+        ok_ = dir_.Enter("vanddll-parsers") && testfiles::WriteFile("given", bytes);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    ScratchDir dir_;
+    bool ok_ = false;
+};
+
 struct LabelCase {
     const char* name;
     Bytes bytes;
@@ -108,19 +121,6 @@ const LabelCase kLabels[] = {
 
 void PrintTo(const BitmapCase& c, std::ostream* os) { *os << c.name; }
 void PrintTo(const LabelCase& c, std::ostream* os) { *os << c.name; }
-
-// The case's bytes as the file "given" in a directory of the test's own.
-class GivenFile {
-public:
-    explicit GivenFile(const Bytes& bytes) {
-        ok_ = dir_.Enter("vanddll-parsers") && testfiles::WriteFile("given", bytes);
-    }
-    bool ok() const { return ok_; }
-
-private:
-    ScratchDir dir_;
-    bool ok_ = false;
-};
 
 class BitmapBytes : public ::testing::TestWithParam<BitmapCase> {};
 
@@ -176,6 +176,93 @@ TEST_P(LabelBytes, InMemoryAsInAFile) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, LabelBytes, ::testing::ValuesIn(kLabels),
                          [](const ::testing::TestParamInfo<LabelCase>& i) { return std::string(i.param.name); });
+
+// ------------------------------------------------------------------ palettes
+
+// What the records become of the file's pixel bytes.
+enum class Ink {
+    Complemented,  // value 0 black, 1 white
+    AsStored,      // value 0 white, 1 black
+    AllBlack,      // both values black: every bit set
+    AllWhite,      // both values white: no bit set
+};
+
+// The logo with palette entries first and second (0xRRGGBB) and the count
+// of colours used at offset 46.
+Bytes WithPalette(uint32_t first, uint32_t second, uint32_t colorsUsed = 0) {
+    return Patched(Patched(Patched(kLogo, 54, first, 4), 58, second, 4), 46, colorsUsed, 4);
+}
+
+// The logo behind an information header of 108 bytes, the palette after it.
+Bytes BehindALongerInfoHeader(uint32_t first, uint32_t second) {
+    Bytes b(kLogo.begin(), kLogo.begin() + 54);
+    b.resize(14 + 108, 0);
+    b.resize(b.size() + 8);
+    testfiles::PutLe(b, 122, first, 4);
+    testfiles::PutLe(b, 126, second, 4);
+    b.insert(b.end(), kLogo.begin() + 62, kLogo.end());
+    return Patched(Patched(b, 14, 108, 4), 10, 130, 4);
+}
+
+struct PaletteCase {
+    const char* name;
+    Bytes bytes;
+    Ink ink;
+};
+
+constexpr uint32_t kBlack = 0x000000;
+constexpr uint32_t kWhite = 0xFFFFFF;
+
+const PaletteCase kPalettes[] = {
+    {"black_then_white", WithPalette(kBlack, kWhite), Ink::Complemented},
+    {"white_then_black", WithPalette(kWhite, kBlack), Ink::AsStored},
+    {"navy_then_yellow", WithPalette(0x000080, 0xFFFF00), Ink::Complemented},
+    {"yellow_then_dark_red", WithPalette(0xFFFF00, 0x800000), Ink::AsStored},
+    {"pure_blue_then_pure_green", WithPalette(0x0000FF, 0x00FF00), Ink::Complemented},
+    {"grey_127_then_grey_128", WithPalette(0x7F7F7F, 0x808080), Ink::Complemented},
+    {"grey_128_then_grey_127", WithPalette(0x808080, 0x7F7F7F), Ink::AsStored},
+    {"black_twice", WithPalette(kBlack, 0x101010), Ink::AllBlack},
+    {"white_twice", WithPalette(kWhite, 0xF0F0F0), Ink::AllWhite},
+    {"white_then_black_of_256_colours", WithPalette(kWhite, kBlack, 256), Ink::AsStored},
+    // One colour listed: the value it lacks stays white.
+    {"only_white_listed", WithPalette(kWhite, kBlack, 1), Ink::AllWhite},
+    {"only_black_listed", WithPalette(kBlack, kBlack, 1), Ink::Complemented},
+    {"white_then_black_behind_a_longer_header", BehindALongerInfoHeader(kWhite, kBlack), Ink::AsStored},
+    {"black_then_white_behind_a_longer_header", BehindALongerInfoHeader(kBlack, kWhite), Ink::Complemented},
+    // No room for a palette before the rows: black then white.
+    {"no_palette", RowsAt(54), Ink::Complemented},
+};
+
+void PrintTo(const PaletteCase& c, std::ostream* os) { *os << c.name; }
+
+class Palettes : public ::testing::TestWithParam<PaletteCase> {};
+
+TEST_P(Palettes, SayWhichPixelsAreBlack) {
+    const PaletteCase& c = GetParam();
+    GivenFile file(c.bytes);
+    ASSERT_TRUE(file.ok());
+    const size_t room = static_cast<size_t>(kPictureRowBytes * kLogoRows);
+    Bytes fromFile(room, kUntouched);
+    Bytes fromMemory(room, kUntouched);
+    ASSERT_EQ(LoadPictureBitmap("given", kLogoRows, fromFile.data()), BitmapVerdict::Fit);
+    ASSERT_EQ(ParsePictureBitmap(c.bytes.data(), c.bytes.size(), kLogoRows, fromMemory.data()), BitmapVerdict::Fit);
+    EXPECT_EQ(fromMemory, fromFile);
+
+    const size_t offset = c.bytes[10] | c.bytes[11] << 8;
+    Bytes rows(c.bytes.begin() + static_cast<long>(offset), c.bytes.begin() + static_cast<long>(offset + room));
+    for (uint8_t& b : rows) {
+        switch (c.ink) {
+            case Ink::Complemented: b = static_cast<uint8_t>(~b); break;
+            case Ink::AsStored: break;
+            case Ink::AllBlack: b = 0xFF; break;
+            case Ink::AllWhite: b = 0x00; break;
+        }
+    }
+    EXPECT_EQ(fromMemory, rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Palettes, ::testing::ValuesIn(kPalettes),
+                         [](const ::testing::TestParamInfo<PaletteCase>& i) { return std::string(i.param.name); });
 
 // No buffer at all is an empty file, whatever size is given with it.
 TEST(NoBytes, AreAnEmptyFile) {
