@@ -64,7 +64,7 @@ VAND_EXPORT const char *vand_version(void);
 /**@}*/
 
 /** @name Result codes
- * The codes up to VAND_E_NOT_BUILT have the numbers and meanings of the
+ * The codes below 12001 have the numbers and meanings of the
  * classic interface's codes (vanddll.h); the codes from 12001 on are this
  * API's own. */
 /**@{*/
@@ -92,6 +92,7 @@ VAND_EXPORT const char *vand_version(void);
 #define VAND_E_PASSWORD          11117 /**< the password is not six decimal digits */
 #define VAND_E_LINK_LOST         11118 /**< the serial device went away */
 #define VAND_E_SHORT_LINE        11119 /**< a write line ends before its record's last field */
+#define VAND_E_BAD_FIELD         11121 /**< a field of a write line does not fit its kind (digits, hexadecimal digits, bits) or its width */
 #define VAND_E_CONNECT           (-1)  /**< the socket could not be set up or connected */
 #define VAND_E_INTERNAL          (-2)  /**< an internal failure (out of memory, an unexpected exception) */
 #define VAND_E_BUFFER            12001 /**< the buffer is too small: *needed says how large it must be */

@@ -126,6 +126,10 @@
 #define VANDDLL_E_LINK_LOST           11118 /**< the serial device went away (a pty closed, an adapter
                                                pulled out): close the port and open it again */
 #define VANDDLL_E_NOT_BUILT           11120 /**< the operation is not available in this build */
+#define VANDDLL_E_BAD_FIELD           11121 /**< a field of a write line does not fit its kind
+                                               (digits, hexadecimal digits, bits) or its
+                                               width; the line was not sent and the command
+                                               stops at it */
 #define VANDDLL_E_CONNECT             (-1)  /**< the socket could not be connected, or the address
                                                is not dotted IPv4 text */
 #define VANDDLL_E_INTERNAL            (-2)  /**< an internal failure inside the library (out of
@@ -171,6 +175,7 @@ static inline const char *vanddll_result_text(int code)
     case VANDDLL_E_SHORT_LINE: return "a write line ends before the fields its record takes";
     case VANDDLL_E_LINK_LOST: return "the serial device went away; close the port and open it again";
     case VANDDLL_E_NOT_BUILT: return "the operation is not available in this build";
+    case VANDDLL_E_BAD_FIELD: return "a field of a write line does not fit its kind (digits, hexadecimal digits, bits) or its width";
     case VANDDLL_E_CONNECT: return "the socket could not be connected, or the address is not dotted IPv4";
     case VANDDLL_E_INTERNAL: return "an internal failure inside the library";
     default: return "a socket or system error code";
