@@ -204,7 +204,7 @@ VAND_EXPORT int vand_read_records(vand_t *h, const char *op, char mode, int scal
 typedef enum vand_line_outcome {
     VAND_LINE_SENT = 0,      /**< the scale took the record */
     VAND_LINE_SKIPPED = 1,   /**< for another mode, scale or record range: not sent */
-    VAND_LINE_REFUSED = 2,   /**< not sent: code says why (too long, too short, a value out of range) */
+    VAND_LINE_REFUSED = 2,   /**< not sent: code says why (too long, too short, a field that does not fit, a value out of range) */
     VAND_LINE_FAILED = 3,    /**< sent, and not taken: code says why (no reply, refused) */
     VAND_LINE_NOT_TRIED = 4  /**< after the write had ended: an earlier line failed, or a line shorter than 5 characters ended the text */
 } vand_line_outcome;
