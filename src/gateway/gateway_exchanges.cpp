@@ -283,7 +283,8 @@ int32_t wrimodw(CommandContext& cx, CCommPort& port, const uint8_t* frame, int l
                     std::snprintf(line, sizeof line, "Line refused with code %d", refusal);
                     TraceLine(TraceLevel::Exchange, TraceKind::Error, F, line);
                     if (cx.lineObserver != nullptr) {
-                        cx.lineObserver->OnLine(text, static_cast<size_t>(n + endLength), LineOutcome::Refused, refusal);
+                        cx.lineObserver->OnLine(text, static_cast<size_t>(n + endLength), LineOutcome::Refused,
+                                                refusal);
                     }
                     refused = refusal;
                 } else if (n >= kMaxVandRecordLine) {

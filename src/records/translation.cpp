@@ -320,13 +320,13 @@ public:
         return true;
     }
     void Skip(size_t n) { pos_ += n; }
-    // Whether nothing but blanks is left; otherwise the walk stops at the
-    // first character that is not one.
+    // Whether nothing but blanks is left.
     bool RestIsBlank() const {
         for (size_t i = pos_; i < content_; ++i)
             if (line_.at(i) != ' ') return false;
         return true;
     }
+    // Passes the blanks that are left; anything else does not fit.
     void StopAtRest() {
         while (pos_ < content_ && line_.at(pos_) == ' ') ++pos_;
         if (pos_ < content_) fit_ = kTranslateBadField;
@@ -376,7 +376,8 @@ LineVerdict TranslateLine(const CommandContext& cx, const LineChars& l, size_t c
     walk.Take(2, IsDigit);
     walk.Take(1, IsBlank);
     const size_t width = layout->recordWidth > 0 ? layout->recordWidth : 1;
-    if (walk.ok() && walk.TakeDigits() < width) walk.Fail(walk.pos() >= content ? kTranslateShortLine : kTranslateBadField);
+    if (walk.ok() && walk.TakeDigits() < width)
+        walk.Fail(walk.pos() >= content ? kTranslateShortLine : kTranslateBadField);
     if (!walk.ok()) {
         out.result = walk.fit();
         out.pos = walk.pos();
@@ -431,7 +432,8 @@ LineVerdict TranslateLine(const CommandContext& cx, const LineChars& l, size_t c
         switch (e->code) {
         case FldHex:
             if (n == 0) {  // the one byte at the offset, joined to the next field
-                if (walk.Take(2, IsHexDigit)) rec.set(f, HexToByte(static_cast<char>(c), static_cast<char>(walk.at(at + 1))));
+                if (walk.Take(2, IsHexDigit))
+                    rec.set(f, HexToByte(static_cast<char>(c), static_cast<char>(walk.at(at + 1))));
                 joined = true;
                 break;
             }
@@ -454,7 +456,8 @@ LineVerdict TranslateLine(const CommandContext& cx, const LineChars& l, size_t c
             }
             break;
         case FldBit7First:
-            if (walk.Take(1, selectorForm ? IsMarker : IsBit) && !selectorForm) rec.set(f, static_cast<uint8_t>((c & 1) << 7));
+            if (walk.Take(1, selectorForm ? IsMarker : IsBit) && !selectorForm)
+                rec.set(f, static_cast<uint8_t>((c & 1) << 7));
             break;
         case FldLow3:
             if (walk.Take(1, IsThreeBits)) rec.set(f, static_cast<uint8_t>(c & 7));

@@ -363,7 +363,9 @@ TEST(PcToScale, FieldCharacterRules) {
 // stopped fitting.
 TEST(PcToScale, FieldsThatDoNotFitAreRefused) {
     const std::string plu = "S 05 000001 1 1 APPLES                   001250 05 00000199 2 1 1 1";
-    auto with = [&](size_t at, const std::string& text) { return plu.substr(0, at) + text + plu.substr(at + text.size()); };
+    auto with = [&](size_t at, const std::string& text) {
+        return plu.substr(0, at) + text + plu.substr(at + text.size());
+    };
     struct Case {
         const char* what;
         int layout;
