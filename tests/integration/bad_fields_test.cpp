@@ -38,6 +38,7 @@ struct Kept {
     WriteFn write;
     unsigned file, record;
     vandsim::Bytes data;
+    size_t text;  // the record's first bytes are text
 };
 
 vandsim::Bytes Pad(vandsim::Bytes b, size_t n) {
@@ -49,10 +50,11 @@ TEST_F(Session, WhatAReadGivesAWriteTakesBackUnchanged) {
     vandsim::Bytes plu = ApplesRecord();
     plu[27] = 0x8B;  // code 9 field 0B (a letter), bits 6 and 7 = 2
     const Kept cases[] = {
-        {"PLU", PluRead, plw, 1, 40, plu},
-        {"department, hexadecimal letters", pldr, pldw, 4, 7, {0xAF, 0x3C}},
-        {"text of a record numbered past its width", car, caw, 0, 123, Pad({'N', 'U', 'T', 'S'}, 24)},
-        {"lot with decimal fields", tlotr, tlotw, 51, 5, Pad({'L', 'O', 'T', '-', '7', 0, 0, 0, 31, 12, 2, 99}, 36)},
+        {"PLU", PluRead, plw, 1, 40, plu, 24},
+        {"department, hexadecimal letters", pldr, pldw, 4, 7, {0xAF, 0x3C}, 0},
+        {"text of a record numbered past its width", car, caw, 0, 123, Pad({'N', 'U', 'T', 'S'}, 24), 24},
+        {"lot with decimal fields", tlotr, tlotw, 51, 5, Pad({'L', 'O', 'T', '-', '7', 0, 0, 0, 31, 12, 2, 99}, 36),
+         8},
     };
     OpenSerial();
     for (const Kept& c : cases) {
@@ -65,8 +67,7 @@ TEST_F(Session, WhatAReadGivesAWriteTakesBackUnchanged) {
         // The scale gets its record back; text it padded with NUL bytes
         // comes back padded with blanks.
         vandsim::Bytes expected = c.data;
-        const size_t textEnd = c.file == 1 ? 24 : c.file == 0 ? 24 : c.file == 51 ? 8 : 0;
-        for (size_t i = 0; i < textEnd; ++i)
+        for (size_t i = 0; i < c.text; ++i)
             if (expected[i] == 0) expected[i] = ' ';
         EXPECT_EQ(engine.record(5, c.file, c.record), expected) << line;
     }
