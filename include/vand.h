@@ -66,7 +66,7 @@ VAND_EXPORT const char *vand_version(void);
 /**@}*/
 
 /** @name Result codes
- * The codes up to VAND_E_NOT_BUILT have the numbers and meanings of the
+ * The codes below 12001 have the numbers and meanings of the
  * classic interface's codes (vanddll.h); the codes from 12001 on are this
  * API's own. */
 /**@{*/
@@ -94,6 +94,7 @@ VAND_EXPORT const char *vand_version(void);
 #define VAND_E_PASSWORD          11117 /**< the password is not six decimal digits */
 #define VAND_E_LINK_LOST         11118 /**< the serial device went away */
 #define VAND_E_SHORT_LINE        11119 /**< a write line ends before its record's last field */
+#define VAND_E_BAD_FIELD         11121 /**< a field of a write line does not fit its kind (digits, hexadecimal digits, bits) or its width */
 #define VAND_E_CONNECT           (-1)  /**< the socket could not be set up or connected */
 #define VAND_E_INTERNAL          (-2)  /**< an internal failure (out of memory, an unexpected exception) */
 #define VAND_E_BUFFER            12001 /**< the buffer is too small: *needed says how large it must be */
@@ -208,7 +209,7 @@ VAND_EXPORT int vand_read_records(vand_t *h, const char *op, char mode, int scal
 typedef enum vand_line_outcome {
     VAND_LINE_SENT = 0,      /**< the scale took the record */
     VAND_LINE_SKIPPED = 1,   /**< for another mode, scale or record range: not sent */
-    VAND_LINE_REFUSED = 2,   /**< not sent: code says why (too long, too short, a value out of range) */
+    VAND_LINE_REFUSED = 2,   /**< not sent: code says why (too long, too short, a field that does not fit, a value out of range) */
     VAND_LINE_UNCONFIRMED = 3, /**< sent, and not confirmed: no reply in time, a late or a refusing
                                     one (code says which). The scale may hold the record or not:
                                     read it back to know */

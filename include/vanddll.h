@@ -28,7 +28,21 @@
  * 90 or more gives selector - 89 lines per record. A write buffer is a
  * zero-terminated text of such lines;
  * lines for another mode, scale or record range are skipped, and a line of
- * fewer than 5 characters ends the command.
+ * fewer than 5 characters ends the command. A line is sent only in the form
+ * a read gives it, so every line a read gives is taken back unchanged: the
+ * scale in two digits, the record number in its file's width or wider (as
+ * a read writes a larger number), each field behind one blank with its
+ * characters of its kind (hexadecimal digits 0-9, A-F or a-f, decimal
+ * digits, a flag digit within its bits, text of no control characters) and
+ * nothing but blanks behind the last. The two-digit fields of six bits (a
+ * PLU's field behind the price, the first digits of a pldr line) hold 0-3
+ * and then a hexadecimal digit: a read gives 0B for 0x0B and a write takes
+ * 0B back as 0x0B. A line for the command that ends before its last field
+ * stops the command at that line with 11119 (VANDDLL_E_SHORT_LINE); one
+ * with a character that does not fit (00X777 or 0012.5 for a price, a
+ * price of eight digits, a flag X) with 11121 (VANDDLL_E_BAD_FIELD). Either
+ * way nothing is sent for that line, the lines before it were sent, and
+ * through a gateway box the write ends with its end frame.
  *
  * Refusals: a command with no link open returns 1 before anything else. With
  * a link open, what the protocol cannot carry is refused before anything is
@@ -134,6 +148,10 @@
 #define VANDDLL_E_LINK_LOST           11118 /**< the serial device went away (a pty closed, an adapter
                                                pulled out): close the port and open it again */
 #define VANDDLL_E_NOT_BUILT           11120 /**< the operation is not available in this build */
+#define VANDDLL_E_BAD_FIELD           11121 /**< a field of a write line does not fit its kind
+                                               (digits, hexadecimal digits, bits) or its
+                                               width; the line was not sent and the command
+                                               stops at it */
 #define VANDDLL_E_CONNECT             (-1)  /**< the socket could not be connected, or the address
                                                is not dotted IPv4 text */
 #define VANDDLL_E_INTERNAL            (-2)  /**< an internal failure inside the library (out of
@@ -179,6 +197,7 @@ static inline const char *vanddll_result_text(int code)
     case VANDDLL_E_SHORT_LINE: return "a write line ends before the fields its record takes";
     case VANDDLL_E_LINK_LOST: return "the serial device went away; close the port and open it again";
     case VANDDLL_E_NOT_BUILT: return "the operation is not available in this build";
+    case VANDDLL_E_BAD_FIELD: return "a field of a write line does not fit its kind (digits, hexadecimal digits, bits) or its width";
     case VANDDLL_E_CONNECT: return "the socket could not be connected, or the address is not dotted IPv4";
     case VANDDLL_E_INTERNAL: return "an internal failure inside the library";
     default: return "a socket or system error code";

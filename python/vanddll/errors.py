@@ -35,6 +35,8 @@ RESULT_CODES = (
     ('VANDDLL_E_SHORT_LINE', 11119, 'a write line ends before the fields its record takes'),
     ('VANDDLL_E_LINK_LOST', 11118, 'the serial device went away; close the port and open it again'),
     ('VANDDLL_E_NOT_BUILT', 11120, 'the operation is not available in this build'),
+    ('VANDDLL_E_BAD_FIELD', 11121,
+     'a field of a write line does not fit its kind (digits, hexadecimal digits, bits) or its width'),
     ('VANDDLL_E_CONNECT', -1, 'the socket could not be connected, or the address is not dotted IPv4'),
     ('VANDDLL_E_INTERNAL', -2, 'an internal failure inside the library'),
 )

@@ -34,6 +34,20 @@ size_t LineRoom(const CommandContext& cx) {
     return cx.pLayout != nullptr ? static_cast<size_t>(kMaxLineChars) + 1 : 2 * static_cast<size_t>(kRxBufferSize) + 24;
 }
 
+// Why a line was not sent; a field that does not fit is named by the column
+// (from 0) where the line stopped fitting.
+void TraceRefusal(const CommandContext& cx, int32_t translated) {
+    char text[64];
+    if (translated == kTranslateShortLine) {
+        snprintf(text, sizeof text, "Line too short for its record");
+    } else if (translated == kTranslateOutOfRange) {
+        snprintf(text, sizeof text, "Selector outside 0 to 255");
+    } else {
+        snprintf(text, sizeof text, "Field does not fit at character %d", static_cast<int>(cx.nPos));
+    }
+    TraceLine(TraceLevel::Step, TraceKind::Error, "ExeWriteDirectCommand", text);
+}
+
 void Report(CommandContext& cx, const char* line, size_t length, LineOutcome outcome, int32_t code) {
     if (cx.lineObserver != nullptr) cx.lineObserver->OnLine(line, length, outcome, code);
 }
@@ -109,15 +123,9 @@ int32_t ExeWriteDirectCommand(CommandContext& cx, DirectExchange& link) {
         TraceLine(TraceLevel::Step, TraceKind::InfoReceive, "ExeWriteDirectCommand", cx.bufLine);
 
         int32_t n = TraduccioPC2BAL(cx, cx.bufLine, length, cx.bufOrd);
-        if (n == kTranslateShortLine) {
-            TraceLine(TraceLevel::Step, TraceKind::Error, "ExeWriteDirectCommand", "Line too short for its record");
-            result = VANDDLL_E_SHORT_LINE;
-            Report(cx, t, length, LineOutcome::Refused, result);
-            break;
-        }
-        if (n == kTranslateOutOfRange) {
-            TraceLine(TraceLevel::Step, TraceKind::Error, "ExeWriteDirectCommand", "Selector outside 0 to 255");
-            result = VANDDLL_E_RANGE;
+        if (const int32_t refusal = RefusalCode(n)) {
+            TraceRefusal(cx, n);
+            result = refusal;
             Report(cx, t, length, LineOutcome::Refused, result);
             break;
         }

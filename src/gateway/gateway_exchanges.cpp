@@ -228,6 +228,7 @@ int32_t wrimodw(CommandContext& cx, CCommPort& port, const uint8_t* frame, int l
     // The line whose record frame is out: the box's next ACK takes it.
     const char* pending = nullptr;
     size_t pendingLength = 0;
+    int32_t refused = 0;  // the code of a line not sent, which ended the write
 
     while (!done) {
         if (send) {
@@ -267,14 +268,27 @@ int32_t wrimodw(CommandContext& cx, CCommPort& port, const uint8_t* frame, int l
             // A line of fewer than 5 characters, its end included, ends the
             // command as it does on a Direct line: no record is that short,
             // and the box would refuse it until the time-outs ran out.
-            if (n + endLength >= kShortestLine && n < kMaxVandRecordLine) {
+            const bool sendable = n + endLength >= kShortestLine && n < kMaxVandRecordLine;
+            // A line the Direct write would refuse (a field that does not
+            // fit, a line cut short) is not the box's to judge either: the
+            // write ends there, as at a line too long, with its code.
+            const int32_t refusal = sendable ? RefusalCode(CheckWriteLine(cx, text, static_cast<size_t>(n))) : 0;
+            if (sendable && refusal == 0) {
                 currentLength = BuildVandRecordFrame(cx, record, text, n, "\r\n");
                 pending = text;
                 pendingLength = static_cast<size_t>(n + endLength);
                 text += n + endLength;
                 state = 0;
             } else {
-                if (n >= kMaxVandRecordLine) {
+                if (refusal != 0) {
+                    std::snprintf(line, sizeof line, "Line refused with code %d", refusal);
+                    TraceLine(TraceLevel::Exchange, TraceKind::Error, F, line);
+                    if (cx.lineObserver != nullptr) {
+                        cx.lineObserver->OnLine(text, static_cast<size_t>(n + endLength), LineOutcome::Refused,
+                                                refusal);
+                    }
+                    refused = refusal;
+                } else if (n >= kMaxVandRecordLine) {
                     std::snprintf(line, sizeof line, "Line too long: %d characters", n);
                     TraceLine(TraceLevel::Exchange, TraceKind::Error, F, line);
                     if (cx.lineObserver != nullptr) {
@@ -294,6 +308,7 @@ int32_t wrimodw(CommandContext& cx, CCommPort& port, const uint8_t* frame, int l
     if (pending != nullptr && result != VANDDLL_OK && cx.lineObserver != nullptr) {
         cx.lineObserver->OnLine(pending, pendingLength, LineOutcome::Failed, result);
     }
+    if (refused != 0) result = refused;
     TraceExit(F, "Exit Wrimodw with code %d", result);
     return result;
 }

@@ -31,7 +31,10 @@ int32_t wrimodr(CommandContext& cx, CCommPort& port, const uint8_t* frame, int l
 // the end frame. A line ends at CR LF, a lone CR or LF, or the end of the
 // text (a missing line end goes out as CR LF); a line of kMaxVandRecordLine
 // characters or more, or of fewer than 5 with its end (an empty one too),
-// ends the write with the end frame.
+// ends the write with the end frame. So does a line for this command that a
+// Direct write would refuse (TraduccioPC2BAL: a field that does not fit, a
+// line cut short, a selector beyond one byte); it is not sent, and the write
+// returns its code once the end frame is out.
 int32_t wrimodw(CommandContext& cx, CCommPort& port, const uint8_t* frame, int length);
 // One frame, then its short answer: STX for a special command frame
 // (specialFrame), else printable text up to ETX or EOT, collected into

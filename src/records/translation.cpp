@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 
+#include "vanddll.h"
 #include "platform/platform.h"
 #include "records/record_layout.h"
 #include "trace/trace.h"
@@ -265,136 +266,311 @@ int32_t TraduccioBAL2PC(CommandContext& cx, const uint8_t* reply, int replyLengt
     return pos;
 }
 
-int32_t TraduccioPC2BAL(CommandContext& cx, const char* line, size_t lineLength, uint8_t* record) {
-    const RecordLayout* layout = cx.pLayout;
-    if (layout == nullptr || record == nullptr) return 0;
-    if (line == nullptr) lineLength = 0;
-    const LineChars l{line, lineLength};
 
-    if (static_cast<int32_t>(l.at(0)) != cx.cMode) return 0;
-    if (readNumber(l, 2, lineLength) != cx.nScale) return 0;
-    const int32_t recordNumber = readNumber(l, 5, lineLength);
-    cx.nRecord = recordNumber;
-    if (recordNumber < cx.nFirst || recordNumber > cx.nLast) return 0;
+namespace {
+
+bool IsBlank(unsigned char c) { return c == ' '; }
+bool IsZero(unsigned char c) { return c == '0'; }
+bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool IsHexDigit(unsigned char c) { return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+bool IsBit(unsigned char c) { return c == '0' || c == '1'; }
+bool IsTwoBits(unsigned char c) { return c >= '0' && c <= '3'; }
+bool IsThreeBits(unsigned char c) { return c >= '0' && c <= '7'; }
+bool IsMarker(unsigned char c) { return c == '9'; }
+// Text as a read gives it: the read turns control bytes into blanks, and a
+// control byte sent would reach the scale's display (or, through a gateway
+// box, end its frame).
+bool IsTextChar(unsigned char c) { return c >= 0x20; }
+bool IsAnyChar(unsigned char) { return true; }
+// A selector or a sub-record's flag byte as a read writes it: a digit, or
+// from 'A' on a character for 10 and up.
+bool IsSelectorChar(unsigned char c) { return IsDigit(c) || c >= 'A'; }
+uint8_t SelectorValue(unsigned char c) { return static_cast<uint8_t>(c >= 'A' ? c - 55 : c - '0'); }
+
+// A write line read from left to right, as the read wrote it: each field
+// takes its characters, which must be of the field's kind. The first
+// character that does not fit ends the walk; so does the line's end where a
+// field still wants characters.
+class LineWalk {
+public:
+    LineWalk(const LineChars& line, size_t content, size_t pos) : line_(line), content_(content), pos_(pos) {}
+
+    bool Take(size_t n, bool (*fits)(unsigned char)) {
+        for (size_t i = 0; i < n && fit_ == kFits; ++i) {
+            if (pos_ >= content_) {
+                fit_ = kTranslateShortLine;
+            } else if (!fits(line_.at(pos_))) {
+                fit_ = kTranslateBadField;
+            } else {
+                ++pos_;
+            }
+        }
+        return fit_ == kFits;
+    }
+    // Takes the digits that stand here, as many as there are.
+    size_t TakeDigits() {
+        const size_t from = pos_;
+        while (pos_ < content_ && IsDigit(line_.at(pos_))) ++pos_;
+        return pos_ - from;
+    }
+    // Whether the next n characters are all '0' (and there).
+    bool ZerosAhead(size_t n) const {
+        for (size_t i = 0; i < n; ++i)
+            if (pos_ + i >= content_ || line_.at(pos_ + i) != '0') return false;
+        return true;
+    }
+    void Skip(size_t n) { pos_ += n; }
+    // Whether nothing but blanks is left.
+    bool RestIsBlank() const {
+        for (size_t i = pos_; i < content_; ++i)
+            if (line_.at(i) != ' ') return false;
+        return true;
+    }
+    // Passes the blanks that are left; anything else does not fit.
+    void StopAtRest() {
+        while (pos_ < content_ && line_.at(pos_) == ' ') ++pos_;
+        if (pos_ < content_) fit_ = kTranslateBadField;
+    }
+    void Fail(int32_t why) {
+        if (fit_ == kFits) fit_ = why;
+    }
+    bool ok() const { return fit_ == kFits; }
+    int32_t fit() const { return fit_; }
+    size_t pos() const { return pos_; }
+    unsigned char at(size_t i) const { return line_.at(i); }
+
+    static constexpr int32_t kFits = 0;
+
+private:
+    const LineChars& line_;
+    size_t content_;
+    size_t pos_;
+    int32_t fit_ = kFits;
+};
+
+// What a write line comes to: the record number and selector it names, and
+// the record (in record) when it fits; the position where the walk ended.
+struct LineVerdict {
+    int32_t result = 0;
+    bool forCommand = false;  // mode and scale match: nRecord is the line's
+    int32_t record = 0;
+    int32_t selector = 0;
+    size_t pos = 0;
+};
+
+LineVerdict TranslateLine(const CommandContext& cx, const LineChars& l, size_t content, uint8_t* record) {
+    LineVerdict out;
+    const RecordLayout* layout = cx.pLayout;
+    if (layout == nullptr) return out;
+    if (static_cast<int32_t>(l.at(0)) != cx.cMode) return out;
+    if (readNumber(l, 2, l.count) != cx.nScale) return out;
+    out.record = readNumber(l, 5, l.count);
+    out.forCommand = true;
+    if (out.record < cx.nFirst || out.record > cx.nLast) return out;
+
+    // The header as the read writes it: two digits of scale, then the
+    // record number in at least its layout's width (a larger number is
+    // written whole, so the fields start behind it).
+    LineWalk walk(l, content, 1);
+    walk.Take(1, IsBlank);
+    walk.Take(2, IsDigit);
+    walk.Take(1, IsBlank);
+    const size_t width = layout->recordWidth > 0 ? layout->recordWidth : 1;
+    if (walk.ok() && walk.TakeDigits() < width)
+        walk.Fail(walk.pos() >= content ? kTranslateShortLine : kTranslateBadField);
+    if (!walk.ok()) {
+        out.result = walk.fit();
+        out.pos = walk.pos();
+        return out;
+    }
+    const size_t fieldsAt = walk.pos();  // the blank before the first field
 
     const bool plu = cx.nFile == 1;
-    // The selector comes as a read writes it, one character: a digit, or from
-    // 'A' on a letter for 10 and up (so a line read back writes its own
-    // sub-record, not the PLU itself); a caller may give it in decimal.
-    if (plu && l.at(12) == '9') {
-        const unsigned char sel = l.at(14);
-        cx.nSelector = sel >= 'A' ? sel - 55 : readNumber(l, 14, lineLength);
-    } else {
-        cx.nSelector = 0;
+    // A PLU line whose first field is '9' names a sub-record by its second:
+    // one character as a read writes it (a digit, or from 'A' on a letter for
+    // 10 and up, so a line read back writes its own sub-record, not the PLU
+    // itself), or the selector in decimal, whose digits the fields follow;
+    // one too large for its byte is refused as such.
+    const bool selectorForm = plu && l.at(fieldsAt + 1) == '9';
+    if (selectorForm) {
+        const unsigned char sel = l.at(fieldsAt + 3);
+        out.selector = sel >= 'A' ? sel - 55 : readNumber(l, fieldsAt + 3, l.count);
     }
     // The selector travels in one byte; a larger one would reach another
     // sub-record.
-    if (cx.nSelector < 0 || cx.nSelector > 0xFF) return kTranslateOutOfRange;
+    if (out.selector < 0 || out.selector > 0xFF) {
+        out.result = kTranslateOutOfRange;
+        return out;
+    }
 
     // Every command starts from a clean record: bytes the layout leaves alone
-    // must not carry another command's data to the scale.
+    // must not carry another command's data to the scale. The record is
+    // built aside and handed over only when the whole line fits.
+    uint8_t area[kOrderBufferSize] = {};
+    if (record != nullptr) std::memcpy(area, record, sizeof area);
     int clearEnd = cx.nRecLen > kRecordAreaBytes ? cx.nRecLen : kRecordAreaBytes;
     if (clearEnd > kOrderBufferSize) clearEnd = kOrderBufferSize;
-    std::memset(record + 4, 0, static_cast<size_t>(clearEnd - 4));
+    std::memset(area + 4, 0, static_cast<size_t>(clearEnd - 4));
+    area[4] = static_cast<uint8_t>(out.record & 0xFF);
+    area[5] = static_cast<uint8_t>((out.record >> 8) & 0xFF);
 
-    record[4] = static_cast<uint8_t>(recordNumber & 0xFF);
-    record[5] = static_cast<uint8_t>((recordNumber >> 8) & 0xFF);
-
-    const RecordArea rec{record};
-    const bool selectorForm = plu && cx.nSelector != 0;
-    size_t pos = static_cast<size_t>(layout->recordWidth) + 5;
-    size_t reach = 0;  // one past the last character a field took
+    const RecordArea rec{area};
     bool joined = false;
-    for (const LayoutEntry* e = layout->entries; e->code != FldEnd; ++e) {
-        if (!joined) ++pos;
+    bool restUnread = false;
+    for (const LayoutEntry* e = layout->entries; e->code != FldEnd && walk.ok(); ++e) {
+        // Bit 3 of the flag byte travels in an ordinary PLU line only; a read
+        // writes '0' for it elsewhere, which a line may leave out.
+        const bool ordinaryPlu = plu && !selectorForm;
+        if (e->code == FldBit3 && !ordinaryPlu && walk.RestIsBlank()) continue;
+        if (!joined) walk.Take(1, IsBlank);
         joined = false;
-        pos += e->zeros;
-        const size_t start = pos;
+        walk.Take(e->zeros, IsZero);
+        const size_t at = walk.pos();
+        const unsigned char c = walk.at(at);
         const int f = e->offset - 2;
         const int n = e->length;
-        const unsigned char c = l.at(pos);
         switch (e->code) {
         case FldHex:
-            for (int i = 0; i < n; ++i, pos += 2)
-                rec.set(f + i, HexToByte(static_cast<char>(l.at(pos)), static_cast<char>(l.at(pos + 1))));
+            if (n == 0) {  // the one byte at the offset, joined to the next field
+                if (walk.Take(2, IsHexDigit))
+                    rec.set(f, HexToByte(static_cast<char>(c), static_cast<char>(walk.at(at + 1))));
+                joined = true;
+                break;
+            }
+            if (walk.Take(2 * static_cast<size_t>(n), IsHexDigit)) {
+                for (int i = 0; i < n; ++i) {
+                    const size_t p = at + 2 * static_cast<size_t>(i);
+                    rec.set(f + i, HexToByte(static_cast<char>(walk.at(p)), static_cast<char>(walk.at(p + 1))));
+                }
+            }
             break;
-        case FldText: {
-            char text[256];
-            for (int i = 0; i < n; ++i) text[i] = static_cast<char>(l.at(pos + i));
-            AnsiFieldToOem(text, reinterpret_cast<uint8_t*>(text), n);
-            for (int i = 0; i < n; ++i) rec.set(f + i, static_cast<uint8_t>(text[i]));
-            pos += n;
+        case FldHexReadOnly:
+            walk.Take(2 * static_cast<size_t>(n), IsHexDigit);
             break;
-        }
+        case FldText:
+            if (walk.Take(static_cast<size_t>(n), IsTextChar)) {
+                char text[256];
+                for (int i = 0; i < n; ++i) text[i] = static_cast<char>(walk.at(at + static_cast<size_t>(i)));
+                AnsiFieldToOem(text, reinterpret_cast<uint8_t*>(text), n);
+                for (int i = 0; i < n; ++i) rec.set(f + i, static_cast<uint8_t>(text[i]));
+            }
+            break;
         case FldBit7First:
-            if (!(plu && (c & 0x0F) == 9)) rec.set(f, static_cast<uint8_t>((c & 1) << 7));
-            ++pos;
+            if (walk.Take(1, selectorForm ? IsMarker : IsBit) && !selectorForm)
+                rec.set(f, static_cast<uint8_t>((c & 1) << 7));
             break;
         case FldLow3:
-            rec.set(f, static_cast<uint8_t>(c & 7));
+            if (walk.Take(1, IsThreeBits)) rec.set(f, static_cast<uint8_t>(c & 7));
             break;
         case FldBits45:
-            if (selectorForm)
+            if (selectorForm) {
+                // The selector as read above: a letter, or decimal digits.
+                if (c >= 'A')
+                    walk.Take(1, IsSelectorChar);
+                else if (walk.TakeDigits() == 0)
+                    walk.Fail(walk.pos() >= content ? kTranslateShortLine : kTranslateBadField);
                 rec.set(f, 0);
-            else
+            } else if (walk.Take(1, IsTwoBits)) {
                 rec.merge(f, static_cast<uint8_t>((c & 3) << 4));
-            ++pos;
+            }
             break;
         case FldBit7:
-            rec.merge(f, static_cast<uint8_t>((c & 1) << 7));  // bit 0 of c - '0'; '0' is even
-            ++pos;
+            if (walk.Take(1, IsBit)) rec.merge(f, static_cast<uint8_t>((c & 1) << 7));
+            break;
+        case FldBit6ReadOnly:
+            walk.Take(1, IsBit);
             break;
         case FldLow6:
-            // The low digit is read out as a hexadecimal digit: 'A' to 'F'
-            // must come back as 10 to 15, not as 1 to 6.
-            rec.set(f, static_cast<uint8_t>(((c & 3) << 4) | HexToByte('0', static_cast<char>(l.at(pos + 1)))));
-            pos += 2;
+            // The low digit is a hexadecimal digit, as the read writes it:
+            // 'A' to 'F' come back as 10 to 15, not as 1 to 6.
+            if (walk.Take(1, IsTwoBits) && walk.Take(1, IsHexDigit))
+                rec.set(f, static_cast<uint8_t>(((c & 3) << 4) | HexToByte('0', static_cast<char>(walk.at(at + 1)))));
             joined = n == 0;
             break;
         case FldBits67:
-            rec.merge(f, static_cast<uint8_t>((c & 3) << 6));
-            ++pos;
+            if (walk.Take(1, IsTwoBits)) rec.merge(f, static_cast<uint8_t>((c & 3) << 6));
             break;
         case FldBit0:
-            if (!selectorForm && plu) rec.merge(f, static_cast<uint8_t>(c & 1));
-            ++pos;
+            if (walk.Take(1, IsBit) && ordinaryPlu) rec.merge(f, static_cast<uint8_t>(c & 1));
             break;
         case FldBits12:
+            if (!walk.Take(1, selectorForm ? IsSelectorChar : IsTwoBits)) break;
             if (selectorForm)
-                rec.set(f, static_cast<uint8_t>(c >= 'A' ? c - 55 : c - '0'));
+                rec.set(f, SelectorValue(c));
             else
                 rec.merge(f, static_cast<uint8_t>((c & 3) << 1));
-            ++pos;
+            break;
+        case FldBits45ReadOnly:
+            walk.Take(1, IsTwoBits);
             break;
         case FldRaw:
-            for (int i = 0; i < n; ++i) rec.set(f + i, l.at(pos + i));
-            pos += n;
+            if (walk.Take(static_cast<size_t>(n), IsAnyChar))
+                for (int i = 0; i < n; ++i) rec.set(f + i, walk.at(at + static_cast<size_t>(i)));
             break;
         case FldDec2:
-            for (int i = 0; i < n; ++i, pos += 2)
-                rec.set(f + i, static_cast<uint8_t>(readNumber(l, pos, pos + 2)));
+            if (walk.Take(2 * static_cast<size_t>(n), IsDigit)) {
+                for (int i = 0; i < n; ++i) {
+                    const size_t p = at + 2 * static_cast<size_t>(i);
+                    rec.set(f + i, static_cast<uint8_t>((walk.at(p) - '0') * 10 + (walk.at(p + 1) - '0')));
+                }
+            }
             break;
         case FldZeros:
+            // Nothing of the line goes into these bytes. A read writes their
+            // zeros, which are passed over; a line without them at the end of
+            // its layout (the PLU delete line, read with the clearing layout)
+            // carries nothing further for this record.
+            if (walk.ZerosAhead(static_cast<size_t>(n)))
+                walk.Skip(static_cast<size_t>(n));
+            else if (e[1].code == FldEnd)
+                restUnread = true;
+            else
+                walk.Take(static_cast<size_t>(n), IsZero);
             for (int i = 0; i < n; ++i) rec.set(f + i, 0);
             break;
         case FldBit3:
-            if (plu && !selectorForm) {
-                rec.merge(f, static_cast<uint8_t>((c & 1) << 3));
-                ++pos;
-            }
+            if (walk.Take(1, IsBit) && ordinaryPlu) rec.merge(f, static_cast<uint8_t>((c & 1) << 3));
             break;
-        default:  // read-only codes and codes without meaning take nothing
+        default:  // codes without meaning take nothing
             break;
         }
-        if (pos > start) {
-            reach = pos;
-        } else if (e->code == FldLow3) {
-            reach = start + 1;  // read where the next field starts
-        }
+        if (restUnread) break;
     }
-    cx.nPos = pos > static_cast<size_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(pos);
-    // A line that ends before the fields it must carry would send zeros for
-    // them (a price of 0): it is not a record to send.
-    if (reach > ContentLength(line, lineLength)) return kTranslateShortLine;
-    return cx.nRecLen;
+    // Behind the last field only blanks may follow: anything else is a field
+    // wider than its width, or one the record has no room for.
+    if (walk.ok() && !restUnread) walk.StopAtRest();
+    out.pos = walk.pos();
+    out.result = walk.ok() ? cx.nRecLen : walk.fit();
+    if (walk.ok() && record != nullptr) std::memcpy(record, area, sizeof area);
+    return out;
+}
+
+}  // namespace
+
+int32_t TraduccioPC2BAL(CommandContext& cx, const char* line, size_t lineLength, uint8_t* record) {
+    if (cx.pLayout == nullptr || record == nullptr) return 0;
+    if (line == nullptr) lineLength = 0;
+    const LineChars l{line, lineLength};
+    const LineVerdict out = TranslateLine(cx, l, ContentLength(line, lineLength), record);
+    if (out.forCommand) cx.nRecord = out.record;
+    if (out.result != 0) {
+        cx.nSelector = out.selector;
+        cx.nPos = out.pos > static_cast<size_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(out.pos);
+    }
+    return out.result;
+}
+
+int32_t CheckWriteLine(const CommandContext& cx, const char* line, size_t lineLength) {
+    if (line == nullptr) lineLength = 0;
+    const LineChars l{line, lineLength};
+    return TranslateLine(cx, l, ContentLength(line, lineLength), nullptr).result;
+}
+
+int32_t RefusalCode(int32_t translated) {
+    switch (translated) {
+    case kTranslateOutOfRange: return VANDDLL_E_RANGE;
+    case kTranslateShortLine: return VANDDLL_E_SHORT_LINE;
+    case kTranslateBadField: return VANDDLL_E_BAD_FIELD;
+    default: return 0;
+    }
 }

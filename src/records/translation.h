@@ -24,6 +24,10 @@ constexpr int32_t kTranslateOutOfRange = -2;
 // A line for this command that ends (at its line end) before the last field
 // its layout takes: nothing is to be sent, and the write stops.
 constexpr int32_t kTranslateShortLine = -3;
+// A line for this command with a character that does not fit where it
+// stands (a letter in a price, a bit field of 2, a field wider than its
+// width): nothing is to be sent, and the write stops.
+constexpr int32_t kTranslateBadField = -4;
 
 // Appends the reply in bufResp (frame offsets) as one text line at out:
 // the line, CR LF and a NUL. Returns the characters written, NUL excluded.
@@ -46,17 +50,44 @@ int32_t TraduccioBAL2PC(CommandContext& cx, const uint8_t* reply, int replyLengt
 constexpr int kMaxLineChars = 160;
 
 // Turns one text line into the outgoing record at record (bufOrd). Returns 0
-// when the line is not for this command, otherwise nRecLen. lineLength bounds
-// what is read of the line; characters past it read as NUL.
+// when the line is not for this command, nRecLen when it goes out, or a
+// refusal (below). lineLength bounds what is read of the line; characters
+// past it read as NUL.
 //
-// record must hold kOrderBufferSize bytes. When the line is accepted, bytes 4
+// A line goes out only in the form a read gives it (scale-to-PC above), so
+// that every line a read produces is taken back unchanged and nothing else
+// reaches the scale as some other number: the scale number in two digits;
+// the record number in at least the layout's width W (one digit for W = 0),
+// a wider number whole, as a read writes it; then each field behind one
+// blank (none behind a joining field), its zeros as '0' characters and its
+// characters of its kind:
+//
+//   code                    characters
+//   ----------------------  ---------------------------------------------
+//   0, 6 (hexadecimal)      2 per byte, 0-9, A-F or a-f (0 joining: 2)
+//   9                       2: 0-3, then 0-9, A-F or a-f (the low four bits
+//                           as written: 2A gives 0x2A)
+//   15                      2 decimal digits per byte
+//   1 (text)                its length, none below 0x20
+//   14 (raw)                its length, any byte
+//   2, 7, 8, 11, 17         1: 0 or 1; code 2 in a PLU line '9' for the
+//                           selector form (code 17 may be left out there)
+//   4, 10, 12, 13           1: 0-3; code 12 in the selector form a digit
+//                           or a character from 'A' on, code 4 (the
+//                           selector) such a character or decimal digits
+//   3                       1: 0-7
+//   16                      its zeros; as the last field, a line without
+//                           them carries nothing more for the record
+//
+// and nothing but blanks behind the last field. Read-only codes (6, 8, 13)
+// are checked and carry nothing to the scale.
+//
+// record must hold kOrderBufferSize bytes. When the line goes out, bytes 4
 // up to the larger of kRecordAreaBytes and nRecLen are cleared first, so bytes
 // that no entry covers (and bytes that only combining codes address) go out as
-// zero rather than as what an earlier command left there. A refused line
-// leaves the record area untouched.
-//
-// Outcomes for input that is not a well-formed line (none is an error; the
-// write flow checks the line length itself):
+// zero rather than as what an earlier command left there. A line that does
+// not go out leaves the record area untouched; after a refusal nPos holds the
+// column (from 0) where the line stopped fitting.
 //
 //   input                                   result
 //   ------------------------------------    --------------------------------
@@ -64,33 +95,31 @@ constexpr int kMaxLineChars = 160;
 //   empty line, null line                   0 (the first character reads as
 //                                           NUL, which is not the mode)
 //   first character not cMode ('s' too)     0
-//   scale or record number with non-digits  the number ends at the first
-//                                           non-digit (none: 0), then the
-//                                           scale and range checks decide
-//   scale or record number too long         clamped to the 32-bit range, then
-//                                           the checks decide (a clamped scale
-//                                           never matches a real one)
-//   line shorter than the layout, line      characters past lineLength read
-//   ending in CR without LF, no terminator  as NUL: hexadecimal, digit and
-//   at the end of the buffer                bit fields give 0, text and raw
-//                                           fields NUL bytes; nRecLen
-//   non-hexadecimal characters in a hex     HexToByte's rule, per character
-//   field                                   (e.g. "zz" gives 0x33); nRecLen
-//   non-digits in a code-15 field           the two characters as a decimal
-//                                           number (leading blanks and sign
-//                                           allowed, "AB" gives 0), stored
-//                                           modulo 256; nRecLen
-//   PLU selector form (9 at position 12)     kTranslateOutOfRange when the
-//   with a selector outside 0 to 255        selector does not fit its byte
-//   record number wider than W, text        fields are read at their fixed
-//   longer than its field, extra fields     positions, so they shift; text
-//                                           past the layout is ignored; nRecLen
+//   scale or record number that does not    0; the numbers are read as the C
+//   match (read up to their first non-      runtime reads them, clamped to
+//   digit) or lies outside the range        32 bits
+//   PLU selector form (9 first) with a      kTranslateOutOfRange
+//   selector outside 0 to 255
+//   line that ends (at its line end)        kTranslateShortLine
+//   before a field its record takes
+//   any character that does not fit: in    kTranslateBadField
+//   the header, a field, a zero, a blank
+//   between fields, behind the last field
 int32_t TraduccioPC2BAL(CommandContext& cx, const char* line, size_t lineLength, uint8_t* record);
+
+// What TraduccioPC2BAL would return for the line, with nothing written and
+// the context left as it is: for flows that send the line as text.
+int32_t CheckWriteLine(const CommandContext& cx, const char* line, size_t lineLength);
+
+// The result code of a refusal of TraduccioPC2BAL (VANDDLL_E_RANGE,
+// VANDDLL_E_SHORT_LINE, VANDDLL_E_BAD_FIELD); 0 for any other result.
+int32_t RefusalCode(int32_t translated);
 
 // Two uppercase hexadecimal characters for b, high half first.
 void ByteToHex(char* out, uint8_t b);
 // The scale's lenient reading: 7 is taken off a character above '9' and the
-// low four bits are kept, so 'a' to 'f' work as 'A' to 'F'; nothing is checked.
+// low four bits are kept, so 'a' to 'f' work as 'A' to 'F'; nothing is
+// checked here (TraduccioPC2BAL checks the characters first).
 uint8_t HexToByte(char high, char low);
 // n bytes of OEM text to n ANSI characters: bytes below 0x20 become blanks
 // first. No terminator is written. src and dst may be the same area. cx is

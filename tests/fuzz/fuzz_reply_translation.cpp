@@ -44,13 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // form, which a field of another layout may look like; so the round trip
     // holds where the file and the layout belong together.
     const bool ownFile = cx->nFile != 1 || cx->pLayout == FindRecordLayout(1);
-    // In the selector form the sub-record is one character at position 14,
-    // which the PC-to-scale direction reads as a decimal number: sub-records
-    // 0 to 9 come back as they went, the others do not (a letter reads as 0,
-    // and from 201 on the character wraps into control bytes and digits).
+    // In the selector form the sub-record and the flag byte are one
+    // character each: a digit, or from 10 on 'A' and upwards, which from 201
+    // on wraps into control bytes and digits that name no such value.
     const bool selectorForm = cx->nFile == 1 && cx->nSelector != 0;
     const int subRecord = length > 8 ? reply[8] : 0;
-    if (cx->pLayout && ownFile && (!selectorForm || subRecord <= 9)) {
+    const int flags = length > 40 ? reply[40] : 0;
+    if (cx->pLayout && ownFile && (!selectorForm || (subRecord <= 200 && flags <= 200))) {
         cx->nFirst = 0;
         cx->nLast = 65535;
         cx->nRecLen = 39;

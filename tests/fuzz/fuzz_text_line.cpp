@@ -39,8 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t n = TraduccioPC2BAL(*cx, line.get(), length, record.get());
     // A selector that does not fit its byte is refused only in a PLU line.
     if (n == kTranslateOutOfRange && cx->nFile != 1) std::abort();
-    const bool refused = n == 0 || n == kTranslateOutOfRange;
-    if (!refused && n != cx->nRecLen && n != kTranslateShortLine) std::abort();
+    // A line not for this command and a refused one alike leave the record
+    // as it was: nothing of them may go out.
+    const bool refused = n == 0 || n == kTranslateOutOfRange || n == kTranslateShortLine || n == kTranslateBadField;
+    if (!refused && n != cx->nRecLen) std::abort();
+    // The check that flows sending the line as text make says the same.
+    if (CheckWriteLine(*cx, line.get(), length) != n) std::abort();
     if (refused) {
         for (int i = 0; i < kOrderBufferSize; ++i)
             if (record[i] != 0xEE) std::abort();  // a refused line touches nothing

@@ -263,6 +263,45 @@ TEST_F(UdpScale, ALineTheScaleRefusesEndsTheWrite) {
     EXPECT_FALSE(Stored(engine, 5, 2));
 }
 
+// A field that is not of its kind is refused before anything is sent for
+// its line, with its own code; the write stops there.
+TEST_F(UdpScale, ALineWhoseFieldDoesNotFitIsRefused) {
+    const std::string good = PluLine(5, 30, 1250);
+    struct Bad {
+        const char* what;
+        std::string line;
+    };
+    const Bad cases[] = {
+        {"a letter in the price", good.substr(0, 41) + "00X777" + good.substr(47)},
+        {"a price of eight digits", good.substr(0, 41) + "00125000" + good.substr(47)},
+        {"a bit field X", good.substr(0, 12) + "X" + good.substr(13)},
+        {"a flag field of two digits", good.substr(0, 66) + "11\r\n"},
+    };
+    for (const Bad& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bad = c.line;
+        bad.replace(5, 6, "000031");
+        const std::string text = good + bad + PluLine(5, 32, 1250);
+        const size_t before = server.frameLog().size();
+        std::vector<vand_line_report> reports;
+        vand_write_summary sum{};
+        EXPECT_EQ(vand_write(handle.h, "plw", 'S', 5, 30, 32, 0, text.c_str(), &sum, &Collect, &reports),
+                  VAND_E_BAD_FIELD);
+        ASSERT_EQ(reports.size(), 3u);
+        EXPECT_EQ(reports[0].outcome, VAND_LINE_SENT);
+        EXPECT_EQ(reports[1].outcome, VAND_LINE_REFUSED);
+        EXPECT_EQ(reports[1].code, VAND_E_BAD_FIELD);
+        EXPECT_EQ(reports[2].outcome, VAND_LINE_NOT_TRIED);
+        EXPECT_EQ(sum.refused, 1u);
+        EXPECT_EQ(server.frameLog().size(), before + 1);  // record 30's request only
+        EXPECT_TRUE(Stored(engine, 5, 30));
+        EXPECT_FALSE(Stored(engine, 5, 31));
+        EXPECT_FALSE(Stored(engine, 5, 32));
+    }
+    EXPECT_STREQ(vand_strerror(VAND_E_BAD_FIELD),
+                 "a field of a write line does not fit its kind (digits, hexadecimal digits, bits) or its width");
+}
+
 TEST_F(UdpScale, TraceLinesOfTheHandleReachItsCallbackWithoutThePassword) {
     std::string lines;
     auto fn = [](void* user, int, int, const char* line) { *static_cast<std::string*>(user) += line; };
@@ -481,6 +520,31 @@ TEST(VandApi, RoundTripThroughAGatewayBox) {
     EXPECT_EQ(reports[1].outcome, VAND_LINE_REFUSED);
     EXPECT_EQ(reports[2].outcome, VAND_LINE_NOT_TRIED);
     EXPECT_TRUE(Stored(engine, 7, 8));
+    EXPECT_FALSE(Stored(engine, 7, 10));
+}
+
+TEST(VandApi, ALineWhoseFieldDoesNotFitNeverReachesTheGatewayBox) {
+    vandsim::Engine engine{{7}};
+    vandsim::GatewayBox box{engine};
+    vandsim::SimServer server{box};
+    vand_error err{};
+    Handle handle{vand_open_gateway(server.startPty().c_str(), 115200, nullptr, &err)};
+    ASSERT_NE(handle.h, nullptr) << err.message;
+    ASSERT_EQ(vand_set_timeouts(handle.h, 1000, 1), VAND_OK);
+    std::string bad = PluLine(7, 9, 1);
+    bad.replace(41, 6, "0012.5");
+    const std::string text = PluLine(7, 8, 1) + bad + PluLine(7, 10, 1);
+    std::vector<vand_line_report> reports;
+    EXPECT_EQ(vand_write(handle.h, "plw", 'S', 7, 8, 10, 0, text.c_str(), nullptr, &Collect, &reports),
+              VAND_E_BAD_FIELD);
+    ASSERT_EQ(reports.size(), 3u);
+    EXPECT_EQ(reports[0].outcome, VAND_LINE_SENT);
+    EXPECT_EQ(reports[1].outcome, VAND_LINE_REFUSED);
+    EXPECT_EQ(reports[1].code, VAND_E_BAD_FIELD);
+    EXPECT_EQ(reports[2].outcome, VAND_LINE_NOT_TRIED);
+    for (const std::string& frame : server.frameLog()) EXPECT_EQ(frame.find("0012.5"), std::string::npos) << frame;
+    EXPECT_TRUE(Stored(engine, 7, 8));
+    EXPECT_FALSE(Stored(engine, 7, 9));
     EXPECT_FALSE(Stored(engine, 7, 10));
 }
 

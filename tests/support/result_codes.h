@@ -15,6 +15,7 @@ inline bool IsHeaderCode(int code) {
         VANDDLL_E_GATEWAY_ON_SOCKET, VANDDLL_E_SERIAL_ONLY, VANDDLL_E_NULL_ARGUMENT, VANDDLL_E_RANGE,
         VANDDLL_E_PASSWORD,   VANDDLL_E_NOT_BUILT,       VANDDLL_E_CONNECT,          VANDDLL_E_INTERNAL,
         VANDDLL_E_LINK_LOST,  VANDDLL_E_SHORT_LINE,      VANDDLL_E_BAD_RECORD,
+        VANDDLL_E_BAD_FIELD,
     };
     for (int c : kCodes)
         if (c == code) return true;

@@ -138,7 +138,7 @@ static void check_exports(void) {
 static void check_texts(void) {
     static const int codes[] = {VAND_OK,         VAND_E_TIMEOUT, VAND_E_LINE_TOO_LONG, VAND_E_BUFFER,
                                 VAND_E_ARGUMENT, VAND_E_HOST,    VAND_E_DEVICE,        VAND_E_BAUD,
-                                VAND_E_FRAMING,  VAND_E_OPERATION, VAND_E_CALLBACK};
+                                VAND_E_FRAMING,  VAND_E_OPERATION, VAND_E_CALLBACK, VAND_E_BAD_FIELD};
     const size_t count = sizeof codes / sizeof codes[0];
     char header[32];
     size_t i, j;
@@ -256,6 +256,7 @@ static void check_transfer(unsigned port, int scale) {
     char *line11;
     char *back;
     char text[256];
+    char written[256];
     size_t needed = 0, again = 0, i;
     vand_write_summary summary;
     LineSeen seen;
@@ -314,6 +315,19 @@ static void check_transfer(unsigned port, int scale) {
     back = read_sized(h, scale, 10, 10);
     CHECK_MSG(back != NULL && strcmp(back, text) == 0, "record 10 reads back as \"%s\", written \"%s\"",
               back ? back : "(nothing)", text);
+    free(back);
+
+    /* The same line with a letter in its price reaches no scale. */
+    memcpy(written, text, needed);
+    memcpy(text + 41, "00X", 3);
+    memset(&seen, 0, sizeof seen);
+    CHECK_EQ(vand_write(h, "plw", 'S', scale, 10, 10, 0, text, &summary, on_line, &seen), VAND_E_BAD_FIELD);
+    CHECK_EQ(summary.refused, 1);
+    CHECK_EQ(seen.report.outcome, VAND_LINE_REFUSED);
+    CHECK_EQ(seen.report.code, VAND_E_BAD_FIELD);
+    back = read_sized(h, scale, 10, 10);
+    CHECK_MSG(back != NULL && strcmp(back, written) == 0, "record 10 reads back as \"%s\" after a refused line",
+              back ? back : "(nothing)");
     free(back);
     free(line11);
     vand_close(h);

@@ -168,6 +168,11 @@ TEST_F(FlowsTest, WriteSendsOneRecordPerLine) {
          "Line too long: 300 characters"},
         {"a line cut short stops the write there", 5, 2, Line(5, 1, "0101") + cut + Line(5, 3, "0303"), -1,
          VANDDLL_E_SHORT_LINE, {1}, "Line too short for its record"},
+        {"a field that does not fit stops the write there", 5, 2,
+         Line(5, 1, "0101") + Line(5, 2, "02X2") + Line(5, 3, "0303"), -1, VANDDLL_E_BAD_FIELD, {1},
+         "Field does not fit at character 12"},
+        {"so does a field wider than its width", 5, 2, Line(5, 1, "0101") + Line(5, 2, "020202"), -1,
+         VANDDLL_E_BAD_FIELD, {1}, "Field does not fit at character 14"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -263,7 +268,11 @@ TEST_F(FlowsTest, PluSelectorBeyondItsByteStopsTheWrite) {
         EXPECT_EQ(ExeWriteDirectCommand(cx, serialLink), r.result);
         ASSERT_EQ(serial.writes.size(), static_cast<size_t>(r.sent));
         if (r.sent == 1) {
-            EXPECT_EQ(testwire::Body(serial.writes[0])[6], 255);
+            const Bytes body = testwire::Body(serial.writes[0]);
+            EXPECT_EQ(body[6], 255);
+            // The fields follow the selector's digits.
+            EXPECT_EQ(std::string(body.begin() + 7, body.begin() + 13), "APPLES");
+            EXPECT_EQ(body[33], 0x50);
         }
     }
 }

@@ -2,7 +2,9 @@
 // The gateway exchanges against a scripted box: what goes on the wire, what
 // reaches the caller's buffer, and the result of every ending.
 #include <cstring>
+#include <utility>
 
+#include "vanddll.h"
 #include "gateway/gateway_codec.h"
 #include "gateway/gateway_exchanges.h"
 #include "gateway/gateway_flows.h"
@@ -181,6 +183,58 @@ TEST_F(ExchangeTest, WriteSendsALineAfterEachAck) {
         if (r.ended) expected.push_back(EndOut());
         EXPECT_EQ(box.writes, expected);
         EXPECT_EQ(text, r.text);  // the caller's text is read, never written
+    }
+}
+
+// A line the Direct write would refuse is not sent to the box either: the
+// write ends with the end frame there and returns the line's code. Lines for
+// another scale are the box's to pass over, whatever they hold.
+TEST_F(ExchangeTest, WriteRefusesALineWhoseFieldDoesNotFit) {
+    struct Seen final : LineObserver {
+        void OnLine(const char*, size_t, LineOutcome outcome, int32_t code) override {
+            lines.emplace_back(outcome, code);
+        }
+        std::vector<std::pair<LineOutcome, int32_t>> lines;
+    };
+    const std::string good = Ansi(kLine1);
+    const std::string badPrice = good.substr(0, 41) + "00X250" + good.substr(47);
+    const std::string otherScale = "S 06" + badPrice.substr(4);
+    const std::string cut = kLine2.substr(0, 50);
+    struct Row {
+        const char* name;
+        std::string second;
+        bool sent;  // the second line went out
+        int32_t result;
+    };
+    const Row rows[] = {
+        {"a letter in the price", badPrice, false, VANDDLL_E_BAD_FIELD},
+        {"a line cut short", cut, false, VANDDLL_E_SHORT_LINE},
+        {"another scale's line", otherScale, true, VANDDLL_OK},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        box.writes.clear();
+        box.respond = Replies(std::vector<Bytes>(5, kAckByte));
+        Read();
+        cx.cCmd = 'Q';
+        cx.nLast = 3;
+        std::string text = good + "\r\n" + r.second + "\r\n" + kLine2 + "\r\n";
+        cx.pBuffer = &text[0];
+        Seen seen;
+        cx.lineObserver = &seen;
+        const Bytes request = Request();
+        EXPECT_EQ(wrimodw(cx, port, request.data(), static_cast<int>(request.size())), r.result);
+        cx.lineObserver = nullptr;
+        std::vector<Bytes> expected{request, RecordOut(good)};
+        if (r.sent) {
+            expected.push_back(RecordOut(r.second));
+            expected.push_back(RecordOut(kLine2));
+        }
+        expected.push_back(EndOut());
+        EXPECT_EQ(box.writes, expected);
+        ASSERT_EQ(seen.lines.size(), r.sent ? 3u : 2u);
+        EXPECT_EQ(seen.lines[0], std::make_pair(LineOutcome::Sent, VANDDLL_OK));
+        EXPECT_EQ(seen.lines[1], std::make_pair(r.sent ? LineOutcome::Sent : LineOutcome::Refused, r.result));
     }
 }
 

@@ -324,9 +324,11 @@ TEST(PcToScale, JoinedFieldsOfThePluDepartmentLine) {
 }
 
 // The fields of layout 30 after those the cases look at.
-#define PAD30 " 00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+#define PAD30 " 00000000 0000 000000 000000 000000 00 00 00 00 00 0000 000000 0 00 0000\r\n"
 
-// Field characters are read leniently, as the scale's own tools always have.
+// Characters of their fields' kinds, as a read writes them and as callers
+// write them by hand: lower-case hexadecimal digits, the hexadecimal low
+// digit of a code-9 field.
 TEST(PcToScale, FieldCharacterRules) {
     struct Case {
         int layout;
@@ -337,17 +339,14 @@ TEST(PcToScale, FieldCharacterRules) {
     const Case cases[] = {
         {33, "S 01 00 3c4F\r\n", 7, 0x3C},      // lower-case hexadecimal
         {33, "S 01 00 3c4f\r\n", 8, 0x4F},      //
-        {33, "S 01 00 zz00\r\n", 7, 0x33},      // no check: 7 off above '9', low four bits
         {4, "S 01 0001 002A00 0\r\n", 7, 0x2A},  // code 9 low digit: hexadecimal, as a read gives it
         {4, "S 01 0001 003f00 0\r\n", 7, 0x3F},  //
-        {4, "S 01 0001 00FF00 0\r\n", 7, 0x2F},  // code 9 high digit: two bits only
-        {51, "S 01 00 LOT-0001 07 99 AB 7x 000000 000000 -1 00 00 00 00\r\n", 15, 7},
-        {51, "S 01 00 LOT-0001 07 99 AB 7x 000000 000000 -1 00 00 00 00\r\n", 16, 99},
-        {51, "S 01 00 LOT-0001 07 99 AB 7x 000000 000000 -1 00 00 00 00\r\n", 17, 0},
-        {51, "S 01 00 LOT-0001 07 99 AB 7x 000000 000000 -1 00 00 00 00\r\n", 18, 7},
-        {51, "S 01 00 LOT-0001 07 99 AB 7x 000000 000000 -1 00 00 00 00\r\n", 25, 0xFF},
+        {4, "S 01 0001 003F00 1\r\n", 7, 0xBF},  // the high digit two bits, code 7 bit 7
+        {51, "S 01 00 LOT-0001 07 99 00 42 000000 000000 00 00 00 00 00\r\n", 15, 7},
+        {51, "S 01 00 LOT-0001 07 99 00 42 000000 000000 00 00 00 00 00\r\n", 16, 99},
+        {51, "S 01 00 LOT-0001 07 99 00 42 000000 000000 00 00 00 00 00\r\n", 18, 42},
         {49, "S 01 0001 ABCDEF 7\r\n", 7, 7},       // code 3 sets the whole byte
-        {49, "S 01 0001 ABCDEF 9\r\n", 7, 1},       //
+        {33, "S 01 00 3C4F   \r\n", 8, 0x4F},       // blanks behind the last field
         {30, "S 01 0000 0000000000 0000000000 0000 1 03" PAD30, 16, 0xC0},  // code 7 bit 7 OR code 10
         {30, "S 01 0000 0000000000 0000000000 0000 0 02" PAD30, 16, 0x80},  // bits 6 and 7
     };
@@ -356,6 +355,58 @@ TEST(PcToScale, FieldCharacterRules) {
         const Written w = fromLine(*cx, c.line);
         EXPECT_EQ(w.result, 30) << c.line;
         EXPECT_EQ(w.record[c.byte], c.value) << c.line << " byte " << c.byte;
+    }
+}
+
+// A field that is not of its kind is refused, not sent as another number:
+// nothing reaches the record, and nPos names the character where the line
+// stopped fitting.
+TEST(PcToScale, FieldsThatDoNotFitAreRefused) {
+    const std::string plu = "S 05 000001 1 1 APPLES                   001250 05 00000199 2 1 1 1";
+    auto with = [&](size_t at, const std::string& text) {
+        return plu.substr(0, at) + text + plu.substr(at + text.size());
+    };
+    struct Case {
+        const char* what;
+        int layout;
+        std::string line;
+        int32_t column;
+    };
+    const Case cases[] = {
+        {"a letter in the price", 1, with(41, "00X777"), 43},
+        {"a decimal point in the price", 1, with(41, "0012.5"), 45},
+        {"a sign in the price", 1, with(41, "-01250"), 41},
+        {"a blank in the price", 1, with(41, "001 50"), 44},
+        {"a price of eight digits", 1, plu.substr(0, 41) + "00125000" + plu.substr(47), 47},
+        {"a bit field X", 1, with(12, "X"), 12},
+        {"a bit field 2", 1, with(12, "2"), 12},
+        {"bits 4 and 5 as 4", 1, with(14, "4"), 14},
+        {"code 9 high digit above 3", 1, with(48, "45"), 48},
+        {"code 9 low digit not hexadecimal", 1, with(48, "0G"), 49},
+        {"its zeros not zeros", 1, with(51, "12"), 51},
+        {"code 10 above 3", 1, with(60, "4"), 60},
+        {"a tab between fields", 1, with(40, "\t"), 40},
+        {"a tab in the name", 1, with(20, "\t"), 20},
+        {"a fifth flag digit", 1, plu + " 1", 68},
+        {"a last flag of two digits", 1, plu + "1", 67},
+        {"a record number of five digits", 1, "S 05 00001 1 1" + plu.substr(14), 10},
+        {"a letter in the record number", 1, with(8, "0X"), 9},
+        {"a scale of one digit", 1, "S 5 " + plu.substr(4), 3},
+        {"a selector with a letter behind it", 1, with(12, "9 1X"), 15},
+        {"a sub-record flag that is a control byte", 1, with(12, "9 1").substr(0, 64) + "\x01 0", 64},
+        {"hexadecimal letters beyond F", 33, "S 05 01 zz00", 8},
+        {"a decimal field with a letter", 51, "S 05 01 LOT-0001 07 99 AB 00 000000 000000 00 00 00 00 00", 23},
+        {"a decimal field with a sign", 51, "S 05 01 LOT-0001 07 99 -1 00 000000 000000 00 00 00 00 00", 23},
+        {"code 3 above 7", 49, "S 05 0001 ABCDEF 9", 17},
+        {"text longer than its field", 0, "S 05 01 " + std::string(24, 'A') + "B", 32},
+    };
+    for (const Case& c : cases) {
+        auto cx = writeContext(c.layout, c.layout, 'S', 5, 0, 100, 39);
+        const Written w = fromLine(*cx, c.line + "\r\n");
+        EXPECT_EQ(w.result, kTranslateBadField) << c.what;
+        EXPECT_EQ(cx->nPos, c.column) << c.what;
+        EXPECT_EQ(CheckWriteLine(*cx, (c.line + "\r\n").c_str(), c.line.size() + 2), kTranslateBadField) << c.what;
+        for (int i = 0; i < kOrderBufferSize; ++i) ASSERT_EQ(w.record[i], 0xEE) << c.what << " byte " << i;
     }
 }
 
@@ -377,7 +428,7 @@ TEST(PcToScale, PluDeleteLineClearsTheWholeRecord) {
 }
 
 // A line that is not for the running command is skipped: 0, and the record
-// area stays as it was.
+// area stays as it was (as it does for a refused line).
 TEST(PcToScale, LinesForAnotherCommandAreRefused) {
     struct Case {
         const char* line;
@@ -387,7 +438,7 @@ TEST(PcToScale, LinesForAnotherCommandAreRefused) {
         int32_t record;  // nRecord afterwards; -99 when not reached
     };
     const Case cases[] = {
-        {"S 03 0005 0000000000000000000000000000000000000000000000000000000000000000000000", 'S', 3, 1, 10, 9, 5},
+        {"S 03 0005 00", 'S', 3, 1, 10, 9, 5},
         {"S 04 0005 00", 'S', 3, 1, 10, 0, -99},  // another scale
         {"S 03 0012 00", 'S', 3, 1, 10, 0, 12},   // above the range
         {"S 03 0000 00", 'S', 3, 1, 10, 0, 0},    // below it
@@ -398,16 +449,17 @@ TEST(PcToScale, LinesForAnotherCommandAreRefused) {
         {"S 03 0005 00", 'T', 3, 1, 10, 0, -99},  //
         {"T 03 0005 00", 'T', 3, 1, 10, 9, 5},    //
         {"S 23 0005 00", 'S', 123, 1, 10, 0, -99},  // the line carries two digits only
-        {"S 03 -005 00", 'S', 3, -10, 10, 9, -5},   // signed, as the number reader is
+        // read as the number reader reads it, but a sign is no digit
+        {"S 03 -005 00", 'S', 3, -10, 10, kTranslateBadField, -5},
     };
     for (const Case& c : cases) {
         auto cx = writeContext(20, 20, c.mode, c.scale, c.first, c.last, 9);
         cx->nRecord = -99;
         // Each line carries all the fields of its record.
-        const Written w = fromLine(*cx, std::string(c.line) + std::string(64, '0'));
+        const Written w = fromLine(*cx, std::string(c.line) + std::string(16, '0'));
         EXPECT_EQ(w.result, c.result) << c.line;
         EXPECT_EQ(cx->nRecord, c.record) << c.line;
-        if (c.result != 0) continue;
+        if (c.result > 0) continue;
         for (int i = 0; i < kOrderBufferSize; ++i) ASSERT_EQ(w.record[i], 0xEE) << c.line << " byte " << i;
     }
 }
@@ -422,7 +474,7 @@ TEST(PcToScale, MalformedLines) {
         int32_t scale;
         std::vector<uint8_t> data;  // record bytes 7 on
     };
-    const std::string good = "S 03 0005 A1B2C3D4E5F60718293A";
+    const std::string good = "S 03 0005 A1B2C3D4E5F6071829";
     const Case cases[] = {
         {"empty", "", 0, 3, {}},
         {"mode only", "S", 0, 3, {}},
@@ -434,16 +486,20 @@ TEST(PcToScale, MalformedLines) {
         {"cut after the header", "S 03 0005", kTranslateShortLine, 3, {}},
         {"cut before its line end", "S 03 0005 A1B2C3D4E5F607182\r\n", kTranslateShortLine, 3, {}},
         {"non-digit scale", "S x3 0005 A1", 0, 3, {}},
-        {"non-digit scale, scale 0", "S x3 0005 A1B2C3D4E5F6071829", 9, 0,
-         {0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6, 0x07, 0x18, 0x29}},
+        // read as scale 0, which the line does not say
+        {"non-digit scale, scale 0", "S x3 0005 A1B2C3D4E5F6071829", kTranslateBadField, 0, {}},
         {"non-digit record", "S 03 00x5 A1", 0, 3, {}},  // record 0 is outside 1 to 10
         // 2^32 + 3 and 2^32 + 5: clamped, so they cannot wrap round to a match
         {"overlong scale", "S 4294967299 0005 A1", 0, 3, {}},
         {"overlong record", "S 03 4294967301 A1", 0, 3, {}},
-        {"longer than the layout", good + "FFFF extra text\r\n", 9, 3,
+        {"longer than the layout", good + "FFFF extra text\r\n", kTranslateBadField, 3, {}},
+        {"blanks behind the last field", good + "   \r\n", 9, 3,
          {0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6, 0x07, 0x18, 0x29}},
-        {"record wider than the width", "S 03 00005 A1B2C3D4E5F60718293A\r\n", 9, 3,
-         {0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F, 0x60, 0x71, 0x82}},
+        // A read writes a record number wider than its width whole: the
+        // fields follow it.
+        {"record wider than the width", "S 03 00005 A1B2C3D4E5F6071829\r\n", 9, 3,
+         {0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6, 0x07, 0x18, 0x29}},
+        {"record narrower than the width", "S 03 005 A1B2C3D4E5F6071829\r\n", kTranslateBadField, 3, {}},
     };
     for (const Case& c : cases) {
         auto cx = writeContext(20, 20, 'S', c.scale, 1, 10, 9);
@@ -454,7 +510,11 @@ TEST(PcToScale, MalformedLines) {
         uint8_t record[kOrderBufferSize];
         std::memset(record, 0xEE, sizeof record);
         EXPECT_EQ(TraduccioPC2BAL(*cx, exact.get(), c.line.size(), record), c.result) << c.what;
+        EXPECT_EQ(CheckWriteLine(*cx, exact.get(), c.line.size()), c.result) << c.what;
         for (size_t i = 0; i < c.data.size(); ++i) EXPECT_EQ(record[7 + i], c.data[i]) << c.what << " byte " << 7 + i;
+        if (c.result <= 0) {
+            for (int i = 0; i < kOrderBufferSize; ++i) ASSERT_EQ(record[i], 0xEE) << c.what << " byte " << i;
+        }
     }
 }
 
@@ -523,122 +583,144 @@ uint8_t bitsCarried(uint8_t code) {
     }
 }
 
-// Codes that take characters when read but none when written: fields behind
-// them are not where the write looks for them.
-bool shiftsLaterFields(const LayoutEntry& e) {
-    return e.code == FldLow3 || e.code == FldHexReadOnly || e.code == FldBit6ReadOnly ||
-           e.code == FldBits45ReadOnly || (e.code == FldZeros && e.length > 0);
-}
-
 // Record bytes an entry addresses: a code-9 field of length 0 still takes its
 // one byte, a text field of length 0 none.
 int spanOf(const LayoutEntry& e) { return e.length ? e.length : (e.code == FldLow6 ? 1 : 0); }
 
-// Record values that the line can carry whole: text in characters both code
-// pages share, two-digit values below 100.
+// Record values of every kind a scale holds: hexadecimal letters in the low
+// digit of code-9 fields, text padded with NUL bytes and holding blanks and
+// characters both code pages share, raw bytes that look like line ends.
 uint8_t sampleByte(const RecordLayout& layout, int offset) {
-    static const uint8_t kText[] = {'A', 'z', ' ', '0', '~', 0x82, 0x81, 0xA4, 0xE1, 0x9C, 0x80, 0x99, 0x7F};
+    static const uint8_t kText[] = {'A', 'z', ' ', '0', '~', 0x82, 0x81, 0xA4, 0xE1, 0x9C, 0x80, 0x99, 0x7F, 0x00};
     uint8_t v = static_cast<uint8_t>(offset * 73 + 0x5D);
     for (const LayoutEntry* e = layout.entries; e->code != FldEnd; ++e) {
         if (offset < e->offset || offset >= e->offset + spanOf(*e)) continue;
         if (e->code == FldText) v = kText[offset % sizeof kText];
-        if (e->code == FldDec2) v = static_cast<uint8_t>(v % 100);
         if (e->code == FldRaw && offset % 5 == 0) v = "\0\r\n\x7F\xFF"[offset / 5 % 5];
     }
     return v;
 }
 
+// What the scale gets back from a line read out of sample: the record
+// number, the bits the codes carry in entry order, zero elsewhere. A read
+// writes the last two decimal digits of a code-15 byte and a blank for a
+// text byte below 0x20.
+void expectedRecord(const RecordLayout& layout, const Frame& sample, uint8_t* out) {
+    std::memset(out, 0, kOrderBufferSize);
+    out[4] = sample.bytes[6];
+    out[5] = sample.bytes[7];
+    for (const LayoutEntry* e = layout.entries; e->code != FldEnd; ++e) {
+        for (int i = 0; i < spanOf(*e); ++i) {
+            const int f = e->offset - 2 + i;
+            if (f < 0) continue;
+            uint8_t v = sample.bytes[f + 2];
+            if (e->code == FldDec2) v = static_cast<uint8_t>(v % 100);
+            if (e->code == FldText && v < 0x20) v = ' ';
+            const uint8_t bits = bitsCarried(e->code);
+            out[f] = setsByte(e->code) ? static_cast<uint8_t>(v & bits)
+                                       : static_cast<uint8_t>(out[f] | (v & bits));
+        }
+    }
+}
+
+// Every slot: a layout, used by an operation, or empty.
+TEST(RoundTrip, EverySlotIsALayoutInUseOrEmpty) {
+    std::set<int> used;
+    for (const LayoutUse& use : kUses) used.insert(use.layout);
+    for (int slot = 0; slot < kLayoutSlots; ++slot)
+        EXPECT_EQ(FindRecordLayout(slot) != nullptr, used.count(slot) == 1) << "slot " << slot;
+}
+
+// Whatever a read gives, a write takes back unchanged and carries the same
+// record to the scale: every layout, record numbers wider than its width.
 TEST(RoundTrip, EveryLayoutCarriesItsRecordBackToTheScale) {
-    std::set<int> notFullyWritable, widthZero;
     for (const LayoutUse& use : kUses) {
-        SCOPED_TRACE("layout " + std::to_string(use.layout));
         const RecordLayout* layout = FindRecordLayout(use.layout);
         ASSERT_NE(layout, nullptr);
+        for (const uint16_t number : {7, 37, 123, 4321, 65535}) {
+            SCOPED_TRACE("layout " + std::to_string(use.layout) + " record " + std::to_string(number));
+            Frame reply = replyFrame(number, 0, 41);
+            for (int o = 9; o < 50; ++o) reply.bytes[o] = sampleByte(*layout, o);
 
-        Frame reply = replyFrame(37, 0, 41);
-        for (int o = 9; o < 50; ++o) reply.bytes[o] = sampleByte(*layout, o);
+            auto cx = writeContext(use.layout, use.file, 'S', 42, 0, 65535, use.recLen);
+            const std::string line = toLine(*cx, reply);
 
-        auto cx = writeContext(use.layout, use.file, 'S', 42, 30, 40, use.recLen);
-        const std::string line = toLine(*cx, reply);
-
-        // Line length from the field widths, a blank between fields except
-        // behind a joining field.
-        int expectedLength = 5 + std::max<int>(layout->recordWidth, 2) + 1 + 2;
-        for (const LayoutEntry* e = layout->entries; e->code != FldEnd; ++e) {
-            expectedLength += e->zeros + fieldWidth(*e);
-            const bool joins = (e->code == FldHex || e->code == FldLow6) && e->length == 0;
-            if (!joins && e[1].code != FldEnd) ++expectedLength;
-        }
-        EXPECT_EQ(static_cast<int>(line.size()), expectedLength);
-        EXPECT_LE(static_cast<int>(line.size()), kMaxLineChars);
-        EXPECT_EQ(line.substr(line.size() - 2), "\r\n");
-
-        // Lines of width 0 are read back one character early; pictures and
-        // labels are written without this translation.
-        if (layout->recordWidth == 0) {
-            widthZero.insert(use.layout);
-            continue;
-        }
-        const Written w = fromLine(*cx, line);
-        ASSERT_EQ(w.result, use.recLen);
-        EXPECT_EQ(cx->nRecord, 37);
-
-        // What the scale gets back: the record number, the bits the codes
-        // carry, zero elsewhere.
-        uint8_t kept[kOrderBufferSize] = {};
-        kept[4] = kept[5] = 0xFF;
-        bool reachable = true;
-        std::set<int> unpredictable;
-        for (const LayoutEntry* e = layout->entries; e->code != FldEnd; ++e) {
-            for (int i = 0; i < spanOf(*e); ++i) {
-                const int f = e->offset - 2 + i;
-                if (f < 0) continue;
-                if (!reachable) {
-                    unpredictable.insert(f);
-                    continue;
-                }
-                const uint8_t bits = bitsCarried(e->code);
-                kept[f] = setsByte(e->code) ? bits : static_cast<uint8_t>(kept[f] | bits);
+            // Line length from the field widths, a blank between fields
+            // except behind a joining field.
+            const int digits = static_cast<int>(std::to_string(number).size());
+            int expectedLength = 5 + std::max<int>(layout->recordWidth, digits) + 1 + 2;
+            for (const LayoutEntry* e = layout->entries; e->code != FldEnd; ++e) {
+                expectedLength += e->zeros + fieldWidth(*e);
+                const bool joins = (e->code == FldHex || e->code == FldLow6) && e->length == 0;
+                if (!joins && e[1].code != FldEnd) ++expectedLength;
             }
-            if (shiftsLaterFields(*e) && e[1].code != FldEnd) reachable = false;
+            EXPECT_EQ(static_cast<int>(line.size()), expectedLength);
+            EXPECT_LE(static_cast<int>(line.size()), kMaxLineChars);
+            EXPECT_EQ(line.substr(line.size() - 2), "\r\n");
+
+            EXPECT_EQ(CheckWriteLine(*cx, line.data(), line.size()), use.recLen);
+            const Written w = fromLine(*cx, line);
+            ASSERT_EQ(w.result, use.recLen) << line << "stops at " << cx->nPos;
+            EXPECT_EQ(cx->nRecord, number);
+            EXPECT_EQ(cx->nSelector, 0);
+
+            uint8_t expected[kOrderBufferSize];
+            expectedRecord(*layout, reply, expected);
+            for (int f = 4; f < kRecordAreaBytes; ++f) EXPECT_EQ(w.record[f], expected[f]) << "record byte " << f;
+            for (int f = std::max(kRecordAreaBytes, use.recLen); f < kOrderBufferSize; ++f)
+                ASSERT_EQ(w.record[f], 0xEE) << "record byte " << f << " is outside the record";
         }
-        if (!reachable) notFullyWritable.insert(use.layout);
-        for (int f = 4; f < kRecordAreaBytes; ++f) {
-            if (unpredictable.count(f)) continue;
-            EXPECT_EQ(w.record[f], reply.bytes[f + 2] & kept[f]) << "record byte " << f;
-        }
-        for (int f = std::max(kRecordAreaBytes, use.recLen); f < kOrderBufferSize; ++f)
-            ASSERT_EQ(w.record[f], 0xEE) << "record byte " << f << " is outside the record";
     }
-    // Only the layouts of files that are never written lose fields.
-    EXPECT_EQ(notFullyWritable, (std::set<int>{7, 8, 9, 31}));
-    EXPECT_EQ(widthZero, (std::set<int>{21, 38, 39, 47}));
 }
 
 // The PLU flag byte in the selector form: code 12 carries the whole byte,
 // codes 4, 11 and 17 add nothing, and the selector goes to nSelector. The
-// selector is read back as the read wrote it: a digit, or a letter from 10 on,
-// so a sub-record read and written back lands on itself, not on the PLU.
+// selector is read back as the read wrote it: a digit, or a character from
+// 'A' on for 10 and up, so a sub-record read and written back lands on
+// itself, not on the PLU; one the scale answered as sub-record 0 goes back
+// as that.
 TEST(RoundTrip, PluSelectorForm) {
     struct Case {
-        int selector;
-        int readBack;
-        uint8_t flags;
+        int selector;   // the read's
+        int answered;   // the reply's selector byte
+        uint8_t flags;  // the flag byte
     };
-    const Case cases[] = {{1, 1, 1}, {5, 5, 5}, {9, 9, 9}, {12, 12, 12}, {35, 35, 35}};
+    const Case cases[] = {{1, 1, 1},   {5, 5, 0},     {9, 9, 9},     {12, 12, 12},  {35, 35, 35},
+                          {2, 2, 0x9B}, {36, 36, 200}, {200, 200, 64}, {3, 0, 0x85}};
     for (const Case& c : cases) {
+        SCOPED_TRACE("selector " + std::to_string(c.selector) + " flags " + std::to_string(c.flags));
         auto cx = writeContext(1, 1, 'S', 3, 1234, 1234, 39);
         cx->nSelector = c.selector;
         Frame f = applesFrame();
-        f.bytes[8] = static_cast<uint8_t>(c.selector);
-        f.bytes[40] = static_cast<uint8_t>(c.selector);
+        f.bytes[8] = static_cast<uint8_t>(c.answered);
+        f.bytes[40] = c.flags;
         const std::string line = toLine(*cx, f);
         cx->nSelector = -1;
         const Written w = fromLine(*cx, line);
-        EXPECT_EQ(w.result, 39);
-        EXPECT_EQ(cx->nSelector, c.readBack) << c.selector;
-        EXPECT_EQ(w.record[38], c.flags) << c.selector;
+        ASSERT_EQ(w.result, 39) << line;
+        EXPECT_EQ(cx->nSelector, c.answered);
+        EXPECT_EQ(w.record[38], c.flags);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(w.record + 7), 6), "APPLES");
+        EXPECT_EQ(w.record[33], 0x50);  // the price's last byte, where it belongs
     }
+}
+
+// A field that joins the next one in the read joins it in the write too, for
+// code 0 as for code 9.
+TEST(RoundTrip, JoinedHexadecimalByte) {
+    const LayoutEntry entries[] = {{FldHex, 1, 9, 0}, {FldHex, 0, 10, 1}, {FldEnd, 0, 0, 0}};
+    const RecordLayout joined{2, entries};
+    auto cx = writeContext(0, 0, 'S', 3, 0, 99, 9);
+    cx->pLayout = &joined;
+    Frame f = replyFrame(4, 0, 2);
+    f.bytes[9] = 0xA7;
+    f.bytes[10] = 0x3C;
+    const std::string line = toLine(*cx, f);
+    EXPECT_EQ(line, "S 03 04 0A73C\r\n");
+    const Written w = fromLine(*cx, line);
+    ASSERT_EQ(w.result, 9);
+    EXPECT_EQ(w.record[7], 0xA7);
+    EXPECT_EQ(w.record[8], 0x3C);
 }
 
 // ------------------------------------------------------------ helpers
