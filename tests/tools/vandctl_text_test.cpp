@@ -169,7 +169,8 @@ TEST_F(OneScale, RawKeepsTheBytes) {
 
 TEST_F(OneScale, PushAndPullFilesInTheLocalesText) {
     const std::string dir = Scratch("fleet");
-    std::ofstream(dir + "/prices.txt", std::ios::binary) << PluLine(kUtf8Name, 10) << "\r\n";
+    // As a Windows editor saves UTF-8: with the byte order mark.
+    std::ofstream(dir + "/prices.txt", std::ios::binary) << "\xEF\xBB\xBF" << PluLine(kUtf8Name, 10) << "\r\n";
     std::ofstream(dir + "/bad.txt", std::ios::binary) << PluLine("\xC5\x81ODZ", 4) << "\r\n";
     CtlRun r = Vandctl("C.UTF-8", {"push", "--udp", address, "--file", dir + "/bad.txt"});
     EXPECT_EQ(r.status, 2);

@@ -47,11 +47,13 @@ std::string Shown(const std::string& text, size_t at) {
 
 }  // namespace
 
-bool ToScaleText(const std::string& text, TextForm form, std::string* out, std::string* why) {
+bool ToScaleText(const std::string& given, TextForm form, std::string* out, std::string* why) {
     if (form == TextForm::Bytes) {
-        *out = text;
+        *out = given;
         return true;
     }
+    // A file saved "UTF-8 with BOM" begins with a mark that is no text.
+    const std::string text = given.rfind("\xEF\xBB\xBF", 0) == 0 ? given.substr(3) : given;
     // Never longer than the UTF-8 it comes from.
     std::string converted(text.size() + 1, '\0');
     size_t needed = 0, badAt = 0;

@@ -28,9 +28,10 @@ struct TextForms {
 // other character set passes the bytes as they are.
 TextForms SystemTextForms();
 
-// text made Windows-1252. false when it holds a character Windows-1252 does
-// not have or bytes that are not UTF-8; why then says where, by line and
-// column (both from 1), and what stands there.
+// text made Windows-1252 (in UTF-8 without the byte order mark a file may
+// begin with). false when it holds a character Windows-1252 does not have or
+// bytes that are not UTF-8; why then says where, by line and column (both
+// from 1), and what stands there.
 bool ToScaleText(const std::string& text, TextForm form, std::string* out, std::string* why);
 
 // Windows-1252 text made the form's.
