@@ -193,8 +193,9 @@ typedef enum vand_text_encoding {
     VAND_TEXT_UTF8 = 1    /**< UTF-8: converted to and from Windows-1252 on the way */
 } vand_text_encoding;
 
-/** Chooses the text of the handle's record lines; VAND_E_ARGUMENT for any
- * other value. With VAND_TEXT_UTF8:
+/** Chooses the text of the handle's record lines: encoding is a
+ * vand_text_encoding, VAND_E_ARGUMENT for any other value. With
+ * VAND_TEXT_UTF8:
  * - vand_write() converts each line to Windows-1252 before its fields are
  *   read, so that a character of several bytes stands in one column. A line
  *   that is not UTF-8, or holds a character Windows-1252 does not have, is
@@ -207,7 +208,7 @@ typedef enum vand_text_encoding {
  * - the scale information lines of vand_survey_line() are UTF-8, as many
  *   whole characters as the entry holds.
  * Pictures, labels and the password are bytes and digits, in either. */
-VAND_EXPORT int vand_set_text_encoding(vand_t *h, vand_text_encoding encoding);
+VAND_EXPORT int vand_set_text_encoding(vand_t *h, int encoding);
 
 /** Converts length bytes of UTF-8 at text to Windows-1252 in out, size
  * bytes, ending it with a NUL. *needed (when not null) is set to the size the

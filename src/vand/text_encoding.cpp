@@ -21,10 +21,11 @@ int Deliver(const std::string& text, char* out, size_t size, size_t* needed) {
 
 extern "C" {
 
-int vand_set_text_encoding(vand_t* h, vand_text_encoding encoding) {
+int vand_set_text_encoding(vand_t* h, int encoding) {
     return vandapi::Call(h, [&](vand_t& self) -> int {
+        // Taken as a number: a caller may pass any.
         if (encoding != VAND_TEXT_CP1252 && encoding != VAND_TEXT_UTF8) return VAND_E_ARGUMENT;
-        self.textEncoding = encoding;
+        self.textEncoding = static_cast<vand_text_encoding>(encoding);
         return VAND_OK;
     });
 }

@@ -229,7 +229,8 @@ TEST_F(UdpScale, EachLineOfAWriteIsReported) {
 }
 
 TEST_F(UdpScale, Utf8LinesTakeOneColumnPerCharacter) {
-    EXPECT_EQ(vand_set_text_encoding(handle.h, static_cast<vand_text_encoding>(2)), VAND_E_ARGUMENT);
+    EXPECT_EQ(vand_set_text_encoding(handle.h, 2), VAND_E_ARGUMENT);
+    EXPECT_EQ(vand_set_text_encoding(handle.h, -1), VAND_E_ARGUMENT);
     Utf8RoundTrip(handle.h, engine, 5, 4);
 }
 

@@ -135,7 +135,8 @@ TEST_F(OneScale, ACharacterTheScaleCannotHoldIsRefusedWithItsLineAndColumn) {
          "(" + dir + "/two.txt): line 2, column 19: '\xE4\xB8\xAD' (U+4E2D)"},
         {"Windows-1252 bytes given as UTF-8", {"plw", "S", "5", "4", "4", PluLine(kCp1252Name, 10)},
          "line 1, column 20: the byte 0xC9 is not UTF-8"},
-        {"after a command that would run", {"bloq", "S", "5", "--", "caw", "S", "5", "7", "7", "S 05 07 \xE2\x82\xAC\xC5\x81"},
+        {"after a command that would run",
+         {"bloq", "S", "5", "--", "caw", "S", "5", "7", "7", "S 05 07 \xE2\x82\xAC\xC5\x81"},
          "caw buffer: line 1, column 10: '\xC5\x81'"},
     };
     std::ofstream(dir + "/two.txt", std::ios::binary)
@@ -182,7 +183,8 @@ TEST_F(OneScale, PushAndPullFilesInTheLocalesText) {
     EXPECT_EQ(engine().record(kScale, kPluFile, 4), StoredRecord());
 
     const std::string file = "/127.0.0.1_" + address.substr(address.find(':') + 1) + ".txt";
-    r = Vandctl("C.UTF-8", {"pull", "--udp", address, "--scale", "5", "--first", "4", "--last", "4", "--out", dir + "/utf8"});
+    r = Vandctl("C.UTF-8",
+                {"pull", "--udp", address, "--scale", "5", "--first", "4", "--last", "4", "--out", dir + "/utf8"});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(FileText(dir + "/utf8" + file), PluLine(kUtf8Name, 10) + "\r\n");
     r = Vandctl("C.UTF-8", {"pull", "--raw", "--udp", address, "--scale", "5", "--first", "4", "--last", "4", "--out",

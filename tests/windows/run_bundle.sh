@@ -69,7 +69,8 @@ plu="S 05 000004 1 1 CAFÉ AÑEJO               001500 05 00000211 0 1 0 0"
 out=$(LC_ALL=C.UTF-8 wine_run vandctl.exe --udp "$address" plw S 5 4 4 "$plu" -- plr S 5 4 4 2>"$workdir/stderr")
 status=$?
 json=$(LC_ALL=C.UTF-8 wine_run vandctl.exe --udp "$address" --json plr S 5 4 4 2>>"$workdir/stderr")
-if [ "$status" -ne 0 ] || [ "$(printf '%s' "$out" | tr -d '\r')" != "$(printf '%s' "$plu" | iconv -f UTF-8 -t CP1252)" ] \
+want=$(printf '%s' "$plu" | iconv -f UTF-8 -t CP1252)
+if [ "$status" -ne 0 ] || [ "$(printf '%s' "$out" | tr -d '\r')" != "$want" ] \
    || ! printf '%s' "$json" | grep -qF '"fields":["1","1","CAFÉ AÑEJO","001500",'; then
   fail "vandctl.exe with accented letters: status $status, stdout and JSON:"
   printf '%s\n%s\n' "$out" "$json" >&2
