@@ -29,6 +29,11 @@
  * as setdebug does; each handle can also send its own trace lines to a
  * callback (vand_set_trace()).
  *
+ * Text encoding: the record lines are Windows-1252 text, as the classic
+ * interface reads and writes them. A handle can take and give them in UTF-8
+ * instead (vand_set_text_encoding()); vand_utf8_to_cp1252() and
+ * vand_cp1252_to_utf8() convert between the two without a handle.
+ *
  * The library never writes past a buffer it is given with its size: a read
  * whose text does not fit returns VAND_E_BUFFER and the size it needs.
  */
@@ -105,6 +110,7 @@ VAND_EXPORT const char *vand_version(void);
 #define VAND_E_FRAMING           12006 /**< framing other than data bits 5-8, parity N/E/O/M/S, stop bits 1, 1.5, 2 */
 #define VAND_E_OPERATION         12007 /**< no such operation, or not of this kind (a read named for a write) */
 #define VAND_E_CALLBACK          12008 /**< the caller's record callback asked to stop */
+#define VAND_E_ENCODING          12009 /**< text that is not UTF-8, or a character Windows-1252 does not have */
 /**@}*/
 
 /** The meaning of a result code in words; a static text, never null. */
@@ -174,6 +180,54 @@ VAND_EXPORT int vand_log_settings(int trace, int info, int data, int errors);
 VAND_EXPORT int vand_last_os_error(const vand_t *h);
 /**@}*/
 
+/** @name Text encoding
+ * The scales' texts (names, messages) reach the PC as Windows-1252, the code
+ * page of the record lines: every byte of it is a character, so a read never
+ * fails for its text. The five bytes Windows-1252 leaves unassigned (0x81,
+ * 0x8D, 0x8F, 0x90, 0x9D) are taken as the C1 control characters of their
+ * own value (U+0081 ...), as Windows reads them, and go back as the same byte;
+ * the other C1 control characters (U+0080 to U+009F) have no byte.
+ * Characters beyond Windows-1252 ("Ł", "中") cannot be written at all. */
+/**@{*/
+
+/** The text of a handle's record lines. */
+typedef enum vand_text_encoding {
+    VAND_TEXT_CP1252 = 0, /**< Windows-1252 bytes, as the classic interface has them (the default) */
+    VAND_TEXT_UTF8 = 1    /**< UTF-8: converted to and from Windows-1252 on the way */
+} vand_text_encoding;
+
+/** Chooses the text of the handle's record lines: encoding is a
+ * vand_text_encoding, VAND_E_ARGUMENT for any other value. With
+ * VAND_TEXT_UTF8:
+ * - vand_write() converts each line to Windows-1252 before its fields are
+ *   read, so that a character of several bytes stands in one column. A line
+ *   that is not UTF-8, or holds a character Windows-1252 does not have, is
+ *   refused with VAND_E_ENCODING (its report's column points at the
+ *   character) and ends the write there, as any refused line does: the
+ *   lines before it are written, it and those after it are not sent. The
+ *   line callback is given the caller's own UTF-8 lines.
+ * - vand_read() and vand_read_records() give UTF-8: the size vand_read()
+ *   asks for counts the UTF-8 bytes.
+ * - the scale information lines of vand_survey_line() are UTF-8, as many
+ *   whole characters as the entry holds.
+ * Pictures, labels and the password are bytes and digits, in either. */
+VAND_EXPORT int vand_set_text_encoding(vand_t *h, int encoding);
+
+/** Converts length bytes of UTF-8 at text to Windows-1252 in out, size
+ * bytes, ending it with a NUL. *needed (when not null) is set to the size the
+ * result and its NUL take; VAND_E_BUFFER, nothing written, when that is more
+ * than size. VAND_E_ENCODING, nothing written, at the first bytes that are no
+ * UTF-8 or the first character Windows-1252 does not have: *bad_at (when not
+ * null) is then its byte offset in text. */
+VAND_EXPORT int vand_utf8_to_cp1252(const char *text, size_t length, char *out, size_t size, size_t *needed,
+                                    size_t *bad_at);
+
+/** Converts length bytes of Windows-1252 at text to UTF-8 in out, size
+ * bytes, ending it with a NUL; *needed and VAND_E_BUFFER as
+ * vand_utf8_to_cp1252(). Every byte converts. */
+VAND_EXPORT int vand_cp1252_to_utf8(const char *text, size_t length, char *out, size_t size, size_t *needed);
+/**@}*/
+
 /** @name Records
  * op names the transfer as the classic interface does: "plr", "car",
  * "famr", ... for reads and "plw", "caw", ... for writes, "cfg", "cfgmr",
@@ -224,6 +278,8 @@ typedef struct vand_line_report {
     size_t line;                /**< 0 for the first line of the text */
     vand_line_outcome outcome;  /**< what became of it */
     int code;                   /**< VAND_OK, or why the line was refused or failed */
+    size_t column;              /**< VAND_E_ENCODING: the character the line was refused for, counted in
+                                     characters from 1 (a byte that is no UTF-8 counts as one); else 0 */
 } vand_line_report;
 
 /** The lines of a write text counted by outcome. */

@@ -21,6 +21,7 @@ set(VANDDLL_TRACE_SOURCES
 set(VANDDLL_RECORDS_SOURCES
   records/bitmap_file.cpp
   records/byte_source.cpp
+  records/cp1252.cpp
   records/label_file.cpp
   records/line_analysis.cpp
   records/line_layout_text.cpp
@@ -131,5 +132,7 @@ set(VAND_API_SOURCES
   vand/record_ops.cpp
   vand/records.cpp
   vand/survey.cpp
-  vand/survey_result.cpp)
+  vand/survey_result.cpp
+  vand/text_encoding.cpp
+  vand/write_text.cpp)
 list(TRANSFORM VAND_API_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/)

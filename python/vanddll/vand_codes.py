@@ -37,6 +37,7 @@ VAND_CODES = (
     ('VAND_E_FRAMING', 12006),
     ('VAND_E_OPERATION', 12007),
     ('VAND_E_CALLBACK', 12008),
+    ('VAND_E_ENCODING', 12009),
 )
 
 # vand_line_outcome, by value: the outcome names of a write's line reports.

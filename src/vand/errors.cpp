@@ -35,6 +35,7 @@ const char* vand_strerror(int code) {
         case VAND_E_FRAMING: return "framing is not data bits 5-8, parity N/E/O/M/S and stop bits 1, 1.5 or 2";
         case VAND_E_OPERATION: return "no such operation of this kind";
         case VAND_E_CALLBACK: return "the callback stopped the transfer";
+        case VAND_E_ENCODING: return "the text is not UTF-8, or holds a character Windows-1252 does not have";
         default: return vanddll_result_text(code);
     }
 }

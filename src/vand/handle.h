@@ -13,6 +13,8 @@ struct vand : LinkHandle {
     // The caller's trace function, reached through the handle's sink.
     vand_trace_fn traceFn = nullptr;
     void* traceUser = nullptr;
+    // The text of the caller's record lines (vand_set_text_encoding).
+    vand_text_encoding textEncoding = VAND_TEXT_CP1252;
 };
 
 namespace vandapi {

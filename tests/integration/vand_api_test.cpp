@@ -15,6 +15,7 @@
 #include "vand.h"
 #include "vandsim/engine.h"
 #include "vandsim/gateway_box.h"
+#include "vandsim/seed.h"
 #include "vandsim/server.h"
 
 namespace {
@@ -40,6 +41,25 @@ bool Stored(const vandsim::Engine& engine, unsigned scale, unsigned r) {
     return false;
 }
 
+// PLU record r with a name of n characters (name in the caller's bytes) and
+// price 001500.
+std::string NamedPlu(int scale, int record, const std::string& name, size_t n) {
+    char head[32];
+    std::snprintf(head, sizeof head, "S %02d %06d 1 1 ", scale, record);
+    return head + name + std::string(24 - n, ' ') + " 001500 05 00000211 0 1 0 0\r\n";
+}
+
+const char kCafeUtf8[] = "CAF\xC3\x89 CR\xC3\x88ME";  // "CAFÉ CRÈME", 10 characters
+
+// What the scale holds for such a line: the name in its own code page (850:
+// É 0x90, È 0xD4), the price in its field.
+vandsim::Bytes CafeRecord(int scale, int record) {
+    vandsim::Engine scaleOf{{static_cast<unsigned>(scale)}};
+    std::string error;
+    EXPECT_TRUE(vandsim::storeSeedLine(scaleOf, 1, NamedPlu(scale, record, "CAF\x90 CR\xD4ME", 10), error)) << error;
+    return scaleOf.record(scale, 1, record);
+}
+
 struct Handle {
     vand_t* h = nullptr;
     ~Handle() { vand_close(h); }
@@ -47,6 +67,40 @@ struct Handle {
 
 void Collect(void* user, const vand_line_report* r, const char*, size_t) {
     static_cast<std::vector<vand_line_report>*>(user)->push_back(*r);
+}
+
+// A handle in UTF-8: the line's accented letters take one column each on the
+// scale, and come back as the caller wrote them, through both reads; the
+// default gives the code page's bytes.
+void Utf8RoundTrip(vand_t* h, const vandsim::Engine& engine, int scale, int record) {
+    ASSERT_EQ(vand_set_text_encoding(h, VAND_TEXT_UTF8), VAND_OK);
+    const std::string utf8 = NamedPlu(scale, record, kCafeUtf8, 10);
+    std::vector<vand_line_report> reports;
+    ASSERT_EQ(vand_write(h, "plw", 'S', scale, record, record, 0, utf8.c_str(), nullptr, &Collect, &reports),
+              VAND_OK);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].outcome, VAND_LINE_SENT);
+    EXPECT_EQ(reports[0].column, 0u);
+    EXPECT_EQ(engine.record(scale, 1, record), CafeRecord(scale, record));
+
+    size_t needed = 0;
+    EXPECT_EQ(vand_read(h, "plr", 'S', scale, record, record, 0, nullptr, 0, &needed), VAND_E_BUFFER);
+    ASSERT_EQ(needed, utf8.size() + 1);  // UTF-8 bytes, two more than the code page's
+    std::vector<char> buf(needed);
+    ASSERT_EQ(vand_read(h, "plr", 'S', scale, record, record, 0, buf.data(), buf.size(), &needed), VAND_OK);
+    EXPECT_EQ(std::string(buf.data()), utf8);
+    std::vector<std::string> lines;
+    auto take = [](void* user, size_t, const char* line, size_t length) {
+        static_cast<std::vector<std::string>*>(user)->emplace_back(line, length);
+        return 0;
+    };
+    ASSERT_EQ(vand_read_records(h, "plr", 'S', scale, record, record, 0, take, &lines), VAND_OK);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0] + "\r\n", utf8);
+
+    ASSERT_EQ(vand_set_text_encoding(h, VAND_TEXT_CP1252), VAND_OK);
+    ASSERT_EQ(vand_read(h, "plr", 'S', scale, record, record, 0, buf.data(), buf.size(), &needed), VAND_OK);
+    EXPECT_EQ(std::string(buf.data()), NamedPlu(scale, record, "CAF\xC9 CR\xC8ME", 10));
 }
 
 // Writes text and reads the range back through the sized read, both ways
@@ -120,7 +174,9 @@ TEST(VandApi, ArgumentErrorsAreRefusedBeforeAnythingIsSent) {
     EXPECT_EQ(err.os_error, ENOENT);
     EXPECT_NE(std::string(err.message).find("/nonexistent/tty"), std::string::npos);
 
+    EXPECT_EQ(vand_set_text_encoding(nullptr, VAND_TEXT_UTF8), VAND_E_ARGUMENT);
     EXPECT_STREQ(vand_strerror(VAND_E_BUFFER), "the buffer is too small for the text");
+    EXPECT_STRNE(vand_strerror(VAND_E_ENCODING), vand_strerror(-12345));
     EXPECT_STREQ(vand_strerror(VAND_E_TIMEOUT), vand_strerror(3));
     EXPECT_STREQ(vand_version(), "1.0.0");
 }
@@ -242,6 +298,94 @@ TEST_F(UdpScale, EachLineOfAWriteIsReported) {
     EXPECT_EQ(sum.not_tried, 1u);
     EXPECT_TRUE(Stored(engine, 5, 3));
     EXPECT_FALSE(Stored(engine, 5, 5));
+}
+
+TEST_F(UdpScale, Utf8LinesTakeOneColumnPerCharacter) {
+    EXPECT_EQ(vand_set_text_encoding(handle.h, 2), VAND_E_ARGUMENT);
+    EXPECT_EQ(vand_set_text_encoding(handle.h, -1), VAND_E_ARGUMENT);
+    Utf8RoundTrip(handle.h, engine, 5, 4);
+}
+
+// A line of a UTF-8 write that the code page cannot hold is refused where
+// the scale's column would have been spoilt; the lines before it are written.
+TEST_F(UdpScale, AUtf8LineTheCodePageCannotHoldIsRefusedAtItsColumn) {
+    ASSERT_EQ(vand_set_text_encoding(handle.h, VAND_TEXT_UTF8), VAND_OK);
+    struct Case {
+        const char* what;
+        std::string name;
+        size_t characters;
+        size_t column;  // of the first character the code page lacks
+    } cases[] = {
+        {"L with stroke after an E acute", "\xC3\x89\xC5\x81ODZ", 5, 18},
+        {"CJK", "\xE4\xB8\xAD", 1, 17},
+        {"a C1 control without a byte", "AB\xC2\x80", 3, 19},
+        {"a Windows-1252 byte, no UTF-8", "CAF\xC9", 4, 20},
+        {"a sequence cut short by the blank", "\xC3", 1, 17},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A line the scale takes, the bad one, and one after it.
+        const std::string good = NamedPlu(5, 1, kCafeUtf8, 10), bad = NamedPlu(5, 2, c.name, c.characters);
+        const std::string text = good + bad + NamedPlu(5, 3, "PEARS", 5);
+        std::vector<vand_line_report> reports;
+        std::vector<std::string> shown;
+        auto collect = [](void* user, const vand_line_report* r, const char* line, size_t length) {
+            auto* all = static_cast<std::pair<std::vector<vand_line_report>*, std::vector<std::string>*>*>(user);
+            all->first->push_back(*r);
+            all->second->emplace_back(line, length);
+        };
+        std::pair<std::vector<vand_line_report>*, std::vector<std::string>*> both{&reports, &shown};
+        vand_write_summary sum{};
+        EXPECT_EQ(vand_write(handle.h, "plw", 'S', 5, 1, 3, 0, text.c_str(), &sum, collect, &both), VAND_E_ENCODING);
+        ASSERT_EQ(reports.size(), 3u);
+        EXPECT_EQ(reports[0].outcome, VAND_LINE_SENT);
+        EXPECT_EQ(reports[1].outcome, VAND_LINE_REFUSED);
+        EXPECT_EQ(reports[1].code, VAND_E_ENCODING);
+        EXPECT_EQ(reports[1].column, c.column);
+        EXPECT_EQ(reports[2].outcome, VAND_LINE_NOT_TRIED);
+        EXPECT_EQ(reports[2].column, 0u);
+        // The caller's own lines, as it wrote them.
+        EXPECT_EQ(shown, (std::vector<std::string>{good, bad, NamedPlu(5, 3, "PEARS", 5)}));
+        EXPECT_EQ(sum.sent, 1u);
+        EXPECT_EQ(sum.refused, 1u);
+        EXPECT_EQ(sum.not_tried, 1u);
+        EXPECT_EQ(engine.record(5, 1, 1), CafeRecord(5, 1));
+        EXPECT_FALSE(Stored(engine, 5, 2));
+        EXPECT_FALSE(Stored(engine, 5, 3));
+
+        // As the first line it sends nothing at all.
+        const uint64_t before = engine.counters().requests;
+        reports.clear();
+        shown.clear();
+        EXPECT_EQ(vand_write(handle.h, "plw", 'S', 5, 1, 3, 0, (bad + good).c_str(), &sum, collect, &both),
+                  VAND_E_ENCODING);
+        EXPECT_EQ(engine.counters().requests, before);
+        ASSERT_EQ(reports.size(), 2u);
+        EXPECT_EQ(reports[0].outcome, VAND_LINE_REFUSED);
+        EXPECT_EQ(reports[0].column, c.column);
+        EXPECT_EQ(reports[1].outcome, VAND_LINE_NOT_TRIED);
+    }
+}
+
+// The standalone conversions: sizes in the bytes of the result, the place of
+// the first character that has no byte.
+TEST(VandApi, TextConversionsWithoutAHandle) {
+    char out[32];
+    size_t needed = 0, badAt = 0;
+    const std::string utf8 = "\xE2\x82\xAC 1,50 CAF\xC3\x89";  // "€ 1,50 CAFÉ"
+    ASSERT_EQ(vand_utf8_to_cp1252(utf8.data(), utf8.size(), out, sizeof out, &needed, &badAt), VAND_OK);
+    EXPECT_STREQ(out, "\x80 1,50 CAF\xC9");
+    EXPECT_EQ(needed, 12u);
+    EXPECT_EQ(vand_utf8_to_cp1252(utf8.data(), utf8.size(), out, 11, &needed, &badAt), VAND_E_BUFFER);
+    EXPECT_EQ(vand_utf8_to_cp1252("ab \xC5\x81", 5, out, sizeof out, &needed, &badAt), VAND_E_ENCODING);
+    EXPECT_EQ(badAt, 3u);
+    ASSERT_EQ(vand_cp1252_to_utf8("\x80 1,50 CAF\xC9", 11, out, sizeof out, &needed), VAND_OK);
+    EXPECT_EQ(std::string(out), utf8);
+    EXPECT_EQ(needed, utf8.size() + 1);
+    EXPECT_EQ(vand_cp1252_to_utf8("\xC9", 1, out, 2, &needed), VAND_E_BUFFER);
+    EXPECT_EQ(needed, 3u);
+    EXPECT_EQ(vand_cp1252_to_utf8(nullptr, 1, out, sizeof out, &needed), VAND_E_ARGUMENT);
+    EXPECT_EQ(vand_utf8_to_cp1252("a", 1, nullptr, 4, &needed, &badAt), VAND_E_ARGUMENT);
 }
 
 TEST_F(UdpScale, ALineTheScaleRefusesEndsTheWrite) {
@@ -521,6 +665,8 @@ TEST(VandApi, RoundTripThroughAGatewayBox) {
     EXPECT_EQ(reports[2].outcome, VAND_LINE_NOT_TRIED);
     EXPECT_TRUE(Stored(engine, 7, 8));
     EXPECT_FALSE(Stored(engine, 7, 10));
+
+    Utf8RoundTrip(handle.h, engine, 7, 12);
 }
 
 TEST(VandApi, ALineWhoseFieldDoesNotFitNeverReachesTheGatewayBox) {
@@ -629,6 +775,13 @@ TEST(VandApi, SurveyAsAStructure) {
     EXPECT_EQ(s.scales[0].number, 1);
     EXPECT_EQ(s.scales[0].kind, 'M');
     EXPECT_EQ(std::string(s.scales[1].info) + "\r\n", Info(2, "SEC  OND", 5));
+    // The name's bytes as the survey takes them, Windows-1252 (É 0xC9), in UTF-8.
+    PutConfiguration(engine, {2, 3, 5, "CAF\xC9"});
+    ASSERT_EQ(vand_set_text_encoding(handle.h, VAND_TEXT_UTF8), VAND_OK);
+    ASSERT_EQ(vand_survey_line(handle.h, 3, &s), VAND_OK);
+    ASSERT_EQ(s.scale_count, 2u);
+    EXPECT_EQ(std::string(s.scales[1].info) + "\r\n", Info(2, "CAF\xC3\x89", 5));
+    ASSERT_EQ(vand_set_text_encoding(handle.h, VAND_TEXT_CP1252), VAND_OK);
 
     char kinds[8];
     size_t needed = 0;

@@ -156,6 +156,28 @@ if r.returncode != 0 or fields[2] != [["0", "0", "RED  APPLES", "000995", "01", 
         or fields[4] != [["  GOOD  MORNING"], [""]] or [x["record"] for x in objects[4]["records"]] != ["07", "08"]:
     failures.append("json text fields: %d %r" % (r.returncode, objects))
 
+# JSON is UTF-8 that a strict reader takes, whatever the locale, with --raw
+# too; the name reads as written, or with --raw each byte as its own code
+# point (the florin sign is byte 0x83, which the scales' code page has too).
+name = "\u00c7A\u00c9 \u00f1\u00ff\u0192"
+plu_line = "S 05 000004 1 1 %-24s 001500 05 00000211 0 1 0 0" % name
+p, simlink = start_sim(os.path.join(scratch, "json-text-frames.log"))
+r = run(simlink + ["plw", "S", "5", "4", "4", plu_line], env=dict(os.environ, LC_ALL="C.UTF-8"))
+if r.returncode != 0:
+    failures.append("plw of %r: %d %r" % (plu_line, r.returncode, r.stderr))
+for locale in ("C.UTF-8", "C"):
+    for raw in ([], ["--raw"]):
+        r = run(simlink + raw + ["--json", "plr", "S", "5", "4", "4"], env=dict(os.environ, LC_ALL=locale))
+        try:
+            plr_o = [json.loads(line) for line in r.stdout.decode("utf-8", "strict").splitlines()][1]
+            shown = name.replace("\u0192", "\x83") if raw else name
+            if plr_o["lines"] != [plu_line.replace(name, shown)] or plr_o["records"][0]["fields"][2] != shown:
+                failures.append("json text (%s %s): %r" % (locale, raw, plr_o))
+        except (UnicodeDecodeError, ValueError, IndexError) as e:
+            failures.append("json text (%s %s): %s in %r" % (locale, raw, e, r.stdout))
+p.terminate()
+p.wait()
+
 # The password from standard input reaches the scale as the nibbles it gives.
 log = os.path.join(scratch, "stdin-frames.log")
 p, simlink = start_sim(log, "--show-secrets")

@@ -54,8 +54,6 @@ address=$(sed -n 's/^udp: //p' "$workdir/sim.out")
 [ -n "$address" ] || fail "vand-sim gave no address"
 out=$(wine_run vandctl.exe --udp "$address" plr S 5 1 3 -- bloq S 5 2>"$workdir/stderr")
 status=$?
-kill "$pid"
-wait "$pid" 2>/dev/null
 lines=$(printf '%s\n' "$out" | tr -d '\r' | grep -c '^S 05 00000[123] ')
 if [ "$status" -ne 0 ] || [ "$lines" -ne 3 ] || ! printf '%s' "$out" | grep -q APPLES \
    || ! grep -q '^bloq: 0' <(tr -d '\r' <"$workdir/stderr"); then
@@ -63,6 +61,23 @@ if [ "$status" -ne 0 ] || [ "$lines" -ne 3 ] || ! printf '%s' "$out" | grep -q A
   printf '%s\n' "$out" >&2
   cat "$workdir/stderr" >&2
 fi
+
+# Accented letters from a UTF-8 shell reach vandctl.exe in the ANSI code page
+# (1252), one byte each: the price stays in its column. Standard output is a
+# pipe, in that code page too; JSON is UTF-8.
+plu="S 05 000004 1 1 CAFÉ AÑEJO               001500 05 00000211 0 1 0 0"
+out=$(LC_ALL=C.UTF-8 wine_run vandctl.exe --udp "$address" plw S 5 4 4 "$plu" -- plr S 5 4 4 2>"$workdir/stderr")
+status=$?
+json=$(LC_ALL=C.UTF-8 wine_run vandctl.exe --udp "$address" --json plr S 5 4 4 2>>"$workdir/stderr")
+want=$(printf '%s' "$plu" | iconv -f UTF-8 -t CP1252)
+if [ "$status" -ne 0 ] || [ "$(printf '%s' "$out" | tr -d '\r')" != "$want" ] \
+   || ! printf '%s' "$json" | grep -qF '"fields":["1","1","CAFÉ AÑEJO","001500",'; then
+  fail "vandctl.exe with accented letters: status $status, stdout and JSON:"
+  printf '%s\n%s\n' "$out" "$json" >&2
+  cat "$workdir/stderr" >&2
+fi
+kill "$pid"
+wait "$pid" 2>/dev/null
 
 # vandctl.exe push: three simulated scales in one vand-sim, the third silent;
 # the two others take every line, each on its own handle and thread.

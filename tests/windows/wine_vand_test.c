@@ -138,7 +138,8 @@ static void check_exports(void) {
 static void check_texts(void) {
     static const int codes[] = {VAND_OK,         VAND_E_TIMEOUT, VAND_E_LINE_TOO_LONG, VAND_E_BUFFER,
                                 VAND_E_ARGUMENT, VAND_E_HOST,    VAND_E_DEVICE,        VAND_E_BAUD,
-                                VAND_E_FRAMING,  VAND_E_OPERATION, VAND_E_CALLBACK, VAND_E_BAD_FIELD};
+                                VAND_E_FRAMING,  VAND_E_OPERATION, VAND_E_CALLBACK, VAND_E_BAD_FIELD,
+                                VAND_E_ENCODING};
     const size_t count = sizeof codes / sizeof codes[0];
     char header[32];
     size_t i, j;
@@ -156,6 +157,27 @@ static void check_texts(void) {
                       codes[i], codes[j], text);
     }
     CHECK_MSG(unknown != NULL && unknown[0] != '\0', "vand_strerror of an unknown code gives no text");
+}
+
+/* The library's Windows-1252 table against the system's own code page 1252:
+ * every byte to UTF-8 as MultiByteToWideChar reads it, and back. */
+static void check_code_page(void) {
+    int b;
+    for (b = 0; b < 256; ++b) {
+        const char byte = (char)b;
+        WCHAR wide[2];
+        char expected[8], ours[8], back[4];
+        int n = MultiByteToWideChar(1252, 0, &byte, 1, wide, 2);
+        int length = n > 0 ? WideCharToMultiByte(CP_UTF8, 0, wide, n, expected, sizeof expected - 1, NULL, NULL) : 0;
+        size_t needed = 0, bad = 0;
+        expected[length > 0 ? length : 0] = '\0';
+        CHECK_MSG(length > 0, "Windows reads no character for byte %02x", b);
+        CHECK_EQ(vand_cp1252_to_utf8(&byte, 1, ours, sizeof ours, &needed), VAND_OK);
+        CHECK_MSG(strcmp(ours, expected) == 0, "byte %02x: the library gives UTF-8 of %u bytes, Windows %d", b,
+                  (unsigned)strlen(ours), length);
+        CHECK_EQ(vand_utf8_to_cp1252(expected, (size_t)length, back, sizeof back, &needed, &bad), VAND_OK);
+        CHECK_MSG(needed == 2 && back[0] == byte, "byte %02x does not come back as itself", b);
+    }
 }
 
 /* The code an open reported, VAND_OK when it opened (the handle is closed
@@ -329,6 +351,24 @@ static void check_transfer(unsigned port, int scale) {
     CHECK_MSG(back != NULL && strcmp(back, written) == 0, "record 10 reads back as \"%s\" after a refused line",
               back ? back : "(nothing)");
     free(back);
+    /* In UTF-8 "CAFÉ AÑEJO" takes ten columns of the name, the price stays
+     * in its own; the default encoding reads the Windows-1252 bytes. (Both
+     * letters are in the OEM code pages 437 and 850 alike, whichever the
+     * prefix's locale gives the scale's side.) */
+    CHECK_EQ(vand_set_text_encoding(h, VAND_TEXT_UTF8), VAND_OK);
+    snprintf(text, sizeof text,
+             "S %02d 000012 1 1 CAF\xC3\x89 A\xC3\x91" "EJO               001500 05 00000211 0 1 0 0\r\n", scale);
+    CHECK_EQ(vand_write(h, "plw", 'S', scale, 12, 12, 0, text, &summary, NULL, NULL), VAND_OK);
+    CHECK_EQ(summary.sent, 1);
+    back = read_sized(h, scale, 12, 12);
+    CHECK_MSG(back != NULL && strcmp(back, text) == 0, "record 12 reads back in UTF-8 as \"%s\"",
+              back ? back : "(nothing)");
+    free(back);
+    CHECK_EQ(vand_set_text_encoding(h, VAND_TEXT_CP1252), VAND_OK);
+    back = read_sized(h, scale, 12, 12);
+    CHECK_MSG(back != NULL && strstr(back, " CAF\xC9 A\xD1" "EJO               001500 ") != NULL,
+              "record 12 reads back in Windows-1252 as \"%s\"", back ? back : "(nothing)");
+    free(back);
     free(line11);
     vand_close(h);
 }
@@ -368,6 +408,7 @@ int main(int argc, char **argv) {
     }
     check_exports();
     check_texts();
+    check_code_page();
     check_mistakes();
     check_transfer((unsigned)atoi(argv[2]), atoi(argv[3]));
     check_wide_read((unsigned)atoi(argv[2]), atoi(argv[3]) + 1);

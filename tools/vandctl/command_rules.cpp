@@ -148,6 +148,13 @@ PreparedCall PrepareCall(const std::vector<std::string>& words, TextSources& sou
             break;
         case 'w':
             a.texts_[i] = TextArgument(w, sources);
+            // Record lines in the scales' code page, checked whole before anything is sent.
+            if (!isPass) {
+                std::string why;
+                const std::string given = a.texts_[i];
+                if (!ToScaleText(given, sources.form, &a.texts_[i], &why))
+                    throw UsageError(what + (w[0] == '@' ? " (" + w.substr(1) + ")" : std::string()) + ": " + why);
+            }
             if (isPass && w != "-" && w[0] != '@')
                 std::fprintf(stderr,
                              "vandctl: warning: a password on the command line is seen by other users; "

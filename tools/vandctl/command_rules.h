@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "exports.h"
+#include "locale_text.h"
 
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -26,10 +27,12 @@ int ParseNumber(const std::string& text, const std::string& what);
 // when it cannot be read, is no regular file or is too large.
 std::string ReadTextFile(const std::string& path);
 
-// Where the texts of write arguments come from besides the command line.
+// Where the texts of write arguments come from besides the command line,
+// and how they stand to the scales' code page.
 struct TextSources {
     const std::string* password = nullptr;  // --password-file/-env/-stdin, for pass
     bool stdinTaken = false;                // standard input was read already
+    TextForm form = TextForm::Bytes;        // of the command line, files and standard input
 };
 
 struct PreparedCall {

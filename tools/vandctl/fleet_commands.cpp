@@ -18,6 +18,7 @@
 #include "fleet.h"
 #include "fleet_jobs.h"
 #include "fleet_report.h"
+#include "locale_text.h"
 
 namespace {
 
@@ -25,19 +26,22 @@ const char kPushFooter[] =
     "Every scale is sent the file's lines for --mode and --scale (by default the first line's) within\n"
     "--first..--last; the others are skipped. A scale's write ends at its first line refused, or sent and\n"
     "unconfirmed (the scale may hold it: read it back): the lines after it are not tried. Scales are HOST\n"
-    "or HOST:PORT (port 4001 unless given).\n"
+    "or HOST:PORT (port 4001 unless given). The file is in the locale's text (UTF-8 is converted to the\n"
+    "scales' Windows-1252; a character they cannot hold is refused before anything is sent); --raw sends\n"
+    "its bytes as they are.\n"
     "Exit status: 0 every scale succeeded, 1 one did not, 2 a usage error.";
 const char kPullFooter[] =
     "Each scale's records go to DIR/<host>_<port>.txt, written whole once read; a scale whose read fails\n"
-    "leaves no file. Scales are HOST or HOST:PORT (port 4001 unless given). Exit status: 0 every scale\n"
-    "succeeded, 1 one did not, 2 a usage error.";
+    "leaves no file. Scales are HOST or HOST:PORT (port 4001 unless given). The files are in the locale's\n"
+    "text (UTF-8 under a UTF-8 locale); --raw writes the scales' Windows-1252 bytes. Exit status: 0 every\n"
+    "scale succeeded, 1 one did not, 2 a usage error.";
 
 struct FleetOptions {
     std::string udp, hostsFile, file, op, out, mode = "S";
     int scale = -1, first = 0, last = 65535, selector = 0;
     unsigned jobs = 0;
     int timeout = -1, retries = -1;
-    bool json = false;
+    bool json = false, raw = false;
 };
 
 bool IsRecordOp(const std::string& name, bool write) {
@@ -145,6 +149,8 @@ int RunFleetCommand(int argc, char** argv) {
         ->check(CLI::Range(100, 600000));
     app.add_option("--retries", o.retries, "time-outs before giving up, 0 to 100")->check(CLI::Range(0, 100));
     app.add_flag("--json", o.json, "one JSON object per scale, then a summary, on standard output");
+    app.add_flag("--raw", o.raw, push ? "send the file's bytes as they are (the scales' Windows-1252)"
+                                      : "write the scales' Windows-1252 bytes as they are");
 
     std::vector<ScaleAddress> scales;
     Transfer t;
@@ -162,9 +168,13 @@ int RunFleetCommand(int argc, char** argv) {
         t.extra = o.selector;
         t.timeoutMs = o.timeout;
         t.retries = o.retries;
+        t.files = o.raw ? TextForm::Bytes : SystemTextForms().text;
         if (push) {
             text = ReadTextFile(o.file);
             if (text.find('\0') != std::string::npos) throw UsageError(o.file + ": a NUL byte: no text of lines");
+            std::string why;
+            const std::string given = text;
+            if (!ToScaleText(given, t.files, &text, &why)) throw UsageError(o.file + ": " + why);
             char mode = 'S';
             int number = 0;
             const bool named = FirstLineAddress(text, &mode, &number);

@@ -132,7 +132,7 @@ PullResult PullFromScale(const ScaleAddress& address, const Transfer& t, const s
         if (r.code == VAND_OK) {
             const std::string path = folder + "/" + address.host + "_" + std::to_string(address.port) + ".txt";
             std::string why;
-            r.ok = WriteWhole(path, text, &why);
+            r.ok = WriteWhole(path, FromScaleText(text, t.files), &why);
             if (r.ok)
                 r.file = path;
             else

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fleet.h"
+#include "locale_text.h"
 #include "vand.h"
 
 struct Transfer {
@@ -16,6 +17,7 @@ struct Transfer {
     int scale = 0;
     int first = 0, last = 65535, extra = 0;
     int timeoutMs = -1, retries = -1;  // -1: the library's default
+    TextForm files = TextForm::Bytes;  // the text of pull's files
 };
 
 struct PushResult {

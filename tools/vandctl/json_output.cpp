@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <sstream>
 
+#include "locale_text.h"
+
 namespace {
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -17,10 +19,38 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-std::string StringArray(const std::vector<std::string>& items) {
+using Quote = std::string (*)(const std::string&);
+
+std::string StringArray(const std::vector<std::string>& items, Quote quote) {
     std::string out = "[";
-    for (size_t i = 0; i < items.size(); ++i) out += (i ? "," : "") + JsonString(items[i]);
+    for (size_t i = 0; i < items.size(); ++i) out += (i ? "," : "") + quote(items[i]);
     return out + "]";
+}
+
+std::string ScaleText(const std::string& cp1252) { return JsonString(FromScaleText(cp1252, TextForm::Utf8)); }
+
+// One character: an escape, or the byte itself.
+bool Escape(unsigned char c, std::string& out) {
+    switch (c) {
+    case '"': out += "\\\""; return true;
+    case '\\': out += "\\\\"; return true;
+    case '\n': out += "\\n"; return true;
+    case '\r': out += "\\r"; return true;
+    case '\t': out += "\\t"; return true;
+    default:
+        break;
+    }
+    if (c >= 0x20 && c < 0x7F) {
+        out += static_cast<char>(c);
+        return true;
+    }
+    return false;
+}
+
+void CodePointOf(unsigned char c, std::string& out) {
+    char escaped[8];
+    std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+    out += escaped;
 }
 
 // The next blank-separated word from at, or, when width is given, exactly
@@ -43,24 +73,28 @@ std::string Word(const std::string& line, size_t& at, size_t width) {
 
 std::string JsonString(const std::string& text) {
     std::string out = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20 || c >= 0x7F) {
-                // Bytes of the scale's code page, not UTF-8: each one as its own code point.
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                out += escaped;
-            } else {
-                out += static_cast<char>(c);
-            }
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80 && Escape(c, out)) {
+            ++i;
+            continue;
+        }
+        const size_t length = c >= 0x80 ? Utf8CharacterAt(text, i, nullptr) : 0;
+        if (length == 0) {
+            CodePointOf(c, out);  // a control character, or a byte that is no UTF-8
+            ++i;
+        } else {
+            out.append(text, i, length);
+            i += length;
         }
     }
+    return out + "\"";
+}
+
+std::string JsonBytes(const std::string& bytes) {
+    std::string out = "\"";
+    for (unsigned char c : bytes)
+        if (!Escape(c, out)) CodePointOf(c, out);
     return out + "\"";
 }
 
@@ -83,13 +117,15 @@ std::vector<std::string> RecordFields(const std::string& line, int textField, si
 }
 
 std::string CommandJson(const CommandResult& r) {
-    std::string out = "{\"export\":" + JsonString(r.name) + ",\"arguments\":" + StringArray(r.arguments) +
+    const Quote text = r.raw ? &JsonBytes : &ScaleText;
+    const Quote given = r.raw ? &JsonBytes : &JsonString;
+    std::string out = "{\"export\":" + JsonString(r.name) + ",\"arguments\":" + StringArray(r.arguments, given) +
                       ",\"code\":" + std::to_string(r.code) + ",\"ok\":" + (r.ok ? "true" : "false") +
                       ",\"meaning\":" + JsonString(r.meaning);
     std::vector<std::string> lines;
     for (const std::string& b : r.buffers)
         for (const std::string& l : Lines(b)) lines.push_back(l);
-    out += ",\"lines\":" + StringArray(lines);
+    out += ",\"lines\":" + StringArray(lines, text);
     if (r.records) {
         out += ",\"records\":[";
         for (size_t i = 0; i < lines.size(); ++i) {
@@ -97,9 +133,9 @@ std::string CommandJson(const CommandResult& r) {
             const std::string mode = Word(lines[i], at, 0);
             const std::string scale = Word(lines[i], at, 0);
             const std::string number = Word(lines[i], at, 0);
-            out += std::string(i ? "," : "") + "{\"mode\":" + JsonString(mode) + ",\"scale\":" + JsonString(scale) +
-                   ",\"record\":" + JsonString(number) +
-                   ",\"fields\":" + StringArray(RecordFields(lines[i], r.textField, r.textWidth)) + "}";
+            out += std::string(i ? "," : "") + "{\"mode\":" + text(mode) + ",\"scale\":" + text(scale) +
+                   ",\"record\":" + text(number) +
+                   ",\"fields\":" + StringArray(RecordFields(lines[i], r.textField, r.textWidth), text) + "}";
         }
         out += "]";
     }

@@ -11,7 +11,8 @@
 // given: the library hands vandctl the records read. What was read goes to
 // standard output, each result code and its meaning to standard error; with
 // --json each command is one object on standard output instead. The exit
-// status is 1 when a command or the link failed.
+// status is 1 when a command or the link failed. Texts are converted between
+// the locale's character set and the scales' code page (locale_text.h).
 
 #include <unistd.h>
 
@@ -33,6 +34,7 @@
 #include "handle_calls.h"
 #include "json_output.h"
 #include "link_open.h"
+#include "locale_text.h"
 #include "ports.h"
 #include "survey_progress.h"
 #include "vand.h"
@@ -52,13 +54,14 @@ const char kFooter[] =
     "Trailing numbers other than the scale and a record range may be left out (0); so may a trailing path\n"
     "(the library's default). The password of pass may come from --password-file, --password-env or\n"
     "--password-stdin instead of the command line.\n"
+    "Texts are the locale's (UTF-8 is converted to the scales' Windows-1252 and back); --raw passes bytes.\n"
     "Many scales at once: vandctl push --help, vandctl pull --help.\n"
     "Exit status: 0 done, 1 a command or the link failed, 2 a usage error.";
 
 struct Options {
     LinkOptions link;
     int timeout = -1, retries = -1;
-    bool trace = false, list = false, json = false, listPorts = false;
+    bool trace = false, list = false, json = false, listPorts = false, raw = false;
     std::string passwordFile, passwordEnv;
     bool passwordStdin = false;
 };
@@ -67,6 +70,8 @@ struct Options {
 const int kSpeeds[] = {110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400, 56000, 57600, 115200, 128000, 256000};
 
 bool g_json = false;
+bool g_raw = false;
+TextForms g_forms;
 
 void Report(const CommandResult& r) {
     if (g_json) {
@@ -74,7 +79,8 @@ void Report(const CommandResult& r) {
         std::fflush(stdout);
         return;
     }
-    for (const std::string& text : r.buffers) {
+    for (const std::string& buffer : r.buffers) {
+        const std::string text = FromScaleText(buffer, g_forms.console);
         std::fputs(text.c_str(), stdout);
         if (!text.empty() && text.back() != '\n') std::fputc('\n', stdout);
     }
@@ -114,7 +120,8 @@ bool Run(HandleSession& session, const PreparedCall& call) {
     }
     CommandResult r;
     r.name = sig.name;
-    r.arguments = call.shown;
+    r.raw = g_raw;
+    for (const std::string& a : call.shown) r.arguments.push_back(r.raw ? a : TextAsUtf8(a, g_forms.text));
     r.code = code;
     r.ok = code == VAND_OK;
     r.meaning = vand_strerror(code);
@@ -236,6 +243,9 @@ int Main(int argc, char** argv) {
         ->check(CLI::Range(0, 100));
     app.add_flag("--trace", o.trace, "switch the trace log (DezavOdod.log) on for the session");
     app.add_flag("--json", o.json, "one JSON object per command on standard output");
+    app.add_flag("--raw", o.raw,
+                 "pass texts as the scales' bytes (Windows-1252), unconverted; in JSON each byte from 0x7F on "
+                 "is the code point of its value");
     app.add_option("--password-file", o.passwordFile, "pass: the password is the first line of this file");
     app.add_option("--password-env", o.passwordEnv, "pass: the password is this environment variable");
     app.add_flag("--password-stdin", o.passwordStdin, "pass: the password is the first line of standard input");
@@ -276,10 +286,13 @@ int Main(int argc, char** argv) {
         return 2;
     }
     g_json = o.json;
+    g_raw = o.raw;
+    if (!o.raw) g_forms = SystemTextForms();
 
     // Every command checked and its files read before the link is opened.
     std::vector<PreparedCall> calls;
     TextSources sources;
+    sources.form = g_forms.text;
     try {
         const std::string password = ReadPassword(o, sources);
         const bool passwordGiven = !o.passwordFile.empty() || !o.passwordEnv.empty() || o.passwordStdin;
