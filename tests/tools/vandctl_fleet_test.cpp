@@ -236,6 +236,44 @@ TEST(VandctlPull, EachScaleItsFileWrittenWhole) {
     EXPECT_EQ(Number(objects[kScales], "succeeded"), 2);
 }
 
+// What stands at a scale's file decides how it is written: a regular file is
+// replaced and keeps its mode, anything else is left as it is and the scale
+// fails with the reason.
+TEST(VandctlPull, ReplacesOnlyARegularFileAndKeepsItsMode) {
+    vandsim::FleetConfig config;
+    config.count = 3;
+    config.scales = {kScale};
+    config.seedLines.push_back({kPluFile, PluLine(1)});
+    vandsim::Fleet fleet(config);
+    const std::vector<uint16_t> ports = fleet.start("127.0.0.1");
+
+    const std::string out = Scratch("pull_targets");
+    auto fileOf = [&](unsigned k) { return out + "/127.0.0.1_" + std::to_string(ports[k]) + ".txt"; };
+    std::ofstream(fileOf(0)) << "earlier\n";
+    ASSERT_EQ(chmod(fileOf(0).c_str(), 0640), 0);
+    ASSERT_EQ(mkdir(fileOf(1).c_str(), 0755), 0);
+    ASSERT_EQ(mkfifo(fileOf(2).c_str(), 0644), 0);
+
+    const CtlRun r = Vandctl({"pull", "--udp", AddressList(ports), "--op", "plr", "--scale", std::to_string(kScale),
+                              "--first", "1", "--last", "1", "--out", out, "--json"});
+    fleet.stop();
+    EXPECT_EQ(r.status, 1) << r.out;
+    const std::vector<std::string> objects = Lines(r.out);
+    ASSERT_EQ(objects.size(), 4u) << r.out;
+    struct stat st {};
+    EXPECT_EQ(FileText(fileOf(0)), PluLine(1) + "\r\n");
+    ASSERT_EQ(stat(fileOf(0).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    for (unsigned k : {1u, 2u}) {
+        SCOPED_TRACE(objects[k]);
+        EXPECT_NE(objects[k].find("\"ok\":false"), std::string::npos);
+        EXPECT_NE(objects[k].find("is not a regular file"), std::string::npos);
+        ASSERT_EQ(stat(fileOf(k).c_str(), &st), 0);
+        EXPECT_TRUE(k == 1 ? S_ISDIR(st.st_mode) : S_ISFIFO(st.st_mode));
+        EXPECT_NE(stat((fileOf(k) + ".new").c_str(), &st), 0) << "nothing is left beside it";
+    }
+}
+
 TEST(VandctlPush, UsageErrorsSendNothing) {
     vandsim::FleetConfig config;
     config.scales = {kScale};

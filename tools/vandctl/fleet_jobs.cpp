@@ -1,17 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "fleet_jobs.h"
 
-#include <cerrno>
 #include <chrono>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
 
 #include "ports.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
+#include "whole_file.h"
 
 namespace {
 
@@ -60,35 +53,6 @@ int AddLine(void* user, size_t, const char* line, size_t length) {
     return 0;
 }
 
-// Writes text to path whole: a file beside it, renamed over it once complete.
-bool WriteWhole(const std::string& path, const std::string& text, std::string* why) {
-    const std::string fresh = path + ".new";
-    {
-        std::ofstream f(fresh, std::ios::binary | std::ios::trunc);
-        if (f) f.write(text.data(), static_cast<std::streamsize>(text.size()));
-        if (f) f.flush();
-        if (!f) {
-            *why = "cannot write " + fresh + ": " + std::strerror(errno);
-            std::remove(fresh.c_str());
-            return false;
-        }
-    }
-#ifdef _WIN32
-    // rename() there does not replace a file that is there already.
-    const bool moved = MoveFileExA(fresh.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-    const std::string error = moved ? "" : SystemErrorText(static_cast<int>(GetLastError()));
-#else
-    const bool moved = std::rename(fresh.c_str(), path.c_str()) == 0;
-    const std::string error = moved ? "" : std::strerror(errno);
-#endif
-    if (!moved) {
-        *why = "cannot rename " + fresh + ": " + error;
-        std::remove(fresh.c_str());
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 size_t CountLines(const std::string& text) {
@@ -132,7 +96,7 @@ PullResult PullFromScale(const ScaleAddress& address, const Transfer& t, const s
         if (r.code == VAND_OK) {
             const std::string path = folder + "/" + address.host + "_" + std::to_string(address.port) + ".txt";
             std::string why;
-            r.ok = WriteWhole(path, FromScaleText(text, t.files), &why);
+            r.ok = WriteWholeFile(path, FromScaleText(text, t.files), &why);
             if (r.ok)
                 r.file = path;
             else
