@@ -4,6 +4,7 @@ import ctypes
 import operator
 import os
 
+from . import codepage
 from ._library import library
 from ._prototypes import EXPORTS
 from .errors import VANDDLL_E_NULL_ARGUMENT, VANDDLL_E_RANGE, VandError
@@ -27,7 +28,7 @@ _ONE_RECORD_ROOM = 4 * LINE_ROOM + 1
 # sent (a gateway plr of every record with selector 9999 would need 100 GB).
 LARGEST_READ = 256 << 20
 # Text crosses the interface in the PC's code page.
-ENCODING = "cp1252"
+ENCODING = codepage.ENCODING
 
 _INT_MIN, _INT_MAX = -(1 << 31), (1 << 31) - 1
 
@@ -96,7 +97,7 @@ def _text(export, name, value):
     if isinstance(value, (list, tuple)):
         value = "".join(line if line.endswith("\r\n") else line + "\r\n" for line in value)
     if isinstance(value, str):
-        value = value.encode(ENCODING)
+        value = codepage.encode(value)
     if not isinstance(value, (bytes, bytearray, memoryview)):
         # bytes() would make a number into that many NULs: an empty text.
         raise VandError(VANDDLL_E_RANGE, f"{name} {value!r} is not a text", export)
@@ -145,7 +146,7 @@ def call(export, *arguments):
     slots = iter(buffers)
     converted = [next(slots) if k == "r" else v for k, v in zip(kinds, converted)]
     code = getattr(library(), export)(*converted)
-    return code, [b.value.decode(ENCODING) for b in buffers]
+    return code, [codepage.decode(b.value) for b in buffers]
 
 
 def check(export, *arguments, ok=(0,)):

@@ -4,14 +4,14 @@ import ctypes
 import operator
 import os
 
-from . import _libvand
+from . import _libvand, codepage
 from .errors import VandError
 from .records import split_lines
 from .reports import LineReport, Survey, SurveyScale, WriteReport
 from .vand_codes import LINE_OUTCOMES, VAND_E_ARGUMENT, VAND_E_BUFFER, VAND_E_RANGE, VAND_OK, code_name
 
 # Text crosses the interface in the PC's code page, as with the classic library.
-ENCODING = "cp1252"
+ENCODING = codepage.ENCODING
 _INT_MIN, _INT_MAX = -(1 << 31), (1 << 31) - 1
 # A read asks again with the size the library says it needs; the records can
 # grow between two calls (another program writing), so it asks a few times.
@@ -20,7 +20,7 @@ _READ_ATTEMPTS = 4
 
 def strerror(code):
     """vand_strerror: the meaning of a libvand result code in words."""
-    return _libvand.library().vand_strerror(int(code)).decode(ENCODING)
+    return codepage.decode(_libvand.library().vand_strerror(int(code)))
 
 
 def _error(code, function, **details):
@@ -78,7 +78,7 @@ def _text(function, value):
             raise _refused(function, "a write text's lines are texts")
         value = "".join(line if line.endswith(("\r\n", "\n", "\r")) else line + "\r\n" for line in value)
     if isinstance(value, str):
-        value = value.encode(ENCODING)
+        value = codepage.encode(value)
     if not isinstance(value, (bytes, bytearray, memoryview)):
         # bytes() would make a number into that many NULs, and None is no text.
         raise _refused(function, f"the write text {value!r} is not a text")
@@ -184,7 +184,7 @@ class Scale:
             code = _libvand.library().vand_read(*arguments, buffer, size, ctypes.byref(needed))
             if code != VAND_E_BUFFER:
                 self._check(code, "vand_read")
-                return split_lines(buffer.value.decode(ENCODING))
+                return split_lines(codepage.decode(buffer.value))
             size = needed.value
         raise _error(VAND_E_BUFFER, "vand_read")
 
@@ -201,7 +201,7 @@ class Scale:
             # Runs inside the call: it only records, so nothing can be raised into the library.
             r = report.contents
             outcome = LINE_OUTCOMES[r.outcome] if 0 <= r.outcome < len(LINE_OUTCOMES) else str(r.outcome)
-            reports.append(LineReport(r.line, outcome, r.code, ctypes.string_at(line, length).decode(ENCODING)))
+            reports.append(LineReport(r.line, outcome, r.code, codepage.decode(ctypes.string_at(line, length))))
 
         code = _libvand.library().vand_write(*arguments, data, ctypes.byref(summary), _libvand.LINE_FN(on_line),
                                              None)
@@ -216,8 +216,8 @@ class Scale:
         code = _libvand.library().vand_survey_line(self._live(), _int("vand_survey_line", "m_scales", m_scales),
                                                    ctypes.byref(out))
         count = min(out.scale_count, _libvand.SURVEY_MAX_SCALES)
-        result = Survey(out.kinds.decode(ENCODING)[:out.kind_count], tuple(out.s_entry_line),
-                        tuple(SurveyScale(e.number, e.kind.decode(ENCODING), e.info.decode(ENCODING))
+        result = Survey(codepage.decode(out.kinds)[:out.kind_count], tuple(out.s_entry_line),
+                        tuple(SurveyScale(e.number, codepage.decode(e.kind), codepage.decode(e.info))
                               for e in out.scales[:count]))
         self._check(code, "vand_survey_line", survey=result)
         return result
