@@ -18,36 +18,12 @@
 #include "vandsim/faults.h"
 #include "vandsim/fleet.h"
 #include "vandsim/seed.h"
+#include "vandctl_run.h"
 
 namespace {
 
 constexpr unsigned kScale = 5;
 constexpr unsigned kPluFile = 1;
-
-struct CtlRun {
-    int status = -1;
-    std::string out;
-};
-
-std::string Quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-CtlRun Vandctl(const std::vector<std::string>& args) {
-    std::string command = Quoted(VANDCTL_PATH);
-    for (const std::string& a : args) command += " " + Quoted(a);
-    command += " 2>/dev/null";
-    CtlRun r;
-    FILE* p = popen(command.c_str(), "r");
-    if (p == nullptr) return r;
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
-    const int status = pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -95,23 +71,10 @@ std::string PluLine(unsigned record) {
     return line;
 }
 
-std::string Scratch(const std::string& name) {
-    const std::string dir = std::string(VANDCTL_SCRATCH) + "/" + name;
-    std::system(("rm -rf " + Quoted(dir) + " && mkdir -p " + Quoted(dir)).c_str());
-    return dir;
-}
-
 std::string AddressList(const std::vector<uint16_t>& ports) {
     std::string list;
     for (uint16_t p : ports) list += (list.empty() ? "" : ",") + std::string("127.0.0.1:") + std::to_string(p);
     return list;
-}
-
-std::string FileText(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << f.rdbuf();
-    return f ? ss.str() : std::string("(no file)");
 }
 
 TEST(VandctlPush, EveryScaleGetsWhatTheReportSays) {

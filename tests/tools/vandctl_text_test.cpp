@@ -17,54 +17,12 @@
 #include "vandsim/engine.h"
 #include "vandsim/fleet.h"
 #include "vandsim/seed.h"
+#include "vandctl_run.h"
 
 namespace {
 
 constexpr unsigned kScale = 5;
 constexpr unsigned kPluFile = 1;
-
-struct CtlRun {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string Quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string Scratch(const std::string& name) {
-    const std::string dir = std::string(VANDCTL_SCRATCH) + "/text-" + name;
-    std::system(("rm -rf " + Quoted(dir) + " && mkdir -p " + Quoted(dir)).c_str());
-    return dir;
-}
-
-std::string FileText(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << f.rdbuf();
-    return f ? ss.str() : std::string("(no file)");
-}
-
-// vandctl under the locale given (LC_ALL), standard error apart (in a
-// folder of the test's own: the tests may run at once).
-CtlRun Vandctl(const std::string& locale, const std::vector<std::string>& args) {
-    const std::string err =
-        Scratch(std::string("stderr-") + ::testing::UnitTest::GetInstance()->current_test_info()->name()) + "/err";
-    std::string command = "LC_ALL=" + Quoted(locale) + " " + Quoted(VANDCTL_PATH);
-    for (const std::string& a : args) command += " " + Quoted(a);
-    command += " 2>" + Quoted(err);
-    CtlRun r;
-    FILE* p = popen(command.c_str(), "r");
-    if (p == nullptr) return r;
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
-    const int status = pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.err = FileText(err);
-    return r;
-}
 
 // PLU record 4 named by name (n characters) at price 001500, as typed.
 std::string PluLine(const std::string& name, size_t n) {
@@ -123,7 +81,7 @@ TEST_F(OneScale, Utf8InIsStoredInTheScalesCodePageAndComesBackAsUtf8) {
 }
 
 TEST_F(OneScale, ACharacterTheScaleCannotHoldIsRefusedWithItsLineAndColumn) {
-    const std::string dir = Scratch("refused");
+    const std::string dir = Scratch("text-refused");
     struct Case {
         const char* what;
         std::vector<std::string> args;
@@ -169,7 +127,7 @@ TEST_F(OneScale, RawKeepsTheBytes) {
 }
 
 TEST_F(OneScale, PushAndPullFilesInTheLocalesText) {
-    const std::string dir = Scratch("fleet");
+    const std::string dir = Scratch("text-fleet");
     // As a Windows editor saves UTF-8: with the byte order mark.
     std::ofstream(dir + "/prices.txt", std::ios::binary) << "\xEF\xBB\xBF" << PluLine(kUtf8Name, 10) << "\r\n";
     std::ofstream(dir + "/bad.txt", std::ios::binary) << PluLine("\xC5\x81ODZ", 4) << "\r\n";
