@@ -88,6 +88,11 @@ int32_t wrimodr(CommandContext& cx, CCommPort& port, const uint8_t* frame, int l
                 cx.pBuffer = start;
             }
             taken = 0;
+            // Its answer starts with an ACK: a frame before it is what an
+            // earlier attempt brought, come late (its end frame would end
+            // this read before its first record).
+            state = 0;
+            endMark = false;
             SendToBox(cx, port, frame, length, F);
             send = false;
             deadline = DeadlineFrom(port);
