@@ -84,8 +84,9 @@ TEST_F(VandsimGatewayFaults, EachFaultSpoilsTheAnswerItsWay) {
         {"short-line=8", kRead, "<ACK>" + recordFrame(kLine.substr(0, 8)), 1},
         {"double-ack", kWrite, "<ACK><ACK>", 2},
         {"double-ack", kRead, "<ACK>" + recordFrame(kLine), 1},  // an ACK with a frame is no lone ACK
-        {"ack-storm=3", kWrite, "<ACK><ACK><ACK>", 1},
-        {"ack-storm=3", frame("BOS 05123456"), "<ACK><ACK><ACK>", 1},
+        {"ack-storm=3", kWrite, "<ACK><ACK><ACK>", 2},
+        {"ack-storm=3", "<ENQ>", "<ACK><ACK><ACK>", 2},
+        {"ack-storm=3", kRead, "<ACK>" + recordFrame(kLine), 1},  // answered by a frame: no storm
         {"nack", "<ACK>", "", 0},                                // no read under way: nothing to refuse
     };
     for (const Case& c : cases) {
@@ -128,13 +129,25 @@ TEST_F(VandsimGatewayFaults, TheCopyOfADoubledAckFollowsLater) {
     EXPECT_EQ(joined(replies), wire("<ACK><ACK>"));
 }
 
+TEST_F(VandsimGatewayFaults, AStormTricklesOnAfterItsFirstHalf) {
+    const std::vector<Reply> replies = fault("ack-storm=5", kWrite);
+    ASSERT_EQ(replies.size(), 3u);
+    EXPECT_EQ(replies[0].bytes, wire("<ACK><ACK><ACK>"));
+    EXPECT_EQ(replies[1].delayMs, 1u);
+    EXPECT_EQ(replies[2].delayMs, 2u);
+}
+
 TEST_F(VandsimGatewayFaults, AStormedRequestIsNotCarriedOut) {
-    EXPECT_EQ(joined(fault("ack-storm=2", frame("BOS 05123456"))), wire("<ACK><ACK>"));
-    EXPECT_EQ(box.status(5).password, "");
+    // A line in place of whose ACK the box storms is not stored.
+    const std::string line = "S 05 00 NEW 2.00        ";
+    box.feed(wire(kWrite));
+    EXPECT_EQ(joined(fault("ack-storm=2", recordFrame(line))), wire("<ACK><ACK>"));
+    EXPECT_EQ(box.counters().linesStored, 0u);
     // A write that did not start takes no line.
-    fault("ack-storm", kWrite);
-    box.clearFaults();
-    EXPECT_EQ(joined(box.feed(wire(recordFrame("S 05 00 NEW 2.00        ")))), wire("<NAK>"));
+    vandsim::GatewayBox fresh(engine);
+    fresh.addFault(parsed("ack-storm@1"));
+    EXPECT_EQ(joined(fresh.feed(wire(kWrite))), Bytes(16, 0x06));
+    EXPECT_EQ(joined(fresh.feed(wire(recordFrame(line)))), wire("<NAK>"));
 }
 
 TEST_F(VandsimGatewayFaults, ALateAnswerGoesOutWithTheNextOne) {

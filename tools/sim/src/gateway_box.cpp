@@ -144,14 +144,17 @@ std::vector<Reply> GatewayBox::feed(const uint8_t* data, size_t n, std::vector<s
 
         // A refused or unanswered request is not carried out.
         const FaultRule* storm = hit(FaultKind::AckStorm);
+        bool stormed = false;
         Answer answer;
-        if ((hit(FaultKind::Silence) || hit(FaultKind::Nack) || storm) && expectsAnswer(received, control)) {
+        if ((hit(FaultKind::Silence) || hit(FaultKind::Nack) || (storm && answersWithAck(received, control))) &&
+            expectsAnswer(received, control)) {
             if (hit(FaultKind::Silence)) continue;
             if (hit(FaultKind::Nack)) {
                 answer = refuse();
             } else {
                 answer.kind = Answer::Kind::Control;
                 answer.lead.assign(storm->value, kAck);
+                stormed = true;
             }
         } else {
             pastRange_ = hit(FaultKind::PastRange);
@@ -159,6 +162,17 @@ std::vector<Reply> GatewayBox::feed(const uint8_t* data, size_t n, std::vector<s
             pastRange_ = nullptr;
         }
         std::vector<Reply> more = spoil(answer, faults);
+        if (stormed && !more.empty() && storm->value > 1) {
+            // Half of the storm at once, the rest a millisecond apart.
+            const size_t atOnce = (storm->value + 1) / 2;
+            more.front().bytes.resize(more.front().bytes.size() - (storm->value - atOnce));
+            for (uint32_t i = 1; i <= storm->value - atOnce; ++i) {
+                Reply one;
+                one.bytes = {kAck};
+                one.delayMs = more.front().delayMs + i;
+                more.push_back(one);
+            }
+        }
         if (more.empty()) continue;
         if (hit(FaultKind::Late)) {
             held_.insert(held_.end(), more.begin(), more.end());
@@ -169,6 +183,17 @@ std::vector<Reply> GatewayBox::feed(const uint8_t* data, size_t n, std::vector<s
         replies.insert(replies.end(), more.begin(), more.end());
     }
     return replies;
+}
+
+// Whether the box answers the request with a lone ACK (or a NAK for what it
+// does not carry out): a write request, a record line or the end frame of a
+// write, ENQ and the line frames that select a line.
+bool GatewayBox::answersWithAck(const Bytes& unit, bool control) const {
+    if (control) return unit[0] == kEnq;
+    const size_t n = unit.size();
+    if (n >= 4 && unit[n - 4] == kCr && unit[n - 3] == kLf) return phase_ == Phase::Writing || unit[0] == kEot;
+    if (n < 1) return false;
+    return unit[0] == '3' || (unit[0] == 'E' && n > 5 && unit[5] >= 'P' && unit[5] < 'P' + kLines);
 }
 
 // The scale a request is for: the one its frame names, or for an ACK, a NAK

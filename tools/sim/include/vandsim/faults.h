@@ -23,7 +23,7 @@ enum class FaultKind {
     Endless,      // gateway: STX and value bytes without ETX instead of the frame
     NoCrLf,       // gateway: the line analysis without its leading CR LF
     DoubleAck,    // gateway: an ACK answer twice, the copy value ms after it
-    AckStorm,     // gateway: value ACK bytes instead of the answer; not carried out
+    AckStorm,     // gateway: value ACK bytes (half at once, then one a ms) instead of a lone ACK; not carried out
     Late,         // gateway: the answer held back until the box next answers
     PastRange,    // gateway: the read goes on past its last record (value records; 0: without end)
     ShortLine,    // gateway: the record lines of a read cut to value characters

@@ -134,6 +134,7 @@ private:
     std::vector<FaultRule> receive(const Bytes& unit, bool control);
     bool expectsAnswer(const Bytes& unit, bool control) const;
     int requestScale(const Bytes& unit, bool control) const;
+    bool answersWithAck(const Bytes& unit, bool control) const;
     std::vector<Reply> spoil(Answer answer, const std::vector<FaultRule>& faults);
 
     Answer handleControl(uint8_t b);
