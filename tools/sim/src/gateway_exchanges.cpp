@@ -294,8 +294,8 @@ GatewayBox::Answer GatewayBox::handleSpecial(const Bytes& body) {
         }
     }
     if (code == 'j') return {};
-    // STX is all the PC waits for; a short frame naming the command and the
-    // scale follows it.
+    // A short frame naming the command and the scale, by which the PC tells
+    // its own answer from a late one.
     std::string text = "b";
     text += static_cast<char>(code);
     text += static_cast<char>('0' + scale / 10);
