@@ -84,8 +84,10 @@ VAND_EXPORT const char *vand_version(void);
 #define VAND_E_REFUSED           8     /**< refused four times (UDP, gateway), or too many bad frames */
 #define VAND_E_PURGE             9     /**< the port could not be purged during an exchange */
 #define VAND_E_BITMAP            10    /**< the picture does not have the picture's geometry */
-#define VAND_E_OTHER_SCALE       17    /**< five replies from another scale */
-#define VAND_E_OTHER_REQUEST     18    /**< two replies that answer another request; label count 0 or above 10 */
+#define VAND_E_OTHER_SCALE       17    /**< five replies from another scale (a gateway box: four record lines or answers) */
+#define VAND_E_OTHER_REQUEST     18    /**< two replies that answer another request (a gateway box: four answers of
+                                            another command, a frame answered twice four times, records going on
+                                            past a read's range); label count 0 or above 10 */
 #define VAND_E_LABEL_FORMAT      20    /**< the label bytes end early or are malformed */
 #define VAND_E_LABEL_SHORT       21    /**< label length 28 or less */
 #define VAND_E_LABEL_LONG        22    /**< label length above 1024 */
@@ -300,7 +302,11 @@ typedef void (*vand_line_fn)(void *user, const vand_line_report *report, const c
  * the write operation op. Returns the code of the first line that was
  * refused or unconfirmed (the write stops there), else VAND_OK. summary (when not
  * null) counts the lines by outcome; fn (when not null) is called for every
- * line of the text, those not tried included. */
+ * line of the text, those not tried included. Through a gateway box a line is
+ * sent on the box's one ACK to its own frame only: a frame answered twice
+ * (the late answer of an earlier frame cannot be told from its own) or
+ * refused goes again, and fails at the fourth time with VAND_E_OTHER_REQUEST
+ * or VAND_E_REFUSED. */
 VAND_EXPORT int vand_write(vand_t *h, const char *op, char mode, int scale, int first, int last, int extra,
                            const char *text, vand_write_summary *summary, vand_line_fn fn, void *user);
 /**@}*/
@@ -312,7 +318,8 @@ VAND_EXPORT int vand_block(vand_t *h, char mode, int scale);
 /** Clears the scale's totals of kind value 0-7 (clrgt). */
 VAND_EXPORT int vand_clear_totals(vand_t *h, char mode, int scale, int value);
 /** Sends the scale password, six decimal digits (pass). It is never shown
- * in a trace line. */
+ * in a trace line. Through a gateway box scale is 0 to 10 (VAND_E_RANGE
+ * otherwise, nothing sent). */
 VAND_EXPORT int vand_send_password(vand_t *h, char mode, int scale, const char *password);
 /** Clears sales (clrvnx), the list of file 48 (clrmerm, flag) or the list of
  * file 46 (clrcmd, flag), by operation name. */

@@ -51,7 +51,9 @@
  * numbers outside 0-9 (the labels a scale holds) and scale numbers that a
  * built-in text line cannot carry (outside 0-99) with 11116
  * (VANDDLL_E_RANGE), a password that is not six digits with 11117
- * (VANDDLL_E_PASSWORD), as each function's comment says.
+ * (VANDDLL_E_PASSWORD), as each function's comment says. A number a
+ * gateway box's frame cannot carry (a password for a scale above 10) is
+ * refused with 11116 too, never sent as another.
  *
  * Files: the picture and label files the library writes (logor, formr,
  * labelr) appear complete or not at all. They are written beside the target
@@ -111,8 +113,13 @@
 #define VANDDLL_E_PURGE               9     /**< the port could not be purged during an exchange */
 #define VANDDLL_E_BITMAP              10    /**< the bitmap file cannot be opened, created or written,
                                                or is not a bitmap of the picture's geometry */
-#define VANDDLL_E_OTHER_SCALE         17    /**< five replies from another scale */
-#define VANDDLL_E_OTHER_REQUEST       18    /**< two replies that answer another request; labelw: the
+#define VANDDLL_E_OTHER_SCALE         17    /**< five replies from another scale; through a gateway
+                                               box the fourth record line or special answer that
+                                               names another scale */
+#define VANDDLL_E_OTHER_REQUEST       18    /**< two replies that answer another request; through a
+                                               gateway box the fourth answer of another command,
+                                               a write frame answered twice a fourth time, or a
+                                               fourth record past a read's range; labelw: the
                                                label count is 0 or above 10 */
 #define VANDDLL_E_LABEL_REWIND        19    /**< the label file cannot be rewound */
 #define VANDDLL_E_LABEL_FORMAT        20    /**< the label file ends early (within its first 28 bytes
@@ -412,12 +419,18 @@ int VANDDLL_API bobr(int mode, int scale, int first, int last, char* buffer, int
  * is outside 0-65535. */
 int VANDDLL_API bobw(int mode, int scale, int first, int last, const char* buffer, int type);
 
-/** [47] Special command: blocks the scale. */
+/** [47] Special command: blocks the scale. Through a gateway box it is done
+ * only on the box's answer naming the command and the scale: an answer of
+ * another command (come late) is passed over, a NAK is a refusal (8 at the
+ * fourth), a fourth answer for another scale gives 17. */
 int VANDDLL_API bloq(int mode, int scale);
 
 
 /** [48] Special command: clears totals as value selects, followed by a
- * confirming frame. 8 when the confirming frame cannot be written. */
+ * confirming frame. 8 when the confirming frame cannot be written. Through a
+ * gateway box the answer is judged as for bloq, the value travels as one
+ * digit (above 7 as 0) and a negative value is refused with 11116, nothing
+ * sent. */
 int VANDDLL_API clrgt(int mode, int scale, int value);
 
 /** [49] Stores port, baud index (0-14), parity index (0 none, 1 even, 2 odd, 3
@@ -427,12 +440,19 @@ int VANDDLL_API clrgt(int mode, int scale, int value);
  * port as iniport. With device type 0 every
  * command goes through the gateway box's frames: a read or write through it
  * ends with 0, 3 (no answer within the time-outs), 4, 6 (a fourth record frame
- * with wrong check digits), 8 (a fourth NAK) or 9 (the exchange could not be
- * set up); records read before a failure stay in the buffer; a label or logo
- * text too long for one frame is refused with 25. The values are stored
- * before the port is opened and kept even when opening fails (a later iniport
- * opens with them). Indexes outside their tables are refused with 4 when the
- * port is opened. */
+ * with wrong check digits), 8 (a fourth NAK: of a read, or of one frame of a
+ * write, a special command or a label frame), 9 (the exchange could not be
+ * set up), 17 (a fourth record line naming another scale; each one is asked
+ * for again) or 18 (a fourth record past the range, each before it dropped;
+ * a write frame answered twice a fourth time); records read before a failure
+ * stay in the buffer, each line with its CR LF however short the box made
+ * it; a label or logo text too long for one frame is refused with 25. A
+ * write line counts as sent only on the box's one answer to its own frame:
+ * an ACK that comes twice or in a run may be the late answer of an earlier
+ * frame, so the frame goes again. The values are stored before the
+ * port is opened and kept even when opening fails (a later iniport opens with
+ * them). Indexes outside their tables are refused with 4 when the port is
+ * opened. */
 int VANDDLL_API openport(int port, int baud, int parity, int dataBits, int stopBits, int option, int deviceType);
 
 /** [50] Line test: reads configuration type 4 (cfg, mode T) of addresses 1,
@@ -539,7 +559,10 @@ int VANDDLL_API formw(int mode, int scale, const char* path);
 
 /** [64] Sets the scale password from buffer, which must hold exactly six
  * decimal digits and nothing more: 11117 otherwise, 11115 when it is null;
- * nothing is sent. The password never appears in clear in the trace log. */
+ * nothing is sent. The password never appears in clear in the trace log.
+ * Through a gateway box scale must be 0 to 10, the scales the box's password
+ * frame names (0 is every scale of the box): 11116 otherwise, nothing sent;
+ * the answer is judged as for bloq. */
 int VANDDLL_API pass(int mode, int scale, const char* buffer);
 
 /** [65] Writes label number label (0-9) from a label file: its length n (the

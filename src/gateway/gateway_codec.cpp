@@ -32,6 +32,16 @@ bool VandCheckDigitsOk(const uint8_t* frame, int first, int last, int checkAt) {
     return frame[checkAt] == static_cast<uint8_t>(digits[0]) && frame[checkAt + 1] == static_cast<uint8_t>(digits[1]);
 }
 
+SpecialAnswer JudgeSpecialAnswer(const uint8_t* frame, int length, int32_t mode, const uint8_t* body, int n) {
+    if (n != 6 || body[0] != 'b' || length < kVandPasswordLength) return SpecialAnswer::OtherFrame;
+    if (body[1] != frame[2]) return SpecialAnswer::OtherFrame;
+    if (!VandCheckDigitsOk(body, 0, 3, 4)) return SpecialAnswer::Spoiled;
+    // The password frame names its scale once; the others in the field of
+    // their mode, the other field being "00".
+    const int at = frame[2] == 'O' ? 5 : mode == 'S' ? 9 : 11;
+    return body[2] == frame[at] && body[3] == frame[at + 1] ? SpecialAnswer::Ours : SpecialAnswer::OtherScale;
+}
+
 namespace {
 
 char* Chars(uint8_t* p) { return reinterpret_cast<char*>(p); }

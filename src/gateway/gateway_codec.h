@@ -66,3 +66,15 @@ void VandFieldsToOem(const CommandContext& cx, uint8_t* frame, int length);
 // Whether frame (STX at 0, length bytes, ETX last) carries the check digits
 // of bytes first..last just before its ETX.
 bool VandCheckDigitsOk(const uint8_t* frame, int first, int last, int checkAt);
+
+// What a frame from the box between STX and ETX (body, n bytes) says about a
+// special frame of BuildVandSpecial (frame, length bytes) sent in mode. The
+// box answers 'b', the frame's code letter and the scale it named (two
+// digits), and check digits over those four.
+enum class SpecialAnswer {
+    Ours,         // the answer to this frame
+    OtherScale,   // its command, for another scale
+    OtherFrame,   // an answer to another command
+    Spoiled,      // the shape of an answer with wrong check digits
+};
+SpecialAnswer JudgeSpecialAnswer(const uint8_t* frame, int length, int32_t mode, const uint8_t* body, int n);

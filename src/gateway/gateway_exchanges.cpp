@@ -15,9 +15,15 @@
 
 namespace {
 
-// A fourth NAK or bad record frame ends a read.
+// A fourth NAK or bad record frame ends a read; a fourth refusal or
+// repeated answer of one frame ends a write.
 constexpr uint32_t kMaxNacks = 3;
 constexpr uint32_t kMaxBadFrames = 3;
+// A fourth line for another scale ends a read; so does a fourth record past
+// the range, which would otherwise keep the read going for as long as the
+// box sends them.
+constexpr uint32_t kMaxOtherScale = 3;
+constexpr uint32_t kMaxBeyondTheRange = 3;
 
 uint64_t DeadlineFrom(CCommPort& port) {
     return port.clock().nowMs() + static_cast<uint64_t>(port.portParams->timeoutMs < 0 ? 0 : port.portParams->timeoutMs);
@@ -26,10 +32,11 @@ uint64_t DeadlineFrom(CCommPort& port) {
 // Whether the record line of a frame is the one a read takes next, its
 // taken-th: the box sends the records of the range in order, a PLU read with
 // a selector of 90 or more sub-records 0 to selector - 90 of each. A line
-// names its record from offset 5, in as many digits as its layout gives (the
-// picture files keep the last two), so the comparison is made in those
-// digits. A line without a number there is not judged.
-enum class LineOrder { Due, BeyondTheRange, OutOfSequence };
+// names its scale in two digits from offset 2 and its record from offset 5,
+// in as many digits as its layout gives (the picture files keep the last
+// two), so the comparison is made in those digits. A line without a number
+// there is not judged by it.
+enum class LineOrder { Due, BeyondTheRange, OutOfSequence, OtherScale };
 
 LineOrder NextRecordLine(const CommandContext& cx, const uint8_t* line, int length, uint32_t taken) {
     const int64_t perRecord = cx.nFile == 1 && cx.nSelector >= 90 ? cx.nSelector - 89 : 1;
@@ -41,9 +48,11 @@ LineOrder NextRecordLine(const CommandContext& cx, const uint8_t* line, int leng
         number = number * 10 + static_cast<uint64_t>(line[at] - '0');
         modulus *= 10;
     }
-    if (at == 5) return LineOrder::Due;
     const uint64_t expected = static_cast<uint64_t>(cx.nFirst + static_cast<int64_t>(taken) / perRecord);
-    return number == expected % modulus ? LineOrder::Due : LineOrder::OutOfSequence;
+    if (at != 5 && number != expected % modulus) return LineOrder::OutOfSequence;
+    auto digit = [&](int i) { return i < length && line[i] >= '0' && line[i] <= '9'; };
+    if (digit(2) && digit(3) && (line[2] - '0') * 10 + (line[3] - '0') != cx.nScale % 100) return LineOrder::OtherScale;
+    return LineOrder::Due;
 }
 
 }  // namespace
@@ -54,6 +63,7 @@ int32_t wrimodr(CommandContext& cx, CCommPort& port, const uint8_t* frame, int l
     cx.nNacks = 0;
     cx.nBadChecksums = 0;
     cx.nTimeouts = 0;
+    cx.nBadReplies = 0;
     // The record frame under way; one longer than bufResp is kept no further.
     constexpr int kFrameRoom = kRxBufferSize - 1;
     bool send = true;
@@ -66,6 +76,7 @@ int32_t wrimodr(CommandContext& cx, CCommPort& port, const uint8_t* frame, int l
     char* start = cx.pBuffer;
     char* out = start;
     uint32_t taken = 0;  // lines appended by this attempt
+    uint32_t otherScale = 0, beyond = 0;
 
     while (!done) {
         if (send) {
@@ -78,6 +89,11 @@ int32_t wrimodr(CommandContext& cx, CCommPort& port, const uint8_t* frame, int l
                 cx.pBuffer = start;
             }
             taken = 0;
+            // Its answer starts with an ACK: a frame before it is what an
+            // earlier attempt brought, come late (its end frame would end
+            // this read before its first record).
+            state = 0;
+            endMark = false;
             SendToBox(cx, port, frame, length, F);
             send = false;
             deadline = DeadlineFrom(port);
@@ -150,9 +166,28 @@ int32_t wrimodr(CommandContext& cx, CCommPort& port, const uint8_t* frame, int l
                     TraceLine(TraceLevel::Exchange, TraceKind::Error, F, "Record frame out of sequence ignored");
                     continue;
                 }
+                if (order == LineOrder::BeyondTheRange && ++beyond > kMaxBeyondTheRange) {
+                    TraceLine(TraceLevel::Exchange, TraceKind::Error, F, "Records go on past the range");
+                    result = VANDDLL_E_OTHER_REQUEST;
+                    done = true;
+                    break;
+                }
+                if (order == LineOrder::OtherScale) {
+                    ++cx.nBadReplies;
+                    if (++otherScale > kMaxOtherScale) {
+                        result = VANDDLL_E_OTHER_SCALE;
+                        done = true;
+                        break;
+                    }
+                    TraceLine(TraceLevel::Exchange, TraceKind::Error, F, "Record line of another scale refused");
+                }
                 // Whatever waits behind a frame that is answered came before
                 // the answer: it is dropped.
                 EmptyRing(cx);
+                if (order == LineOrder::OtherScale) {
+                    AnswerBox(port, kNak, F);
+                    continue;
+                }
                 if (!good) {
                     if (++cx.nBadChecksums > kMaxBadFrames) {
                         result = VANDDLL_E_CHECKSUM;
@@ -169,8 +204,10 @@ int32_t wrimodr(CommandContext& cx, CCommPort& port, const uint8_t* frame, int l
                     done = true;
                     break;
                 }
+                // The line goes on with its CR LF; the text fields end before
+                // them, however short the box made the line.
                 const int line = count - 2;
-                VandFieldsToAnsi(cx, reinterpret_cast<char*>(cx.bufResp), line);
+                VandFieldsToAnsi(cx, reinterpret_cast<char*>(cx.bufResp), line - 2);
                 if (order == LineOrder::BeyondTheRange) {
                     // More than the range asked for: answered, so the box goes
                     // on to its end, and not kept.
@@ -215,6 +252,7 @@ int32_t wrimodw(CommandContext& cx, CCommPort& port, const uint8_t* frame, int l
     int32_t result = GatewaySetUp(port, F, true);
     cx.nNacks = 0;
     cx.nBadChecksums = 0;
+    cx.nBadReplies = 0;
     uint32_t timeouts = 0;
     uint8_t record[kOrderBufferSize];
     const uint8_t* current = frame;
@@ -225,10 +263,13 @@ int32_t wrimodw(CommandContext& cx, CCommPort& port, const uint8_t* frame, int l
     int state = 0;
     uint64_t deadline = 0;
     const char* text = cx.pBuffer != nullptr ? cx.pBuffer : "";
-    // The line whose record frame is out: the box's next ACK takes it.
+    // The line whose record frame is out: only the box's answer to that
+    // frame takes it.
     const char* pending = nullptr;
     size_t pendingLength = 0;
     int32_t refused = 0;  // the code of a line not sent, which ended the write
+    // Refusals and repeated answers of the frame that is out.
+    uint32_t refusals = 0, repeats = 0;
 
     while (!done) {
         if (send) {
@@ -247,63 +288,85 @@ int32_t wrimodw(CommandContext& cx, CCommPort& port, const uint8_t* frame, int l
             send = true;
             continue;
         }
-        uint8_t b;
-        while (!done && TakeFromRing(cx, &b)) {
-            if (b != kAck) continue;
-            if (pending != nullptr && cx.lineObserver != nullptr) {
-                cx.lineObserver->OnLine(pending, pendingLength, LineOutcome::Sent, VANDDLL_OK);
-            }
-            pending = nullptr;
-            if (state == 2) {
-                result = VANDDLL_OK;
-                done = true;
+        uint8_t answer = 0;
+        while (answer == 0 && TakeFromRing(cx, &answer))
+            if (answer != kAck && answer != kNak) answer = 0;
+        if (answer == 0) continue;
+        // An ACK names no frame: one that comes twice, or behind a NAK, may be
+        // the late answer of an earlier frame, and which frame the box took
+        // can no longer be told. The frame goes out again.
+        if (AnswerRepeated(cx, port, F)) {
+            ++cx.nBadReplies;
+            if (++repeats > kMaxNacks) {
+                result = VANDDLL_E_OTHER_REQUEST;
                 break;
             }
-            ackSeen = true;
-            int endLength = 0;
-            const int n = LineAt(text, &endLength);
-            char line[64];
-            std::snprintf(line, sizeof line, "Valor de lgt %d", n);
-            TraceLine(TraceLevel::Exchange, TraceKind::InfoReceive, F, line);
-            // A line of fewer than 5 characters, its end included, ends the
-            // command as it does on a Direct line: no record is that short,
-            // and the box would refuse it until the time-outs ran out.
-            const bool sendable = n + endLength >= kShortestLine && n < kMaxVandRecordLine;
-            // A line the Direct write would refuse (a field that does not
-            // fit, a line cut short) is not the box's to judge either: the
-            // write ends there, as at a line too long, with its code.
-            const int32_t refusal = sendable ? RefusalCode(CheckWriteLine(cx, text, static_cast<size_t>(n))) : 0;
-            if (sendable && refusal == 0) {
-                currentLength = BuildVandRecordFrame(cx, record, text, n, "\r\n");
-                pending = text;
-                pendingLength = static_cast<size_t>(n + endLength);
-                text += n + endLength;
-                state = 0;
-            } else {
-                if (refusal != 0) {
-                    std::snprintf(line, sizeof line, "Line refused with code %d", refusal);
-                    TraceLine(TraceLevel::Exchange, TraceKind::Error, F, line);
-                    if (cx.lineObserver != nullptr) {
-                        cx.lineObserver->OnLine(text, static_cast<size_t>(n + endLength), LineOutcome::Refused,
-                                                refusal);
-                    }
-                    refused = refusal;
-                } else if (n >= kMaxVandRecordLine) {
-                    std::snprintf(line, sizeof line, "Line too long: %d characters", n);
-                    TraceLine(TraceLevel::Exchange, TraceKind::Error, F, line);
-                    if (cx.lineObserver != nullptr) {
-                        cx.lineObserver->OnLine(text, static_cast<size_t>(n + endLength), LineOutcome::Refused,
-                                                VANDDLL_E_LINE_TOO_LONG);
-                    }
-                }
-                currentLength = BuildVandEndFrame(record);
-                state = 2;
-                timeouts = 0;
-            }
-            current = record;
+            TraceLine(TraceLevel::Exchange, TraceKind::Error, F, "Answer came twice: frame sent again");
             send = true;
-            break;  // the frame goes out before anything more is taken
+            continue;
         }
+        if (answer == kNak) {
+            ++cx.nNacks;
+            if (++refusals > kMaxNacks) {
+                result = VANDDLL_E_REFUSED;
+                break;
+            }
+            TraceLine(TraceLevel::Exchange, TraceKind::Error, F, "Frame refused: sent again");
+            send = true;
+            continue;
+        }
+        refusals = 0;
+        repeats = 0;
+        if (pending != nullptr && cx.lineObserver != nullptr) {
+            cx.lineObserver->OnLine(pending, pendingLength, LineOutcome::Sent, VANDDLL_OK);
+        }
+        pending = nullptr;
+        if (state == 2) {
+            result = VANDDLL_OK;
+            break;
+        }
+        ackSeen = true;
+        int endLength = 0;
+        const int n = LineAt(text, &endLength);
+        char line[64];
+        std::snprintf(line, sizeof line, "Valor de lgt %d", n);
+        TraceLine(TraceLevel::Exchange, TraceKind::InfoReceive, F, line);
+        // A line of fewer than 5 characters, its end included, ends the
+        // command as it does on a Direct line: no record is that short,
+        // and the box would refuse it until the time-outs ran out.
+        const bool sendable = n + endLength >= kShortestLine && n < kMaxVandRecordLine;
+        // A line the Direct write would refuse (a field that does not fit, a
+        // line cut short) is not the box's to judge either: the write ends
+        // there, as at a line too long, with its code.
+        const int32_t refusal = sendable ? RefusalCode(CheckWriteLine(cx, text, static_cast<size_t>(n))) : 0;
+        if (sendable && refusal == 0) {
+            currentLength = BuildVandRecordFrame(cx, record, text, n, "\r\n");
+            pending = text;
+            pendingLength = static_cast<size_t>(n + endLength);
+            text += n + endLength;
+            state = 0;
+        } else {
+            if (refusal != 0) {
+                std::snprintf(line, sizeof line, "Line refused with code %d", refusal);
+                TraceLine(TraceLevel::Exchange, TraceKind::Error, F, line);
+                if (cx.lineObserver != nullptr) {
+                    cx.lineObserver->OnLine(text, static_cast<size_t>(n + endLength), LineOutcome::Refused, refusal);
+                }
+                refused = refusal;
+            } else if (n >= kMaxVandRecordLine) {
+                std::snprintf(line, sizeof line, "Line too long: %d characters", n);
+                TraceLine(TraceLevel::Exchange, TraceKind::Error, F, line);
+                if (cx.lineObserver != nullptr) {
+                    cx.lineObserver->OnLine(text, static_cast<size_t>(n + endLength), LineOutcome::Refused,
+                                            VANDDLL_E_LINE_TOO_LONG);
+                }
+            }
+            currentLength = BuildVandEndFrame(record);
+            state = 2;
+            timeouts = 0;
+        }
+        current = record;
+        send = true;
     }
     if (pending != nullptr && result != VANDDLL_OK && cx.lineObserver != nullptr) {
         cx.lineObserver->OnLine(pending, pendingLength, LineOutcome::Failed, result);
@@ -320,8 +383,12 @@ int32_t wrinomod(CommandContext& cx, CCommPort& port, const uint8_t* frame, int 
     cx.nNacks = 0;
     cx.nBadChecksums = 0;
     cx.nTimeouts = 0;
+    cx.nBadReplies = 0;
     EmptyRing(cx);
     const bool password = cx.cCmd == 'J' && cx.nFile == 'O';
+    // A label or logo write is answered by a lone ETX: one that ends a frame
+    // is another command's answer.
+    const bool labelWrite = !specialFrame && length > 2 && frame[2] == 'L';
     // The password frame shows neither the password nor the check digits
     // that give it away.
     bool mask[kOrderBufferSize] = {};
@@ -333,11 +400,18 @@ int32_t wrinomod(CommandContext& cx, CCommPort& port, const uint8_t* frame, int 
     bool send = true;
     bool done = result != VANDDLL_OK;
     uint64_t deadline = 0;
+    // A frame of the box under way: a special command's answer is judged
+    // whole, by the command letter and the scale it names.
+    constexpr int kAnswerRoom = 16;
+    uint8_t body[kAnswerRoom];
+    int bodyLength = -1;  // -1: outside a frame
+    uint32_t otherScale = 0, otherFrame = 0;
 
     while (!done) {
         if (send) {
             SendToBox(cx, port, frame, length, F, password ? mask : nullptr);
             send = false;
+            bodyLength = -1;
             deadline = DeadlineFrom(port);
         }
         const WaitOutcome next =
@@ -348,11 +422,58 @@ int32_t wrinomod(CommandContext& cx, CCommPort& port, const uint8_t* frame, int 
             continue;
         }
         uint8_t b;
-        while (!done && TakeFromRing(cx, &b)) {
-            if (specialFrame) {
-                if (b == kStx) {
-                    result = VANDDLL_OK;
+        while (!done && !send && TakeFromRing(cx, &b)) {
+            if (b == kNak) {
+                // The box did not carry the command out (no frame of it holds
+                // a NAK: one under way was cut off).
+                bodyLength = -1;
+                if (++cx.nNacks > kMaxNacks) {
+                    result = VANDDLL_E_REFUSED;
                     done = true;
+                } else {
+                    TraceLine(TraceLevel::Exchange, TraceKind::Error, F, "Frame refused: sent again");
+                    send = true;
+                }
+                continue;
+            }
+            if (specialFrame || labelWrite) {
+                if (b == kStx) {
+                    bodyLength = 0;
+                } else if (bodyLength >= 0 && b != kEtx) {
+                    if (bodyLength < kAnswerRoom) body[bodyLength] = b;
+                    ++bodyLength;
+                } else if (b == kEtx && bodyLength >= 0) {
+                    const SpecialAnswer verdict = specialFrame && bodyLength <= kAnswerRoom
+                                                      ? JudgeSpecialAnswer(frame, length, cx.cMode, body, bodyLength)
+                                                      : SpecialAnswer::OtherFrame;
+                    bodyLength = -1;
+                    if (verdict == SpecialAnswer::Ours) {
+                        result = VANDDLL_OK;
+                        done = true;
+                    } else if (verdict == SpecialAnswer::Spoiled) {
+                        if (++cx.nBadChecksums > kMaxBadFrames) {
+                            result = VANDDLL_E_CHECKSUM;
+                            done = true;
+                        } else {
+                            send = true;
+                        }
+                    } else {
+                        // Come late from an earlier command, or for a scale this
+                        // command was not sent to: not its answer.
+                        ++cx.nBadReplies;
+                        const bool scale = verdict == SpecialAnswer::OtherScale;
+                        TraceLine(TraceLevel::Exchange, TraceKind::Error, F,
+                                  scale ? "Answer for another scale ignored" : "Answer of another command ignored");
+                        if (++(scale ? otherScale : otherFrame) > kMaxNacks) {
+                            result = scale ? VANDDLL_E_OTHER_SCALE : VANDDLL_E_OTHER_REQUEST;
+                            done = true;
+                        }
+                    }
+                } else if (b == kEtx || b == kEot) {
+                    if (labelWrite) {
+                        result = VANDDLL_OK;
+                        done = true;
+                    }
                 }
             } else if (b == kEtx || b == kEot) {
                 result = VANDDLL_OK;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "vanddll.h"
+#include "gateway/gateway_codec.h"
 #include "core/link_settings.h"
 #include "trace/trace.h"
 
@@ -67,6 +68,47 @@ WaitOutcome JudgeWait(const CommandContext& cx, BoxWait wait, const char* functi
     }
     TraceLine(TraceLevel::Exchange, TraceKind::InfoReceive, function, "Time Out");
     return WaitOutcome::Resend;
+}
+
+namespace {
+
+// Three characters of ten bits at the line speed, and never less than the
+// few milliseconds a device on a pty takes to write twice.
+constexpr uint64_t kLeastQuietMs = 2;
+
+uint64_t QuietMs(const CCommPort& port) {
+    const uint32_t index = port.portParams->baudIndex;
+    const uint32_t baud = index < 15 ? CCommPort::kBaudTable[index] : 0;
+    const uint64_t three = baud != 0 ? (30000u + baud - 1) / baud : kLeastQuietMs;
+    return three > kLeastQuietMs ? three : kLeastQuietMs;
+}
+
+bool TakeAnswers(CommandContext& cx) {
+    bool answer = false;
+    uint8_t b;
+    while (TakeFromRing(cx, &b))
+        if (b == kAck || b == kNak) answer = true;
+    return answer;
+}
+
+}  // namespace
+
+bool AnswerRepeated(CommandContext& cx, CCommPort& port, const char* function) {
+    bool repeated = TakeAnswers(cx);
+    Clock& clock = port.clock();
+    const uint64_t quiet = QuietMs(port);
+    const int32_t timeoutMs = port.portParams->timeoutMs;
+    const uint64_t end = clock.nowMs() + (timeoutMs > 0 && static_cast<uint64_t>(timeoutMs) > quiet
+                                              ? static_cast<uint64_t>(timeoutMs)
+                                              : quiet);
+    for (;;) {
+        const uint64_t now = clock.nowMs();
+        const uint64_t until = now + quiet < end ? now + quiet : end;
+        if (WaitForBox(cx, port, until, function) != BoxWait::Bytes) return repeated;
+        if (TakeAnswers(cx)) repeated = true;
+        // A line that never goes quiet answers nothing that can be told.
+        if (clock.nowMs() >= end) return true;
+    }
 }
 
 bool TakeFromRing(CommandContext& cx, uint8_t* byte) {

@@ -40,6 +40,14 @@ enum class WaitOutcome {
 WaitOutcome JudgeWait(const CommandContext& cx, BoxWait wait, const char* function, const char* exitFunction, const char* exitText,
                       uint32_t* timeouts, int32_t* result);
 
+// After the answer to a frame, before the next frame goes out: takes
+// whatever else comes until the line has been quiet for a few character
+// times (for at most timeoutMs) and says whether another ACK or NAK was
+// among it, or the line never went quiet. The box answers each frame once;
+// a second answer may be the late one of an earlier frame, and the next
+// frame would take it for its own.
+bool AnswerRepeated(CommandContext& cx, CCommPort& port, const char* function);
+
 // The next byte of the receive ring, taken under rxLock; false when empty.
 bool TakeFromRing(CommandContext& cx, uint8_t* byte);
 // Drops whatever the ring holds.

@@ -65,7 +65,7 @@ TEST_F(GatewaySession, LabelsOtherThanZeroCannotBeNamed) {
 TEST_F(GatewaySession, AReadTheBoxRefusesLeavesNoFile) {
     box.scheduleFault(FaultKind::Nack, 0);
     EXPECT_EQ(logor('S', 5, "logo.bmp"), VANDDLL_E_REFUSED);
-    EXPECT_EQ(labelr('S', 5, 0, "label.lbl"), VANDDLL_E_TIMEOUT);
+    EXPECT_EQ(labelr('S', 5, 0, "label.lbl"), VANDDLL_E_REFUSED);
     EXPECT_TRUE(FilesHere().empty());
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "gateway_spoils.h"
 #include "support/scratch_dir.h"
 #include "vanddll.h"
 #include "vandsim/engine.h"

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,87 @@ TEST_F(GatewaySession, FaultsGiveTheirCodeAndLeaveTheLinkUsable) {
         box.clearFrameLog();
         EXPECT_EQ(plr('S', 5, 1, 2, buffer.data(), 0), 0);
         EXPECT_TRUE(lastAckArrived());
+    }
+}
+
+// A special command is confirmed only by the box's answer that names its
+// command and scale; a NAK is a refusal. What the scale shows is what the
+// codes say.
+TEST_F(GatewaySession, SpecialCommandsTakeOnlyTheirOwnAnswers) {
+    settimeouts(300, 3, -1);
+    struct Row {
+        const char* name;
+        std::vector<BoxSpoil> spoils;
+        std::function<int()> call;
+        int32_t result;
+        bool done;  // the scale shows the command carried out
+    };
+    const Row rows[] = {
+        {"bloq whose answer comes late", {{1, 1, FaultKind::Late, 0}, {2, 4, FaultKind::Silence, 0}},
+         [] { return bloq('S', 5); }, VANDDLL_E_TIMEOUT, true},
+        // bloq's answer goes out with the refusal of clrgt.
+        {"clrgt after it, refused", {{1, 4, FaultKind::Nack, 0}}, [] { return clrgt('S', 5, 3); },
+         VANDDLL_E_REFUSED, false},
+        {"pass refused", {{1, 4, FaultKind::Nack, 0}}, [] { return pass('S', 5, "123456"); }, VANDDLL_E_REFUSED,
+         false},
+        {"pass refused once", {{1, 1, FaultKind::Nack, 0}}, [] { return pass('S', 5, "123456"); }, 0, true},
+        {"clrgt answered for another scale", {{1, kEveryRequest, FaultKind::OtherScale, 0}},
+         [] { return clrgt('S', 12, 4); }, VANDDLL_E_OTHER_SCALE, true},
+        {"bloq with a spoiled answer, then a good one", {{1, 1, FaultKind::BadChecksum, 0}},
+         [] { return bloq('S', 12); }, 0, true},
+        {"a password for scale 50 names every scale: refused", {}, [] { return pass('S', 50, "654321"); },
+         VANDDLL_E_RANGE, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const vandsim::ScaleStatus before5 = box.status(5), before12 = box.status(12);
+        box.clearFrameLog();
+        SpoilNext(box, r.spoils);
+        EXPECT_EQ(r.call(), r.result);
+        box.clearFaults();
+        const vandsim::ScaleStatus after5 = box.status(5), after12 = box.status(12);
+        const bool changed = after5.blockCount != before5.blockCount || after5.clearCount != before5.clearCount ||
+                             after5.password != before5.password || after12.blockCount != before12.blockCount ||
+                             after12.clearCount != before12.clearCount;
+        EXPECT_EQ(changed, r.done);
+        if (r.result == VANDDLL_E_RANGE) {
+            EXPECT_TRUE(FramesSeen().empty());
+        }
+    }
+    EXPECT_EQ(box.status(5).lastClearValue, -1);  // the refused clear never happened
+    EXPECT_EQ(box.status(12).password, "");
+}
+
+// A read takes the lines of its own scale and range, each with its line end,
+// and ends when a box goes on past the range.
+TEST_F(GatewaySession, ReadsTakeOnlyTheirOwnLines) {
+    for (unsigned r = 1; r <= 4; ++r) ASSERT_TRUE(engine.putRecord(5, 1, r, std::vector<uint8_t>(32, 0x40 + r)));
+    ASSERT_EQ(plr('S', 5, 1, 2, buffer.data(), 0), 0);
+    const std::string good = buffer.data();
+    const size_t split = good.find("\r\n") + 2;
+    const std::string line1 = good.substr(0, split), line2 = good.substr(split);
+    ASSERT_EQ(line2.size(), line1.size());
+    const std::string cut = good.substr(0, 20) + "\r\n" + line2.substr(0, 20) + "\r\n";
+    struct Row {
+        const char* name;
+        std::vector<BoxSpoil> spoils;
+        int32_t result;
+        std::string text;
+    };
+    const Row rows[] = {
+        {"lines cut short keep their CR LF", {{1, kEveryRequest, FaultKind::ShortLine, 20}}, 0, cut},
+        {"a line of another scale is asked for again", {{1, 1, FaultKind::OtherScale, 0}}, 0, good},
+        {"lines of another scale only", {{1, kEveryRequest, FaultKind::OtherScale, 0}}, VANDDLL_E_OTHER_SCALE, ""},
+        {"two records past the range are dropped", {{1, 1, FaultKind::PastRange, 2}}, 0, good},
+        {"records past the range without end", {{1, 1, FaultKind::PastRange, 0}}, VANDDLL_E_OTHER_REQUEST, good},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::fill(buffer.begin(), buffer.end(), '\0');
+        SpoilNext(box, r.spoils);
+        EXPECT_EQ(plr('S', 5, 1, 2, buffer.data(), 0), r.result);
+        box.clearFaults();
+        EXPECT_EQ(std::string(buffer.data()), r.text);
     }
 }
 

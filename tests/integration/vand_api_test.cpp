@@ -17,6 +17,7 @@
 #include "vandsim/gateway_box.h"
 #include "vandsim/seed.h"
 #include "vandsim/server.h"
+#include "gateway_spoils.h"
 
 namespace {
 
@@ -692,6 +693,63 @@ TEST(VandApi, ALineWhoseFieldDoesNotFitNeverReachesTheGatewayBox) {
     EXPECT_TRUE(Stored(engine, 7, 8));
     EXPECT_FALSE(Stored(engine, 7, 9));
     EXPECT_FALSE(Stored(engine, 7, 10));
+}
+
+// Through a gateway box a line is reported sent on the box's one answer to
+// its own frame only: an ACK that comes twice, late or in a run is no
+// answer to the next line, and a NAK is a refusal. Whatever is reported
+// sent, the scale holds; whatever was not tried, it does not.
+TEST(VandApi, GatewayWriteReportsEachLineOnItsOwnAnswer) {
+    vandsim::Engine engine{{7}};
+    vandsim::GatewayBox box{engine};
+    vandsim::SimServer server{box};
+    vand_error err{};
+    Handle handle{vand_open_gateway(server.startPty().c_str(), 115200, nullptr, &err)};
+    ASSERT_NE(handle.h, nullptr) << err.message;
+    ASSERT_EQ(vand_set_timeouts(handle.h, 1000, 1), VAND_OK);
+    using vandsim::FaultKind;
+    const vand_line_outcome S = VAND_LINE_SENT, F = VAND_LINE_FAILED, N = VAND_LINE_NOT_TRIED;
+    // Requests: 1 the write, 2 to 4 the lines of records 1 to 3, 5 the end.
+    struct Row {
+        const char* name;
+        std::vector<BoxSpoil> spoils;
+        int result;
+        std::vector<vand_line_outcome> outcomes;
+    };
+    const Row rows[] = {
+        {"each line on its ACK", {}, VAND_OK, {S, S, S}},
+        {"an ACK doubled: the line goes again", {{2, 2, FaultKind::DoubleAck, 0}}, VAND_OK, {S, S, S}},
+        {"the end frame's ACK doubled", {{5, 5, FaultKind::DoubleAck, 0}}, VAND_OK, {S, S, S}},
+        {"a run of ACKs in place of a line's answer", {{3, 3, FaultKind::AckStorm, 0}}, VAND_OK, {S, S, S}},
+        {"a line refused four times", {{3, 6, FaultKind::Nack, 0}}, VAND_E_REFUSED, {S, F, N}},
+        {"a box that only storms", {{1, kEveryRequest, FaultKind::AckStorm, 0}}, VAND_E_OTHER_REQUEST, {N, N, N}},
+        // Last: its copy comes after the call.
+        {"an ACK's copy 60 ms late while the next line is refused",
+         {{2, 2, FaultKind::DoubleAck, 60}, {3, 3, FaultKind::Nack, 0}}, VAND_OK, {S, S, S}},
+    };
+    int price = 100;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::vector<std::vector<uint8_t>> before;
+        for (unsigned k = 1; k <= 3; ++k) before.push_back(engine.record(7, 1, k));
+        price += 10;
+        const std::string text = PluLines(7, 1, 3, price);
+        SpoilNext(box, r.spoils);
+        std::vector<vand_line_report> reports;
+        EXPECT_EQ(vand_write(handle.h, "plw", 'S', 7, 1, 3, 0, text.c_str(), nullptr, &Collect, &reports), r.result);
+        box.clearFaults();
+        ASSERT_EQ(reports.size(), 3u);
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(reports[i].outcome, r.outcomes[i]) << "line " << i;
+            const bool changed = engine.record(7, 1, static_cast<unsigned>(i + 1)) != before[i];
+            if (reports[i].outcome == VAND_LINE_SENT) {
+                EXPECT_TRUE(changed) << "line " << i << " reported sent, not stored";
+            }
+            if (reports[i].outcome == VAND_LINE_NOT_TRIED) {
+                EXPECT_FALSE(changed) << "line " << i << " stored, not tried";
+            }
+        }
+    }
 }
 
 // Two handles on two threads, each with a scale of its own: nothing of one

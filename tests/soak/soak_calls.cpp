@@ -7,6 +7,7 @@
 
 #include "plu_records.h"
 #include "support/result_codes.h"
+#include "interface/scale_link_app.h"
 #include "vanddll.h"
 
 namespace soak {
@@ -65,7 +66,7 @@ void PlanWrite(Dice& dice, const PluModel& model, Call& call) {
     const std::string end = dice.PerMille(100) ? "\n" : "\r\n";
     for (unsigned r : records) {
         if (dice.PerMille(80)) call.text += LineToPassOver(dice, call) + end;
-        call.lines.push_back({r, FreshPlu(dice, model.at(r))});
+        call.lines.push_back({r, FreshPlu(dice, model.at(r)), call.text.size()});
         call.text += PluLine(call.mode, kScale, r, call.lines.back().data) + end;
     }
     if (!left.empty() && dice.PerMille(150)) {
@@ -156,6 +157,23 @@ Call ProbeCall(Dice& dice) {
     return call;
 }
 
+namespace {
+
+// The library's word on each line of a write, as the flows give it.
+class Reports final : public LineObserver {
+public:
+    Reports(const std::string& text, std::vector<LineReport>& out) : text_(text), out_(out) {}
+    void OnLine(const char* line, size_t length, LineOutcome outcome, int32_t code) override {
+        out_.push_back({static_cast<size_t>(line - text_.c_str()), length, outcome, code});
+    }
+
+private:
+    const std::string& text_;
+    std::vector<LineReport>& out_;
+};
+
+}  // namespace
+
 Outcome RunCall(const Call& call, SoakLink& link) {
     Outcome out;
     out.before = link.Status();
@@ -173,10 +191,16 @@ Outcome RunCall(const Call& call, SoakLink& link) {
         out.code = plr(mode, static_cast<int>(kScale), static_cast<int>(call.first), static_cast<int>(call.last),
                        out.buffer.data(), 0);
         break;
-    case Call::Op::Write:
+    case Call::Op::Write: {
+        // The export's own flows report to an observer set on the library's
+        // link, as libvand's write does.
+        Reports reports(call.text, out.reports);
+        theApp().lineObserver = &reports;
         out.code = plw(mode, static_cast<int>(kScale), static_cast<int>(call.first), static_cast<int>(call.last),
                        call.text.c_str());
+        theApp().lineObserver = nullptr;
         break;
+    }
     case Call::Op::Block: out.code = bloq(mode, static_cast<int>(kScale)); break;
     case Call::Op::Clear: out.code = clrgt(mode, static_cast<int>(kScale), call.value); break;
     case Call::Op::Password: out.code = pass(mode, static_cast<int>(kScale), call.password.c_str()); break;
@@ -189,11 +213,13 @@ Outcome RunCall(const Call& call, SoakLink& link) {
 namespace {
 
 // The read buffer holds the lines of the first records of the range, each
-// for its own record, and nothing past the room the header asks for. Code 0
-// means all of them, except where an answer came after the time-out through a
-// gateway: an end frame of the attempt before, come late, cannot be told from
-// the end of this one and ends the read early.
-std::string CheckRead(const Call& call, const Outcome& out, const PluModel& model, bool lateAck, size_t* lines) {
+// for its own record (cut short where the box cut it), and nothing past the
+// room the header asks for. Code 0 means all of them, except where an answer
+// came after the time-out through a gateway: an end frame of the attempt
+// before, come late, cannot be told from the end of this one and ends the
+// read early.
+std::string CheckRead(const Call& call, const Outcome& out, const PluModel& model, const CallHits& hits,
+                      size_t* lines) {
     const std::vector<char>& b = out.buffer;
     const size_t room = ReadRoom(call.Records());
     for (size_t i = room; i < b.size(); ++i)
@@ -214,7 +240,9 @@ std::string CheckRead(const Call& call, const Outcome& out, const PluModel& mode
     unsigned record = call.Low();
     while (at < text.size()) {
         if (record > call.High()) return "more lines than records: " + Printable(text.substr(at), 80);
-        const std::string want = PluLine(call.mode, kScale, record, model.at(record)) + "\r\n";
+        std::string want = PluLine(call.mode, kScale, record, model.at(record)) + "\r\n";
+        const std::string cut = want.substr(0, hits.shortLines) + "\r\n";
+        if (hits.shortLines != 0 && text.compare(at, cut.size(), cut) == 0) want = cut;
         if (text.compare(at, want.size(), want) != 0)
             return "line " + std::to_string(record - call.Low() + 1) + " is not record " + std::to_string(record) +
                    ": got \"" + Printable(text.substr(at, want.size()), 80) + "\" instead of \"" +
@@ -223,34 +251,58 @@ std::string CheckRead(const Call& call, const Outcome& out, const PluModel& mode
         ++record;
     }
     *lines = record - call.Low();
-    if (out.code == 0 && *lines != call.Records() && !lateAck)
+    if (out.code == 0 && *lines != call.Records() && !hits.lateAnswer)
         return "code 0 with " + std::to_string(*lines) + " of " + std::to_string(call.Records()) + " lines";
     return "";
 }
 
-// What a write's acknowledgements tell. The write's own lines went to the
-// scale in the order of the text, each sent until acknowledged: records
-// before the failing line hold their new data, records after it their old,
-// and the failing one either, since a reply spoiled after the scale stored
-// the record fails the call all the same. Code 0 means every line was
-// stored. Where an ACK came after the time-out and names no record (a
-// gateway's), it may be taken for the ACK of the next line, which then
-// counts as stored when it was not: only "old or new" holds then.
-std::string CheckWrite(const Call& call, const Outcome& out, SoakLink& link, PluModel& model, bool lateAck) {
+const char* OutcomeName(LineOutcome o) {
+    switch (o) {
+    case LineOutcome::Sent: return "sent";
+    case LineOutcome::Skipped: return "skipped";
+    case LineOutcome::Refused: return "refused";
+    case LineOutcome::Failed: return "failed";
+    }
+    return "?";
+}
+
+// What a write's reports tell, line by line, against the scale's file. The
+// write's own lines went to the scale in the order of the text, each until
+// its own answer took it: a line reported sent is stored; one refused or
+// not taken up (no report) is not; a failed one may be either, since a reply
+// spoiled after the scale stored the record fails the line all the same.
+// Records before the failing line hold their new data, records after it
+// their old. Code 0 means every line was sent. Where an answer came late
+// through a gateway (after the time-out, or a copy after the answer), it
+// arrives after a later frame went out and names no frame: a line it meets
+// before that frame's own answer is taken by it, so only "old or new", and
+// nothing stored that was not taken up, hold then.
+std::string CheckWrite(const Call& call, const Outcome& out, SoakLink& link, PluModel& model, bool lateAnswer) {
     bool oldSeen = false;
     std::vector<vandsim::Bytes> now;
     for (const WriteLine& l : call.lines) {
         const vandsim::Bytes held = link.engine.record(kScale, kPluFile, l.record);
         const bool written = held == l.data;
+        const std::string which = "record " + std::to_string(l.record);
         if (!written && held != model.at(l.record))
-            return "record " + std::to_string(l.record) + " holds neither its old nor its new data: " +
-                   vandsim::hexLine(held) + " | new " + vandsim::hexLine(l.data) + " | old " +
-                   vandsim::hexLine(model.at(l.record));
+            return which + " holds neither its old nor its new data: " + vandsim::hexLine(held) + " | new " +
+                   vandsim::hexLine(l.data) + " | old " + vandsim::hexLine(model.at(l.record));
         now.push_back(held);
-        if (lateAck) continue;
-        if (written && oldSeen)
-            return "record " + std::to_string(l.record) + " was stored after a line before it was not";
-        if (!written && out.code == 0) return "code 0, but record " + std::to_string(l.record) + " was not stored";
+        const LineReport* report = nullptr;
+        for (const LineReport& r : out.reports)
+            if (r.at == l.at) report = &r;
+        if (report == nullptr) {
+            if (written) return which + " was stored, but its line was never taken up";
+        } else if (report->outcome != LineOutcome::Sent && report->outcome != LineOutcome::Failed && written) {
+            return which + " was stored, but its line was reported " + OutcomeName(report->outcome);
+        }
+        if (lateAnswer) continue;
+        if (report != nullptr && report->outcome == LineOutcome::Sent && !written)
+            return which + " was reported sent, but the scale does not hold it";
+        if (out.code == 0 && (report == nullptr || report->outcome != LineOutcome::Sent))
+            return "code 0, but the line of " + which + " was not reported sent";
+        if (written && oldSeen) return which + " was stored after a line before it was not";
+        if (!written && out.code == 0) return "code 0, but " + which + " was not stored";
         oldSeen = oldSeen || !written;
     }
     for (size_t i = 0; i < call.lines.size(); ++i) model[call.lines[i].record] = now[i];
@@ -275,7 +327,7 @@ std::string CheckStatus(const Call& call, const Outcome& out) {
 
 }  // namespace
 
-std::string CheckCall(const Call& call, const Outcome& out, SoakLink& link, PluModel& model, bool lateAck) {
+std::string CheckCall(const Call& call, const Outcome& out, SoakLink& link, PluModel& model, const CallHits& hits) {
     if (!IsHeaderCode(out.code)) return "code " + std::to_string(out.code) + " is none of the header's";
     // A peer that goes away may end a call in ways no fault of the line does.
     if (!call.hangUp && !link.Ends(out.code))
@@ -283,9 +335,9 @@ std::string CheckCall(const Call& call, const Outcome& out, SoakLink& link, PluM
     std::string why;
     if (call.op == Call::Op::Read) {
         size_t lines = 0;
-        why = CheckRead(call, out, model, lateAck, &lines);
+        why = CheckRead(call, out, model, hits, &lines);
     } else if (call.op == Call::Op::Write) {
-        why = CheckWrite(call, out, link, model, lateAck);
+        why = CheckWrite(call, out, link, model, hits.lateAnswer);
     }
     if (why.empty()) why = CheckStatus(call, out);
     if (!why.empty()) return why;

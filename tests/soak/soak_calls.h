@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/line_report.h"
 #include "soak_links.h"
 #include "soak_random.h"
 #include "vandsim/wire.h"
@@ -19,6 +20,7 @@ using PluModel = std::map<unsigned, vandsim::Bytes>;
 struct WriteLine {
     unsigned record;
     vandsim::Bytes data;
+    size_t at = 0;  // where the line starts in the call's text
 };
 
 struct Call {
@@ -49,10 +51,19 @@ Call PlanCall(Dice& dice, const PluModel& model, const SoakLink& link, bool hang
 // A read of one record, which must succeed.
 Call ProbeCall(Dice& dice);
 
-// What a call left behind: its result and the caller's read buffer.
+// What the library reported of one line of a write's text.
+struct LineReport {
+    size_t at, length;  // in the call's text, the line end included
+    LineOutcome outcome;
+    int code;
+};
+
+// What a call left behind: its result, the caller's read buffer and the
+// library's report on each line of a write.
 struct Outcome {
     int code = 0;
     std::vector<char> buffer;
+    std::vector<LineReport> reports;
     vandsim::ScaleStatus before, after;
 };
 
@@ -62,11 +73,19 @@ constexpr char kUntouched = static_cast<char>(0xA5);
 
 Outcome RunCall(const Call& call, SoakLink& link);
 
+// The faults that hit a call, as far as the checks must know them.
+struct CallHits {
+    // An answer came late (after the time-out, or a copy after the answer)
+    // on a link whose answers name no record: a read may take the end of the
+    // attempt before for its own, a write line the ACK of an earlier one.
+    bool lateAnswer = false;
+    // The box cut its record lines to this many characters (0: it did not).
+    unsigned shortLines = 0;
+};
+
 // The invariants of the call's effects: "" when all hold. model follows the
-// scale's files where the call was allowed to change them. lateAck: an
-// answer came after the time-out on a link whose acknowledgements name no
-// record, so which line an ACK meant is unknown.
-std::string CheckCall(const Call& call, const Outcome& outcome, SoakLink& link, PluModel& model, bool lateAck);
+// scale's files where the call was allowed to change them.
+std::string CheckCall(const Call& call, const Outcome& outcome, SoakLink& link, PluModel& model, const CallHits& hits);
 
 // The call's share of the trace: its one exit line with its code, and no
 // password in clear.

@@ -103,6 +103,7 @@ std::string SoakDriver::Perform(const Call& call, const std::vector<Drawn>& faul
     link_.ClearFaults();
 
     uint32_t lateMs = 0;
+    CallHits seen;
     std::ostringstream hit;
     unsigned hits = 0;
     for (const Drawn& d : faults) {
@@ -111,7 +112,9 @@ std::string SoakDriver::Perform(const Call& call, const std::vector<Drawn>& faul
         hit << (hits == 1 ? "" : ", ") << "+" << d.offset << ' ' << KindName(d.fault.kind);
         if (d.fault.value != 0) hit << '=' << d.fault.value;
         if (d.fault.lateMs > lateMs) lateMs = d.fault.lateMs;
+        if (d.fault.kind == vandsim::FaultKind::ShortLine) seen.shortLines = d.fault.value;
     }
+    seen.lateAnswer = lateMs != 0 && link_.AnswersNameNoRecord();
     ++tally_.calls;
     tally_.faults += hits;
     ++tally_.codes[out.code];
@@ -123,7 +126,7 @@ std::string SoakDriver::Perform(const Call& call, const std::vector<Drawn>& faul
     *code = out.code;
     *spoiled = hits != 0 || call.hangUp;
 
-    std::string why = CheckCall(call, out, link_, model_, lateMs != 0 && link_.AcksNameNoRecord());
+    std::string why = CheckCall(call, out, link_, model_, seen);
     // The confirmation of a clrgt goes out unanswered; what the call after
     // it sent came behind it, so once that was answered the scale has it.
     const unsigned confirms = out.after.confirmCount - confirmsBase_;

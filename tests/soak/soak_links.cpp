@@ -156,13 +156,24 @@ public:
                     {FaultKind::Silence, 0, 8, 3, 0},
                     {FaultKind::Truncated, 0, 5, 0, 0},
                     {FaultKind::Endless, 300, 4, 2, 0},
-                    {FaultKind::Endless, 3000, 3, 2, 0}},
+                    {FaultKind::Endless, 3000, 3, 2, 0},
+                    // Answers that come twice, late, in a run or for
+                    // another scale; reads that go on past their range or
+                    // whose lines are cut short.
+                    {FaultKind::DoubleAck, 0, 8, 3, 0},
+                    {FaultKind::DoubleAck, 20, 5, 2, 20},
+                    {FaultKind::AckStorm, 16, 6, 3, 0},
+                    {FaultKind::Late, 0, 5, 2, 0},
+                    {FaultKind::OtherScale, 0, 8, 4, 0},
+                    {FaultKind::PastRange, 2, 3, 0, 0},
+                    {FaultKind::PastRange, 0, 2, 0, 0},
+                    {FaultKind::ShortLine, 20, 4, 0, 0}},
                    30, {VANDDLL_OK, VANDDLL_E_TIMEOUT, VANDDLL_E_SETTINGS, VANDDLL_E_CHECKSUM,
-                        VANDDLL_E_REFUSED, VANDDLL_E_PURGE},
+                        VANDDLL_E_REFUSED, VANDDLL_E_PURGE, VANDDLL_E_OTHER_SCALE, VANDDLL_E_OTHER_REQUEST},
                    7),
           box_(engine) {}
     const char* Name() const override { return "gateway"; }
-    bool AcksNameNoRecord() const override { return true; }
+    bool AnswersNameNoRecord() const override { return true; }
 
 protected:
     vandsim::GatewayBox& Served() const override { return box_; }

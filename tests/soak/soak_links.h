@@ -51,9 +51,9 @@ public:
     // Chance that a request is spoiled, per mille.
     unsigned FaultPerMille() const { return perMille_; }
     bool Ends(int code) const { return codes_.count(code) != 0; }
-    // A gateway's ACK names no record: one that comes late cannot be told
-    // from the next one.
-    virtual bool AcksNameNoRecord() const { return false; }
+    // A gateway's end frame names no read: one of an attempt before, come
+    // late, cannot be told from the end of the next one.
+    virtual bool AnswersNameNoRecord() const { return false; }
     // Special commands through a gateway carry one digit.
     int MaxClearValue() const { return maxClear_; }
 

@@ -3,7 +3,8 @@
 # Runs the Wine test program against a vand-sim of its own.
 #
 #   run_wine_sim.sh --run-wine RUN_WINE.SH --prefix DIR --workdir DIR --copy FILE... \
-#                   --program NAME.exe --link serial|gateway|survey|gateway-survey|udp [--com N] [--scale S] \
+#                   --program NAME.exe --link serial|gateway|survey|gateway-survey|gateway-faults|udp \
+#                   [--com N] [--scale S] \
 #                   -- SIM ARGS...
 #
 # Starts SIM ARGS (vand-sim with its pty or UDP options), takes the first line
@@ -67,7 +68,7 @@ for _ in $(seq 1 200); do
   sleep 0.05
 done
 case "$link:$first" in
-  serial:"pty: "* | gateway:"pty: "* | survey:"pty: "* | gateway-survey:"pty: "*)
+  serial:"pty: "* | gateway:"pty: "* | survey:"pty: "* | gateway-survey:"pty: "* | gateway-faults:"pty: "*)
     pty=${first#pty: }
     [ -e "$pty" ] || { echo "run_wine_sim.sh: $pty does not exist" >&2; exit 1; }
     ln -sfn "$pty" "$prefix/dosdevices/com$com"

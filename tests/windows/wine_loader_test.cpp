@@ -17,6 +17,8 @@
 //                      sample line (scales 1 to 3, address 4 silent)
 //   gateway-survey COM analin through vand-sim's gateway box, scales 1 and 2
 //                      on its first line and 3 on its second
+//   gateway-faults COM reads, writes and special commands through vand-sim's
+//                      gateway box, a misbehaving scale for each of its faults
 //
 // Runs in the current directory, which must hold VandDll.dll beside this
 // program; exits 0 when every check held, 1 otherwise, printing each failure.
@@ -753,6 +755,93 @@ int modeUdp(int port, int scale) {
     return 0;
 }
 
+// ------------------------------------------------------------------ mode: gateway-faults
+// vand-sim's gateway box with one misbehaving scale per fault (the test's
+// registration gives them): 61 storms ACKs in place of its write answers,
+// 62 doubles every ACK, 9 refuses everything, 64 holds every answer back,
+// 65 goes on past a read's range, 66 cuts its lines to 20 characters, 67
+// names the next scale in its lines. Scale 5 behaves. Every call must end
+// as the box's answers allow, and a write's code must say what the scale
+// holds.
+int modeGatewayFaults(int com) {
+    removeLogs();
+    HMODULE lib = loadLibrary();
+    if (!lib) return 1;
+    auto settimeoutsFn = ENTRY(lib, settimeouts);
+    auto openportFn = ENTRY(lib, openport);
+    auto closeportFn = ENTRY(lib, closeport);
+    auto plrFn = ENTRY(lib, plr);
+    auto plwFn = ENTRY(lib, plw);
+    auto bloqFn = ENTRY(lib, bloq);
+    auto clrgtFn = ENTRY(lib, clrgt);
+    auto passFn = ENTRY(lib, pass);
+    if (!settimeoutsFn || !openportFn || !closeportFn || !plrFn || !plwFn || !bloqFn || !clrgtFn || !passFn) return 1;
+    settimeoutsFn(300, 1, -1);
+    const int opened = openportFn(com - 1, 12, 0, 4, 0, 0, 0);
+    CHECK_EQ_INT(opened, 0);
+    if (opened != 0) return 1;
+    static char buffer[65536];
+    auto read = [&](int scale, int expected) {
+        std::memset(buffer, 0x55, sizeof buffer);
+        CHECK_EQ_INT(plrFn('S', scale, 1, 2, buffer, 0), expected);
+        buffer[sizeof buffer - 1] = 0;
+        // A read that took no line leaves the buffer as it was.
+        return buffer[0] == 0x55 ? std::vector<std::string>{} : splitLines(buffer);
+    };
+
+    // Lines the box itself makes, for the scale of each write.
+    const std::vector<std::string> model = read(5, 0);
+    CHECK_EQ_INT(model.size(), 2);
+    if (model.size() != 2) return 1;
+    const struct {
+        int scale;
+        int result;
+    } writes[] = {{5, 0}, {61, VANDDLL_E_OTHER_REQUEST}, {62, VANDDLL_E_OTHER_REQUEST}};
+    for (const auto& w : writes) {
+        std::vector<std::string> lines;
+        std::string text;
+        for (const std::string& m : model) {
+            char scale[3];
+            std::snprintf(scale, sizeof scale, "%02d", w.scale);
+            std::string line = m.substr(0, 2) + scale + m.substr(4);
+            line[16] = line[16] == 'Q' ? 'R' : 'Q';  // the name changes
+            lines.push_back(line);
+            text += line + "\r\n";
+        }
+        CHECK_EQ_INT(plwFn('S', w.scale, 1, 2, text.c_str()), w.result);
+        const std::vector<std::string> back = read(w.scale, 0);
+        for (size_t i = 0; i < lines.size() && i < back.size(); ++i)
+            CHECK_MSG((back[i] == lines[i]) == (w.result == 0), "scale %d, record %d reads \"%s\" after code %d",
+                      w.scale, int(i + 1), back[i].c_str(), w.result);
+    }
+
+    // bloq's answers are held back until the box answers clrgt, with a NAK:
+    // neither is clrgt's own answer.
+    CHECK_EQ_INT(bloqFn('S', 64), VANDDLL_E_TIMEOUT);
+    CHECK_EQ_INT(clrgtFn('S', 9, 2), VANDDLL_E_REFUSED);
+    CHECK_EQ_INT(passFn('S', 9, "123456"), VANDDLL_E_REFUSED);
+    CHECK_EQ_INT(bloqFn('S', 5), 0);
+    // The password frame names scales up to 10; 00 is every scale of the box.
+    CHECK_EQ_INT(passFn('S', 50, "123456"), VANDDLL_E_RANGE);
+
+    // Reads: records past the range end the read after its own; cut lines
+    // keep their line end; lines of another scale are no read's.
+    const std::vector<std::string> past = read(65, VANDDLL_E_OTHER_REQUEST);
+    CHECK_EQ_INT(past.size(), 2);
+    for (size_t i = 0; i < past.size(); ++i)
+        CHECK_MSG(past[i].compare(0, 12, i == 0 ? "S 65 000001 " : "S 65 000002 ") == 0 && past[i].size() == model[i].size(),
+                  "scale 65 line %d is \"%s\"", int(i + 1), past[i].c_str());
+    const std::vector<std::string> cut = read(66, 0);
+    CHECK_EQ_INT(cut.size(), 2);
+    for (const std::string& line : cut) CHECK_MSG(line.size() == 20, "scale 66 line \"%s\"", line.c_str());
+    CHECK_EQ_INT(read(67, VANDDLL_E_OTHER_SCALE).size(), 0);
+
+    CHECK_EQ_INT(closeportFn(), 0);
+    CHECK_MSG(FreeLibrary(lib), "FreeLibrary failed, error %lu", GetLastError());
+    CHECK_EQ_INT(g_boxes, 0);
+    return 0;
+}
+
 // ------------------------------------------------------------------ modes: survey, gateway-survey
 // The sample line of tools/sim/line-data: scale 1 an M scale of S entry 2,
 // scales 2 and 3 S scales, each counting four scales on the line.
@@ -837,7 +926,7 @@ int modeMistakes(int port) {
 int main(int argc, char** argv) {
     setvbuf(stdout, nullptr, _IONBF, 0);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: wine_loader_test exports|log|unload|exit|serial COM [SCALE]|gateway COM [SCALE]|udp PORT [SCALE]|survey COM|gateway-survey COM\n");
+        std::fprintf(stderr, "usage: wine_loader_test exports|log|unload|exit|serial COM [SCALE]|gateway COM [SCALE]|udp PORT [SCALE]|survey COM|gateway-survey COM|gateway-faults COM\n");
         return 2;
     }
     const std::string mode = argv[1];
@@ -851,6 +940,7 @@ int main(int argc, char** argv) {
     else if (mode == "gateway" && argc >= 3) rc = modeSerial(std::atoi(argv[2]), argc >= 4 ? std::atoi(argv[3]) : 1, 0);
     else if (mode == "survey" && argc >= 3) rc = modeSurvey(std::atoi(argv[2]), 1);
     else if (mode == "gateway-survey" && argc >= 3) rc = modeSurvey(std::atoi(argv[2]), 0);
+    else if (mode == "gateway-faults" && argc >= 3) rc = modeGatewayFaults(std::atoi(argv[2]));
     else if (mode == "udp" && argc >= 3) rc = modeUdp(std::atoi(argv[2]), argc >= 4 ? std::atoi(argv[3]) : 1);
     else if (mode == "mistakes" && argc >= 3) rc = modeMistakes(std::atoi(argv[2]));
     else {

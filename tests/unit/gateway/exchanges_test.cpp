@@ -2,6 +2,8 @@
 // The gateway exchanges against a scripted box: what goes on the wire, what
 // reaches the caller's buffer, and the result of every ending.
 #include <cstring>
+#include <map>
+#include <set>
 #include <utility>
 
 #include "vanddll.h"
@@ -9,6 +11,7 @@
 #include "gateway/gateway_exchanges.h"
 #include "gateway/gateway_flows.h"
 #include "gateway_fixture.h"
+#include "vanddll.h"
 #include "records/record_layout.h"
 #include "support/trace_flags.h"
 #include "trace/trace.h"
@@ -75,6 +78,11 @@ TEST_F(ExchangeTest, ReadEndings) {
     const std::string both = Ansi(kLine1) + "\r\n" + kLine2 + "\r\n";
     const std::string first = Ansi(kLine1) + "\r\n";
     const Bytes overlong = Cat({{0x02}, Bytes(1100, 'A'), {0x03}});
+    // Lines cut short inside their name; a line of scale 6; records 3 to 6,
+    // past the range of 1 to 2.
+    const std::string short1 = kLine1.substr(0, 20), short2 = kLine2.substr(0, 20);
+    const Bytes other = RecordFrame("S 06" + kLine1.substr(4));
+    auto record = [](int r) { return RecordFrame(kLine2.substr(0, 5) + "00000" + std::to_string(r) + kLine2.substr(11)); };
     struct Row {
         const char* name;
         std::vector<Bytes> replies;
@@ -94,6 +102,9 @@ TEST_F(ExchangeTest, ReadEndings) {
         {"a frame cut off before its ETX gives way to the next STX",
          {Cat({kAckByte, Bytes(f1.begin(), f1.end() - 1)}), Cat({kAckByte, f1}), f2, EotFrame()}, 0,
          {'R', 'R', 'A', 'A', 'A'}, both},
+        {"the end frame of an attempt before, come late, is not the end of the next",
+         {Cat({kAckByte, f1}), {}, Cat({EotFrame(), kAckByte, f1}), f2, EotFrame()}, 0,
+         {'R', 'A', 'R', 'A', 'A', 'A'}, both},
         {"a record frame come twice is passed over unanswered", {Cat({kAckByte, f1}), Cat({f1, f2}), EotFrame()}, 0,
          {'R', 'A', 'A', 'A'}, both},
         {"bad check digits answered with NAK", {Cat({kAckByte, bad}), f1, EotFrame()}, 0, {'R', 'N', 'A', 'A'},
@@ -108,6 +119,16 @@ TEST_F(ExchangeTest, ReadEndings) {
         {"a line longer than any record's", {Cat({kAckByte, RecordFrame(std::string(200, 'x'))}), f1, EotFrame()}, 0,
          {'R', 'N', 'A', 'A'}, first},
         {"endless frame times out", {Cat({kAckByte, {0x02}, Bytes(3000, 'A')})}, 3, {'R', 'R', 'R', 'R'}, ""},
+        {"lines shorter than their layout keep their CR LF",
+         {Cat({kAckByte, RecordFrame(short1)}), RecordFrame(short2), EotFrame()}, 0, {'R', 'A', 'A', 'A'},
+         Ansi(short1) + "\r\n" + short2 + "\r\n"},
+        {"a line of another scale is refused and comes again", {Cat({kAckByte, other}), f1, f2, EotFrame()}, 0,
+         {'R', 'N', 'A', 'A', 'A'}, both},
+        {"the fourth line of another scale ends the read", {Cat({kAckByte, other}), other, other, other}, 17,
+         {'R', 'N', 'N', 'N'}, ""},
+        {"records past the range: three answered and dropped, the fourth ends the read",
+         {Cat({kAckByte, f1}), f2, record(3), record(4), record(5), record(6), EotFrame()}, 18,
+         {'R', 'A', 'A', 'A', 'A', 'A'}, both},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -238,6 +259,116 @@ TEST_F(ExchangeTest, WriteRefusesALineWhoseFieldDoesNotFit) {
     }
 }
 
+// What a write's observer hears of each line.
+struct HeardLine {
+    std::string line;
+    LineOutcome outcome;
+    int32_t code;
+    bool operator==(const HeardLine& o) const { return line == o.line && outcome == o.outcome && code == o.code; }
+};
+void PrintTo(const HeardLine& h, std::ostream* os) {
+    *os << h.line << ':' << static_cast<int>(h.outcome) << ':' << h.code;
+}
+class Heard final : public LineObserver {
+public:
+    void OnLine(const char* line, size_t length, LineOutcome outcome, int32_t code) override {
+        std::string text(line, length);
+        while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
+        lines.push_back({text, outcome, code});
+    }
+    std::vector<HeardLine> lines;
+};
+
+// A line counts as sent on the box's answer to its own frame only: an answer
+// that comes twice, a late one or a run of them is not taken for the next
+// frame's. The box below stores a line when it says so, whatever it answers.
+TEST_F(ExchangeTest, WriteTakesALineOnlyOnTheAnswerToItsOwnFrame) {
+    struct Answer {
+        Bytes now;
+        std::vector<std::pair<unsigned, Bytes>> later;  // ms after the frame, bytes
+        bool stores = true;
+    };
+    const Answer ack{kAckByte, {}, true};
+    const Answer nak{kNakByte, {}, false};
+    const Answer storm{Bytes(10, 0x06), {}, false};
+    std::vector<std::pair<unsigned, Bytes>> trickle;  // one ACK a millisecond
+    for (unsigned ms = 1; ms <= 20; ++ms) trickle.push_back({ms, kAckByte});
+    using Script = std::function<Answer(char frame, int attempt)>;  // 'R', '1', '2', 'E'; attempt from 0
+    const std::vector<HeardLine> bothSent = {{"LN1", LineOutcome::Sent, 0}, {"LN2", LineOutcome::Sent, 0}};
+    struct Row {
+        const char* name;
+        Script box;
+        int32_t result;
+        std::string written;  // the frames in the order they went out
+        std::vector<HeardLine> heard;
+    };
+    const Row rows[] = {
+        {"each line on its ACK", [&](char, int) { return ack; }, 0, "R12E", bothSent},
+        {"an ACK doubled in one answer: the frame goes again",
+         [&](char f, int a) { return f == 'R' && a == 0 ? Answer{Bytes(2, 0x06), {}, true} : ack; }, 0, "RR12E",
+         bothSent},
+        {"the copy of an ACK a moment later is not the next line's, which the box refuses",
+         [&](char f, int a) {
+             if (f == 'R' && a == 0) return Answer{kAckByte, {{1, kAckByte}}, true};
+             return f == '1' && a == 0 ? nak : ack;
+         },
+         0, "RR112E", bothSent},
+        {"a NAK refuses the line; an ACK come late meanwhile is not its answer",
+         [&](char f, int a) {
+             if (f == 'R') return Answer{kAckByte, {{50, kAckByte}}, true};
+             return f == '1' && a == 0 ? nak : ack;
+         },
+         0, "R112E", bothSent},
+        {"a run of ACKs in place of the answer", [&](char f, int a) { return f == '1' && a == 0 ? storm : ack; }, 0,
+         "R112E", bothSent},
+        {"ACKs trickling in for 20 ms in place of the answer",
+         [&](char f, int a) { return f == '1' && a == 0 ? Answer{kAckByte, trickle, false} : ack; }, 0, "R112E",
+         bothSent},
+        {"a box that only storms: no line goes out", [&](char, int) { return storm; }, 18, "RRRR", {}},
+        {"the fourth refusal of a line fails it", [&](char f, int) { return f == '1' ? nak : ack; }, 8, "R1111",
+         {{"LN1", LineOutcome::Failed, 8}}},
+        {"a line whose answers keep coming twice fails as answered for another frame",
+         [&](char f, int) { return f == '2' ? Answer{Bytes(2, 0x06), {}, true} : ack; }, 18, "R12222",
+         {{"LN1", LineOutcome::Sent, 0}, {"LN2", LineOutcome::Failed, 18}}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Read();
+        cx.cCmd = 'Q';
+        cx.pLayout = nullptr;
+        const Bytes request = Request();
+        const Bytes line1 = RecordOut("LN1"), line2 = RecordOut("LN2"), end = EndOut();
+        std::string written;
+        std::map<char, int> attempts;
+        std::set<char> stored;
+        box.writes.clear();
+        box.respond = [&](const Bytes& w, int) {
+            const char f = w == request ? 'R' : w == line1 ? '1' : w == line2 ? '2' : w == end ? 'E' : '?';
+            written += f;
+            const Answer a = r.box(f, attempts[f]++);
+            if (a.stores) stored.insert(f);
+            for (const auto& l : a.later) box.Later(l.first, l.second);
+            return a.now;
+        };
+        std::string text = "LN1\r\nLN2\r\n";
+        cx.pBuffer = &text[0];
+        Heard heard;
+        cx.lineObserver = &heard;
+        EXPECT_EQ(wrimodw(cx, port, request.data(), static_cast<int>(request.size())), r.result);
+        cx.lineObserver = nullptr;
+        EXPECT_EQ(written, r.written);
+        EXPECT_EQ(heard.lines, r.heard);
+        for (const HeardLine& h : heard.lines)
+            if (h.outcome == LineOutcome::Sent) {
+                EXPECT_TRUE(stored.count(h.line.back())) << h.line << " is not stored";
+            }
+        box.respond = nullptr;
+        clock.ms += 1000;  // whatever came late has come, and goes
+        box.waiting(nullptr);
+        box.purge();
+    }
+}
+
 class SpecialTest : public ExchangeTest {
 protected:
     void Special(int code, int extra = 0) {
@@ -251,12 +382,22 @@ protected:
     char password_[7] = "123456";
 };
 
-TEST_F(SpecialTest, PasswordEndsOnStxAndStaysOutOfTheTrace) {
+// The box's answer to a special frame: 'b', the command letter, the scale,
+// check digits.
+Bytes SpecialAnswer(char code, const std::string& scale, int checkDelta = 0) {
+    std::string body = std::string("b") + code + scale;
+    unsigned sum = 0;
+    for (unsigned char c : body) sum += c;
+    sum = (sum + static_cast<unsigned>(checkDelta)) % 100;
+    return B("\x02" + body + static_cast<char>('0' + sum / 10) + static_cast<char>('0' + sum % 10) + "\x03");
+}
+
+TEST_F(SpecialTest, PasswordEndsOnItsAnswerAndStaysOutOfTheTrace) {
     std::vector<std::string> lines;
     SetTraceObserver([](const char* m, void* self) { static_cast<std::vector<std::string>*>(self)->push_back(m); },
                      &lines);
     SetAllTraceFlags(1);
-    box.respond = Replies({Cat({B("zz"), {0x02}, B("123456"), {0x03}})});
+    box.respond = Replies({Cat({B("zz"), SpecialAnswer('O', "05")})});
     Special('O');
     EXPECT_EQ(ExeBVandCommand(cx, port), 0);
     SetAllTraceFlags(0);
@@ -273,7 +414,7 @@ TEST_F(SpecialTest, PasswordEndsOnStxAndStaysOutOfTheTrace) {
 }
 
 TEST_F(SpecialTest, ClearIsConfirmedAndASilentBoxTimesOut) {
-    box.respond = Replies({{0x02}});
+    box.respond = Replies({SpecialAnswer('J', "05")});
     Special('J', 9);  // a value above 7 goes out as 0
     EXPECT_EQ(ExeBVandCommand(cx, port), 0);
     ASSERT_EQ(box.writes.size(), 2u);
@@ -285,6 +426,94 @@ TEST_F(SpecialTest, ClearIsConfirmedAndASilentBoxTimesOut) {
     Special('H', 255);
     EXPECT_EQ(ExeBVandCommand(cx, port), 3);
     EXPECT_EQ(box.writes.size(), 4u);
+}
+
+// A special command ends on its own answer: one of an earlier command come
+// late, or one for another scale, is not it, and a NAK is a refusal.
+TEST_F(SpecialTest, ACommandTakesOnlyItsOwnAnswer) {
+    const Bytes late = SpecialAnswer('H', "05");  // bloq's, after its call gave up
+    struct Row {
+        const char* name;
+        int code;
+        char mode;
+        int scale;
+        int extra;
+        std::vector<Bytes> replies;
+        int32_t result;
+        size_t writes;  // the frames sent, the confirmation of a clear included
+    };
+    const Row rows[] = {
+        {"clrgt on its answer, then the confirmation", 'J', 'S', 5, 2, {SpecialAnswer('J', "05")}, 0, 2},
+        {"in mode T the scale stands in the T field", 'J', 'T', 7, 2, {SpecialAnswer('J', "07")}, 0, 2},
+        {"a late answer of another command, then its own", 'J', 'S', 5, 2, {Cat({late, SpecialAnswer('J', "05")})},
+         0, 2},
+        {"a late answer of another command, then NAKs: refused, not confirmed", 'J', 'S', 5, 2,
+         {Cat({late, kNakByte}), kNakByte, kNakByte, kNakByte}, 8, 4},
+        {"a password the box refuses", 'O', 'S', 5, 2, {kNakByte, kNakByte, kNakByte, kNakByte}, 8, 4},
+        {"a NAK, then its answer", 'H', 'S', 5, 2, {kNakByte, SpecialAnswer('H', "05")}, 0, 2},
+        {"the fourth answer for another scale", 'H', 'S', 5, 2,
+         {Cat({SpecialAnswer('H', "06"), SpecialAnswer('H', "06"), SpecialAnswer('H', "06"), SpecialAnswer('H', "06")})},
+         17, 1},
+        {"the fourth answer of other commands", 'O', 'S', 5, 2,
+         {Cat({late, late, late, SpecialAnswer('J', "05")})}, 18, 1},
+        {"an answer with wrong check digits asks again", 'H', 'S', 5, 2,
+         {SpecialAnswer('H', "05", 1), SpecialAnswer('H', "05")}, 0, 2},
+        {"the fourth spoiled answer", 'H', 'S', 5, 2,
+         {SpecialAnswer('H', "05", 1), SpecialAnswer('H', "05", 1), SpecialAnswer('H', "05", 1),
+          SpecialAnswer('H', "05", 1)},
+         6, 4},
+        {"a bare STX is no answer", 'H', 'S', 5, 2, {{0x02}, {0x02}, {0x02}, {0x02}}, 3, 4},
+        // The password frame names scales up to 10 (00 is every scale of the
+        // box): another is refused with nothing sent, as is a clear value no
+        // digit carries.
+        {"a password for scale 50", 'O', 'S', 50, 2, {SpecialAnswer('O', "50")}, VANDDLL_E_RANGE, 0},
+        {"a password for scale 10", 'O', 'S', 10, 2, {SpecialAnswer('O', "10")}, 0, 1},
+        {"a negative clear value", 'J', 'S', 5, -1, {SpecialAnswer('J', "05")}, VANDDLL_E_RANGE, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        box.writes.clear();
+        box.respond = Replies(r.replies);
+        Special(r.code, r.extra);
+        cx.cMode = r.mode;
+        cx.nScale = r.scale;
+        EXPECT_EQ(ExeBVandCommand(cx, port), r.result);
+        EXPECT_EQ(box.writes.size(), r.writes);
+        if (r.code == 'J' && r.result == 0) {
+            EXPECT_EQ(box.writes.back()[2], 'j');
+        }
+    }
+}
+
+TEST_F(SpecialTest, ALabelWriteEndsOnItsOwnEtx) {
+    Read();
+    cx.cCmd = 'X';
+    cx.nFile = 38;
+    const std::string text = "0011\r\n";
+    struct Row {
+        const char* name;
+        std::vector<Bytes> replies;
+        int32_t result;
+        size_t writes;
+    } const rows[] = {
+        {"its ETX", {B("\x03")}, 0, 1},
+        {"the frame of another command is not its answer", {Cat({SpecialAnswer('H', "05"), B("\x03")})}, 0, 1},
+        {"the frame of another command, then NAKs", {Cat({SpecialAnswer('H', "05"), kNakByte}), kNakByte, kNakByte,
+                                                    kNakByte},
+         8, 4},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        box.writes.clear();
+        box.respond = Replies(r.replies);
+        EXPECT_EQ(ExeLVandCommand(cx, port, text.c_str()), r.result);
+        EXPECT_EQ(box.writes.size(), r.writes);
+    }
+    // A record the label frame's two digits cannot carry goes out as none.
+    box.writes.clear();
+    cx.nFirst = cx.nLast = 100;
+    EXPECT_EQ(ExeLVandCommand(cx, port, text.c_str()), VANDDLL_E_RANGE);
+    EXPECT_TRUE(box.writes.empty());
 }
 
 TEST_F(SpecialTest, LabelReadCollectsTextAndAWriteLeavesItsText) {

@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,8 @@ inline Bytes B(const std::string& s) { return Bytes(s.begin(), s.end()); }
 inline std::string S(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
 // Answers every write at once with what respond makes of it (the k-th write
-// counted from 0), or with nothing.
+// counted from 0), or with nothing; bytes put off with Later arrive when the
+// clock reaches their time.
 class ScriptedBox : public SerialLink {
 public:
     explicit ScriptedBox(FakeClock& clock) : clock_(clock) {}
@@ -42,9 +44,11 @@ public:
     }
     int waiting(uint32_t* errors) override {
         if (errors != nullptr) *errors = 0;
+        Arrive();
         return static_cast<int>(pending_.size());
     }
     int read(uint8_t* data, int n) override {
+        Arrive();
         int k = 0;
         while (k < n && !pending_.empty()) {
             data[k++] = pending_.front();
@@ -54,12 +58,20 @@ public:
     }
     bool waitReadable(unsigned timeoutMs) override {
         ++waits;
+        Arrive();
         if (!pending_.empty()) return true;
+        if (!later_.empty() && later_.begin()->first <= clock_.ms + timeoutMs) {
+            clock_.ms = later_.begin()->first;
+            Arrive();
+            return true;
+        }
         clock_.ms += timeoutMs;
         return false;
     }
     bool escape(unsigned) override { return true; }
     void queue(const Bytes& b) { pending_.insert(pending_.end(), b.begin(), b.end()); }
+    // b arrives ms from now.
+    void Later(uint64_t ms, const Bytes& b) { later_.emplace(clock_.ms + ms, b); }
     size_t pending() const { return pending_.size(); }
 
     std::function<Bytes(const Bytes&, int)> respond;
@@ -67,8 +79,15 @@ public:
     int waits = 0;
 
 private:
+    void Arrive() {
+        while (!later_.empty() && later_.begin()->first <= clock_.ms) {
+            queue(later_.begin()->second);
+            later_.erase(later_.begin());
+        }
+    }
     FakeClock& clock_;
     std::deque<uint8_t> pending_;
+    std::multimap<uint64_t, Bytes> later_;
 };
 
 // A record frame as the box sends it: STX, line, CR LF, check digits, ETX.

@@ -124,16 +124,29 @@ TEST_F(GatewayPictures, ALineWithoutItsDigitsEndsTheReadAndLeavesNoFile) {
     EXPECT_EQ(requests, 2u);  // records 47 and 46, nothing after
 }
 
-// A box may send more record lines for one read than were asked for; they
-// are acknowledged and dropped once the read's area is full.
+// A box may send more record lines for one read than were asked for: a few
+// are acknowledged and dropped, outside the read's area; a box that goes on
+// sending them ends the read, which would otherwise last as long as it does.
 TEST_F(GatewayPictures, ExtraLinesOfABoxStayOutsideTheReadArea) {
-    Serve([](int record) {
-        std::vector<std::string> lines{BoxLine(record, testfiles::PictureRecord(47 - record, 1))};
-        for (int i = 0; i < 40; ++i) lines.push_back(std::string(150, static_cast<char>('A' + i % 26)));
-        return lines;
-    });
-    ASSERT_EQ(logor('S', 5, "gw-many.bmp"), 0);
-    EXPECT_EQ(testfiles::ReadFile("gw-many.bmp"), testfiles::PictureBitmap(48, 1));
+    const struct {
+        int extra;
+        int32_t result;
+    } rows[] = {{3, VANDDLL_OK}, {40, VANDDLL_E_OTHER_REQUEST}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.extra);
+        Serve([&r](int record) {
+            std::vector<std::string> lines{BoxLine(record, testfiles::PictureRecord(47 - record, 1))};
+            for (int i = 0; i < r.extra; ++i) lines.push_back(std::string(150, static_cast<char>('A' + i % 26)));
+            return lines;
+        });
+        ASSERT_EQ(logor('S', 5, "gw-many.bmp"), r.result);
+        if (r.result == VANDDLL_OK) {
+            EXPECT_EQ(testfiles::ReadFile("gw-many.bmp"), testfiles::PictureBitmap(48, 1));
+        } else {
+            EXPECT_FALSE(testfiles::FileExists("gw-many.bmp"));
+        }
+        std::remove("gw-many.bmp");
+    }
 }
 
 // The label frames name the label file whatever the command before named.

@@ -21,6 +21,7 @@ using vandsim::Reply;
 
 const std::string kLine = "S 05 00 SIM 1.00        ";  // version record of scale 5
 const std::string kRead = frame("2S 05450000000000000000");
+const std::string kWrite = frame("3S 05450000000000000000");
 const std::string kAnalysis = "<STX>E0000a58<ETX><NUL>";
 
 std::string withDigits(const std::string& line, unsigned digits) {
@@ -78,7 +79,14 @@ TEST_F(VandsimGatewayFaults, EachFaultSpoilsTheAnswerItsWay) {
         {"endless=3", "<ENQ>", "<ACK><STX>012", 1},
         {"checksum", frame("BHC1040005000"), "<STX>bH0572<ETX>", 1},  // b H 0 5 add up to 271
         {"no-crlf", kRead, "<ACK>" + recordFrame(kLine), 1},    // only the analysis has a CR LF to lose
-        {"other-scale", kRead, "<ACK>" + recordFrame(kLine), 1}, // no meaning for the box
+        {"other-scale", kRead, "<ACK>" + recordFrame("S 06" + kLine.substr(4)), 1},
+        {"other-scale", frame("BHC1040005000"), frame("bH06"), 1},
+        {"short-line=8", kRead, "<ACK>" + recordFrame(kLine.substr(0, 8)), 1},
+        {"double-ack", kWrite, "<ACK><ACK>", 2},
+        {"double-ack", kRead, "<ACK>" + recordFrame(kLine), 1},  // an ACK with a frame is no lone ACK
+        {"ack-storm=3", kWrite, "<ACK><ACK><ACK>", 2},
+        {"ack-storm=3", "<ENQ>", "<ACK><ACK><ACK>", 2},
+        {"ack-storm=3", kRead, "<ACK>" + recordFrame(kLine), 1},  // answered by a frame: no storm
         {"nack", "<ACK>", "", 0},                                // no read under way: nothing to refuse
     };
     for (const Case& c : cases) {
@@ -113,6 +121,76 @@ TEST_F(VandsimGatewayFaults, ARefusedOrUnansweredRequestIsNotCarriedOut) {
     EXPECT_EQ(box.status(5).password, "");
 }
 
+TEST_F(VandsimGatewayFaults, TheCopyOfADoubledAckFollowsLater) {
+    const std::vector<Reply> replies = fault("double-ack=40", kWrite);
+    ASSERT_EQ(replies.size(), 2u);
+    EXPECT_EQ(replies[0].delayMs, 0u);
+    EXPECT_EQ(replies[1].delayMs, 40u);
+    EXPECT_EQ(joined(replies), wire("<ACK><ACK>"));
+}
+
+TEST_F(VandsimGatewayFaults, AStormTricklesOnAfterItsFirstHalf) {
+    const std::vector<Reply> replies = fault("ack-storm=5", kWrite);
+    ASSERT_EQ(replies.size(), 3u);
+    EXPECT_EQ(replies[0].bytes, wire("<ACK><ACK><ACK>"));
+    EXPECT_EQ(replies[1].delayMs, 1u);
+    EXPECT_EQ(replies[2].delayMs, 2u);
+}
+
+TEST_F(VandsimGatewayFaults, AStormedRequestIsNotCarriedOut) {
+    // A line in place of whose ACK the box storms is not stored.
+    const std::string line = "S 05 00 NEW 2.00        ";
+    box.feed(wire(kWrite));
+    EXPECT_EQ(joined(fault("ack-storm=2", recordFrame(line))), wire("<ACK><ACK>"));
+    EXPECT_EQ(box.counters().linesStored, 0u);
+    // A write that did not start takes no line.
+    vandsim::GatewayBox fresh(engine);
+    fresh.addFault(parsed("ack-storm@1"));
+    EXPECT_EQ(joined(fresh.feed(wire(kWrite))), Bytes(16, 0x06));
+    EXPECT_EQ(joined(fresh.feed(wire(recordFrame(line)))), wire("<NAK>"));
+}
+
+TEST_F(VandsimGatewayFaults, ALateAnswerGoesOutWithTheNextOne) {
+    EXPECT_TRUE(fault("late", frame("BHC1040005000")).empty());
+    EXPECT_TRUE(box.status(5).blocked);  // carried out, only its answer waits
+    box.clearFaults();
+    // A request without an answer leaves it waiting.
+    EXPECT_TRUE(box.feed(wire(frame("BjC1040005000"))).empty());
+    EXPECT_EQ(joined(box.feed(wire(frame("BJC1040005002")))), wire(frame("bH05") + frame("bJ05")));
+}
+
+TEST_F(VandsimGatewayFaults, AReadGoesOnPastItsRange) {
+    Bytes data(24, 0);
+    EXPECT_TRUE(engine.putRecord(5, 45, 0, data));
+    const struct {
+        const char* rule;
+        unsigned frames;  // record frames before the end frame, up to 10
+    } cases[] = {{"past-range=2", 3}, {"past-range", 10}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        std::string all = vandsim::gateway::renderBytes(joined(fault(c.rule, frame("2S 05400000010000010000"))));
+        box.clearFaults();
+        unsigned frames = 0;
+        for (; frames < 10 && all.find("<EOT>") == std::string::npos; ++frames)
+            all = vandsim::gateway::renderBytes(joined(box.feed(wire("<ACK>"))));
+        EXPECT_EQ(frames, c.frames);
+    }
+}
+
+TEST_F(VandsimGatewayFaults, AFaultForAScaleSpoilsOnlyItsRequests) {
+    vandsim::Engine two{{5, 7}};
+    vandsim::GatewayBox fresh(two);
+    vandsim::FaultRule rule = parsed("nack");
+    rule.scale = 7;
+    fresh.addFault(rule);
+    EXPECT_EQ(joined(fresh.feed(wire(frame("BHC1040007000")))), wire("<NAK>"));
+    EXPECT_EQ(joined(fresh.feed(wire(frame("BHC1040005000")))), wire(frame("bH05")));
+    // The ACK of a write under way belongs to the write's scale.
+    EXPECT_EQ(joined(fresh.feed(wire(frame("3S 05450000000000000000")))), wire("<ACK>"));
+    EXPECT_EQ(joined(fresh.feed(wire(frame("3T 07450000000000000000")))), wire("<NAK>"));
+    EXPECT_EQ(joined(fresh.feed(wire("<ENQ>"))), wire("<ACK>"));
+}
+
 TEST_F(VandsimGatewayFaults, ARangeGivesRefusalsInARow) {
     box.scheduleFault(FaultKind::Nack, 2);
     box.scheduleFault(FaultKind::Nack, 3);
@@ -134,6 +212,12 @@ TEST(VandsimGatewayFaultRules, GatewayKindsParse) {
     EXPECT_EQ(rule.value, 1000u);
     ASSERT_TRUE(vandsim::parseFaultRule("endless=300:p=0.5", rule, error)) << error;
     EXPECT_EQ(rule.value, 300u);
+    for (const char* text : {"double-ack=30", "ack-storm=5", "past-range=3", "short-line=12"}) {
+        EXPECT_TRUE(vandsim::parseFaultRule(text, rule, error)) << error;
+        EXPECT_EQ(std::string(vandsim::faultName(rule.kind)) + "=" + std::to_string(rule.value), text);
+    }
+    EXPECT_TRUE(vandsim::parseFaultRule("late@2", rule, error)) << error;
+    EXPECT_FALSE(vandsim::parseFaultRule("late=2", rule, error));
     ASSERT_TRUE(vandsim::parseFaultRule("no-crlf", rule, error)) << error;
     EXPECT_EQ(rule.kind, FaultKind::NoCrLf);
     EXPECT_FALSE(vandsim::parseFaultRule("no-crlf=2", rule, error));

@@ -188,7 +188,12 @@ std::vector<Reply> Engine::answer(const Bytes& request, std::vector<FaultRule> f
         case FaultKind::Duplicate: duplicate = true; break;
         case FaultKind::OtherPort: otherPort = true; break;
         case FaultKind::Endless:
-        case FaultKind::NoCrLf: break;  // faults of the gateway box
+        case FaultKind::NoCrLf:
+        case FaultKind::DoubleAck:
+        case FaultKind::AckStorm:
+        case FaultKind::Late:
+        case FaultKind::PastRange:
+        case FaultKind::ShortLine: break;  // faults of the gateway box
         }
     }
     if (silence) return {};

@@ -19,10 +19,22 @@ const KindName kKindNames[] = {
     {FaultKind::Truncated, "truncated"},     {FaultKind::Delay, "delay"},
     {FaultKind::Duplicate, "duplicate"},     {FaultKind::OtherPort, "other-port"},
     {FaultKind::Endless, "endless"},         {FaultKind::NoCrLf, "no-crlf"},
+    {FaultKind::DoubleAck, "double-ack"},    {FaultKind::AckStorm, "ack-storm"},
+    {FaultKind::Late, "late"},               {FaultKind::PastRange, "past-range"},
+    {FaultKind::ShortLine, "short-line"},
 };
 
 bool takesValue(FaultKind kind) {
-    return kind == FaultKind::Delay || kind == FaultKind::OtherRecord || kind == FaultKind::Endless;
+    switch (kind) {
+    case FaultKind::Delay:
+    case FaultKind::OtherRecord:
+    case FaultKind::Endless:
+    case FaultKind::DoubleAck:
+    case FaultKind::AckStorm:
+    case FaultKind::PastRange:
+    case FaultKind::ShortLine: return true;
+    default: return false;
+    }
 }
 
 bool parseNumber(const std::string& text, uint32_t& value) {
@@ -59,6 +71,10 @@ uint32_t defaultFaultValue(FaultKind kind) {
         return 257;  // both record bytes differ
     case FaultKind::Endless:
         return 1000;  // well beyond any frame or buffer of the exchange
+    case FaultKind::AckStorm:
+        return 16;
+    case FaultKind::ShortLine:
+        return 20;  // a PLU line ends within its name
     default:
         return 0;
     }

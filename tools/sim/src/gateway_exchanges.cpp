@@ -176,6 +176,10 @@ GatewayBox::Answer GatewayBox::handleRequest(const Bytes& body) {
     read_ = Read{};
     read_.request = r;
     read_.request.last = std::min(r.last, info->capacity - 1);
+    if (pastRange_ != nullptr) {
+        read_.pastEndless = pastRange_->value == 0;
+        read_.pastLeft = pastRange_->value;
+    }
     read_.record = r.first;
     read_.subFirst = subRecords ? 0 : r.selector;
     read_.subLast = subRecords ? r.selector - kPluSubRecords : r.selector;
@@ -194,7 +198,11 @@ GatewayBox::Answer GatewayBox::handleRequest(const Bytes& body) {
 void GatewayBox::nextRecordFrame() {
     Read& r = read_;
     r.naks = 0;
-    if (r.record > r.request.last) {
+    // Past the range: the records that follow, as many as the fault says
+    // (each record read as the scale holds it, zeros past the file's end).
+    const bool goOn = r.record > r.request.last && (r.pastEndless || r.pastLeft > 0);
+    if (goOn && !r.pastEndless) --r.pastLeft;
+    if (r.record > r.request.last && !goOn) {
         r.frame = recordFrame(std::string(1, char(kEot)));
         r.end = true;
         return;
@@ -286,8 +294,8 @@ GatewayBox::Answer GatewayBox::handleSpecial(const Bytes& body) {
         }
     }
     if (code == 'j') return {};
-    // STX is all the PC waits for; a short frame naming the command and the
-    // scale follows it.
+    // A short frame naming the command and the scale, by which the PC tells
+    // its own answer from a late one.
     std::string text = "b";
     text += static_cast<char>(code);
     text += static_cast<char>('0' + scale / 10);

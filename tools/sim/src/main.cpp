@@ -45,7 +45,9 @@ const char kUsage[] =
     "  --fault RULE       spoil replies: KIND[=VALUE][@N|@N-M|@*|:p=P] (repeatable)\n"
     "                     kinds: silence checksum nack other-scale other-record garbage\n"
     "                            truncated delay=MS duplicate other-port\n"
-    "                     gateway also: endless=N no-crlf\n"
+    "                     gateway also: endless=N no-crlf double-ack=MS ack-storm=N\n"
+    "                            late past-range=N short-line=N\n"
+    "  --fault-scale S:RULE  gateway: a fault for the requests of scale S only (repeatable)\n"
     "  --fault-on K:RULE  a fault for instance K (1 to the count) only (repeatable)\n"
     "  --reply-delay MS   send every reply MS milliseconds late (0-60000)\n"
     "  --seed N           seed of the probabilistic faults (default 1)\n"
@@ -236,7 +238,8 @@ int main(int argc, char** argv) {
         OptShowSecrets,
         OptCount,
         OptFaultOn,
-        OptReplyDelay
+        OptReplyDelay,
+        OptFaultScale
     };
     static const option options[] = {
         {"scale", required_argument, nullptr, OptScale},   {"pty", no_argument, nullptr, OptPty},
@@ -250,6 +253,7 @@ int main(int argc, char** argv) {
         {"show-secrets", no_argument, nullptr, OptShowSecrets},
         {"count", required_argument, nullptr, OptCount},   {"fault-on", required_argument, nullptr, OptFaultOn},
         {"reply-delay", required_argument, nullptr, OptReplyDelay},
+        {"fault-scale", required_argument, nullptr, OptFaultScale},
         {nullptr, 0, nullptr, 0},
     };
 
@@ -261,6 +265,7 @@ int main(int argc, char** argv) {
     unsigned long baud = 0, seed = 1, value = 0, count = 1, replyDelay = 0;
     bool countSet = false;
     std::vector<std::pair<unsigned long, vandsim::FaultRule>> instanceFaults;  // instance from 1, rule
+    std::vector<vandsim::FaultRule> scaleFaults;  // gateway: for one scale each
 
     int opt;
     while ((opt = getopt_long(argc, argv, "h", options, nullptr)) != -1) {
@@ -336,6 +341,25 @@ int main(int argc, char** argv) {
             instanceFaults.emplace_back(instance, rule);
             break;
         }
+        case OptFaultScale: {
+            const std::string text = optarg;
+            const size_t colon = text.find(':');
+            unsigned long scale = 0;
+            vandsim::FaultRule rule;
+            std::string error;
+            if (colon == std::string::npos ||
+                !parseUnsigned(text.substr(0, colon).c_str(), vandsim::GatewayBox::kMaxScale, scale)) {
+                std::fprintf(stderr, "vand-sim: --fault-scale wants S:RULE (scale 0-99), not \"%s\"\n", optarg);
+                return 2;
+            }
+            if (!vandsim::parseFaultRule(text.substr(colon + 1), rule, error)) {
+                std::fprintf(stderr, "vand-sim: %s\n", error.c_str());
+                return 2;
+            }
+            rule.scale = static_cast<int>(scale);
+            scaleFaults.push_back(rule);
+            break;
+        }
         case OptReplyDelay:
             if (!parseUnsigned(optarg, vandsim::Fleet::kMaxReplyDelayMs, replyDelay)) {
                 std::fprintf(stderr, "vand-sim: bad reply delay \"%s\" (0 to %u ms)\n", optarg,
@@ -361,8 +385,8 @@ int main(int argc, char** argv) {
         }
         udpAddress = udp.substr(0, colon);
     }
-    if (!gateway && (!placements.empty() || analysisSet)) {
-        std::fprintf(stderr, "vand-sim: --line and --analysis need --gateway\n");
+    if (!gateway && (!placements.empty() || analysisSet || !scaleFaults.empty())) {
+        std::fprintf(stderr, "vand-sim: --line, --analysis and --fault-scale need --gateway\n");
         return 2;
     }
     if (gateway && !udp.empty()) {
@@ -434,6 +458,7 @@ int main(int argc, char** argv) {
         }
         box->seedFaults(static_cast<uint32_t>(seed));
         for (const vandsim::FaultRule& rule : faults) box->addFault(rule);
+        for (const vandsim::FaultRule& rule : scaleFaults) box->addFault(rule);
     } else {
         engine.seedFaults(static_cast<uint32_t>(seed));
         for (const vandsim::FaultRule& rule : faults) engine.addFault(rule);

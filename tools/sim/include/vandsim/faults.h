@@ -22,6 +22,11 @@ enum class FaultKind {
     OtherPort,    // UDP: the reply leaves from a second socket (another port)
     Endless,      // gateway: STX and value bytes without ETX instead of the frame
     NoCrLf,       // gateway: the line analysis without its leading CR LF
+    DoubleAck,    // gateway: an ACK answer twice, the copy value ms after it
+    AckStorm,     // gateway: value ACK bytes (half at once, then one a ms) instead of a lone ACK; not carried out
+    Late,         // gateway: the answer held back until the box next answers
+    PastRange,    // gateway: the read goes on past its last record (value records; 0: without end)
+    ShortLine,    // gateway: the record lines of a read cut to value characters
 };
 
 const char* faultName(FaultKind kind);
@@ -33,8 +38,13 @@ struct FaultRule {
         Chance,  // each request with probability chance, from the seeded generator
     };
     FaultKind kind = FaultKind::Silence;
-    uint32_t value = 0;  // Delay: milliseconds; OtherRecord: added to the record number; Endless: bytes
+    // Delay, DoubleAck: milliseconds; OtherRecord: added to the record number;
+    // Endless: bytes; AckStorm: ACK bytes; PastRange: records; ShortLine: characters
+    uint32_t value = 0;
     Trigger trigger = Trigger::Every;
+    // Gateway: only the requests for this scale (the scale of a frame, or of
+    // the read or write under way for an ACK or NAK); -1 for every request.
+    int scale = -1;
     uint32_t first = 0;
     uint32_t last = 0;
     double chance = 0.0;
@@ -45,8 +55,8 @@ uint32_t defaultFaultValue(FaultKind kind);
 
 // KIND[=VALUE][@N | @N-M | @* | :p=P]; without a trigger the fault hits every
 // request. Kinds: silence, checksum, nack, other-scale, other-record, garbage,
-// truncated, delay, duplicate, other-port, and for the gateway box endless
-// and no-crlf.
+// truncated, delay, duplicate, other-port, and for the gateway box endless,
+// no-crlf, double-ack, ack-storm, late, past-range and short-line.
 bool parseFaultRule(const std::string& text, FaultRule& rule, std::string& error);
 
 // Record numbers 0xFF01 to 0xFF0A ask for a fault in the request itself, one

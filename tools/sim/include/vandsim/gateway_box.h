@@ -116,6 +116,10 @@ private:
         Bytes frame;            // the frame that waits for its ACK
         bool end = false;       // that frame is the end frame
         unsigned naks = 0;
+        // A past-range fault: records go on after the last, this many more
+        // or without end.
+        uint32_t pastLeft = 0;
+        bool pastEndless = false;
     };
 
     // What the box sends for one request, before any fault.
@@ -129,6 +133,8 @@ private:
 
     std::vector<FaultRule> receive(const Bytes& unit, bool control);
     bool expectsAnswer(const Bytes& unit, bool control) const;
+    int requestScale(const Bytes& unit, bool control) const;
+    bool answersWithAck(const Bytes& unit, bool control) const;
     std::vector<Reply> spoil(Answer answer, const std::vector<FaultRule>& faults);
 
     Answer handleControl(uint8_t b);
@@ -159,6 +165,8 @@ private:
     std::map<unsigned, ScaleStatus> status_;
     GatewayCounters counters_;
     gateway::Collector collector_;
+    std::vector<Reply> held_;     // a late answer, sent before the next one
+    const FaultRule* pastRange_ = nullptr;  // a past-range fault of the request being handled
 };
 
 }  // namespace vandsim
