@@ -264,7 +264,8 @@ VAND_EXPORT int vand_read_records(vand_t *h, const char *op, char mode, int scal
 /** What became of one line of a write text. */
 typedef enum vand_line_outcome {
     VAND_LINE_SENT = 0,      /**< the scale took the record */
-    VAND_LINE_SKIPPED = 1,   /**< for another mode, scale or record range: not sent */
+    VAND_LINE_SKIPPED = 1,   /**< for another mode, scale or record range: not stored (a Direct link does not
+                                  send it; a gateway box is sent it, and its scale passes it over) */
     VAND_LINE_REFUSED = 2,   /**< not sent: code says why (too long, too short, a field that does not fit, a value out of range) */
     VAND_LINE_UNCONFIRMED = 3, /**< sent, and not confirmed: no reply in time, a late or a refusing
                                     one (code says which). The scale may hold the record or not:

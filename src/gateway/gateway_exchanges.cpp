@@ -267,6 +267,7 @@ int32_t wrimodw(CommandContext& cx, CCommPort& port, const uint8_t* frame, int l
     // frame takes it.
     const char* pending = nullptr;
     size_t pendingLength = 0;
+    LineOutcome pendingOutcome = LineOutcome::Sent;
     int32_t refused = 0;  // the code of a line not sent, which ended the write
     // Refusals and repeated answers of the frame that is out.
     uint32_t refusals = 0, repeats = 0;
@@ -318,7 +319,7 @@ int32_t wrimodw(CommandContext& cx, CCommPort& port, const uint8_t* frame, int l
         refusals = 0;
         repeats = 0;
         if (pending != nullptr && cx.lineObserver != nullptr) {
-            cx.lineObserver->OnLine(pending, pendingLength, LineOutcome::Sent, VANDDLL_OK);
+            cx.lineObserver->OnLine(pending, pendingLength, pendingOutcome, VANDDLL_OK);
         }
         pending = nullptr;
         if (state == 2) {
@@ -342,6 +343,12 @@ int32_t wrimodw(CommandContext& cx, CCommPort& port, const uint8_t* frame, int l
         if (sendable && refusal == 0) {
             currentLength = BuildVandRecordFrame(cx, record, text, n, "\r\n");
             pending = text;
+            // A line for another mode, scale or record range goes to the box
+            // as ever, and the scale passes it over as a Direct write leaves
+            // it out: it stores nothing, so it is not reported sent. (Without
+            // a layout a line is not judged, here as there.)
+            const bool passedOver = cx.pLayout != nullptr && !LineForCommand(cx, text, static_cast<size_t>(n));
+            pendingOutcome = passedOver ? LineOutcome::Skipped : LineOutcome::Sent;
             pendingLength = static_cast<size_t>(n + endLength);
             text += n + endLength;
             state = 0;

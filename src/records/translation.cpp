@@ -566,6 +566,15 @@ int32_t CheckWriteLine(const CommandContext& cx, const char* line, size_t lineLe
     return TranslateLine(cx, l, ContentLength(line, lineLength), nullptr).result;
 }
 
+bool LineForCommand(const CommandContext& cx, const char* line, size_t lineLength) {
+    if (line == nullptr) lineLength = 0;
+    const LineChars l{line, lineLength};
+    if (static_cast<int32_t>(l.at(0)) != cx.cMode) return false;
+    if (readNumber(l, 2, l.count) != cx.nScale) return false;
+    const int32_t record = readNumber(l, 5, l.count);
+    return record >= cx.nFirst && record <= cx.nLast;
+}
+
 int32_t RefusalCode(int32_t translated) {
     switch (translated) {
     case kTranslateOutOfRange: return VANDDLL_E_RANGE;

@@ -111,6 +111,10 @@ int32_t TraduccioPC2BAL(CommandContext& cx, const char* line, size_t lineLength,
 // the context left as it is: for flows that send the line as text.
 int32_t CheckWriteLine(const CommandContext& cx, const char* line, size_t lineLength);
 
+// Whether the line names this command's mode, scale and a record of its
+// range, as TraduccioPC2BAL judges them before it translates a line.
+bool LineForCommand(const CommandContext& cx, const char* line, size_t lineLength);
+
 // The result code of a refusal of TraduccioPC2BAL (VANDDLL_E_RANGE,
 // VANDDLL_E_SHORT_LINE, VANDDLL_E_BAD_FIELD); 0 for any other result.
 int32_t RefusalCode(int32_t translated);

@@ -695,6 +695,32 @@ TEST(VandApi, ALineWhoseFieldDoesNotFitNeverReachesTheGatewayBox) {
     EXPECT_FALSE(Stored(engine, 7, 10));
 }
 
+// Lines for another scale or outside the range go to the box, whose scale
+// passes them over: they are reported skipped, as a Direct write reports
+// them.
+TEST(VandApi, GatewayLinesForAnotherCommandAreReportedSkipped) {
+    vandsim::Engine engine{{6, 7}};
+    vandsim::GatewayBox box{engine};
+    vandsim::SimServer server{box};
+    vand_error err{};
+    Handle handle{vand_open_gateway(server.startPty().c_str(), 115200, nullptr, &err)};
+    ASSERT_NE(handle.h, nullptr) << err.message;
+    ASSERT_EQ(vand_set_timeouts(handle.h, 1000, 1), VAND_OK);
+    const std::string text = PluLine(7, 8, 1) + PluLine(6, 9, 1) + PluLine(7, 11, 1) + PluLine(7, 10, 1);
+    std::vector<vand_line_report> reports;
+    vand_write_summary summary{};
+    EXPECT_EQ(vand_write(handle.h, "plw", 'S', 7, 8, 10, 0, text.c_str(), &summary, &Collect, &reports), VAND_OK);
+    ASSERT_EQ(reports.size(), 4u);
+    const vand_line_outcome expected[] = {VAND_LINE_SENT, VAND_LINE_SKIPPED, VAND_LINE_SKIPPED, VAND_LINE_SENT};
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(reports[i].outcome, expected[i]) << "line " << i;
+    EXPECT_EQ(summary.sent, 2u);
+    EXPECT_EQ(summary.skipped, 2u);
+    EXPECT_TRUE(Stored(engine, 7, 8));
+    EXPECT_FALSE(Stored(engine, 6, 9));
+    EXPECT_FALSE(Stored(engine, 7, 11));
+    EXPECT_TRUE(Stored(engine, 7, 10));
+}
+
 // Through a gateway box a line is reported sent on the box's one answer to
 // its own frame only: an ACK that comes twice, late or in a run is no
 // answer to the next line, and a NAK is a refusal. Whatever is reported

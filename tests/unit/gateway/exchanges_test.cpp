@@ -209,7 +209,8 @@ TEST_F(ExchangeTest, WriteSendsALineAfterEachAck) {
 
 // A line the Direct write would refuse is not sent to the box either: the
 // write ends with the end frame there and returns the line's code. Lines for
-// another scale are the box's to pass over, whatever they hold.
+// another scale are the box's to pass over, whatever they hold: they go out,
+// and are reported skipped.
 TEST_F(ExchangeTest, WriteRefusesALineWhoseFieldDoesNotFit) {
     struct Seen final : LineObserver {
         void OnLine(const char*, size_t, LineOutcome outcome, int32_t code) override {
@@ -255,7 +256,11 @@ TEST_F(ExchangeTest, WriteRefusesALineWhoseFieldDoesNotFit) {
         EXPECT_EQ(box.writes, expected);
         ASSERT_EQ(seen.lines.size(), r.sent ? 3u : 2u);
         EXPECT_EQ(seen.lines[0], std::make_pair(LineOutcome::Sent, VANDDLL_OK));
-        EXPECT_EQ(seen.lines[1], std::make_pair(r.sent ? LineOutcome::Sent : LineOutcome::Refused, r.result));
+        // The box passes over another scale's line: it goes out, and stores nothing.
+        EXPECT_EQ(seen.lines[1], std::make_pair(r.sent ? LineOutcome::Skipped : LineOutcome::Refused, r.result));
+        if (r.sent) {
+            EXPECT_EQ(seen.lines[2], std::make_pair(LineOutcome::Sent, VANDDLL_OK));
+        }
     }
 }
 
