@@ -316,7 +316,8 @@ VAND_EXPORT int vand_write(vand_t *h, const char *op, char mode, int scale, int 
 /**@{*/
 /** Blocks the scale's keyboard (bloq). */
 VAND_EXPORT int vand_block(vand_t *h, char mode, int scale);
-/** Clears the scale's totals of kind value 0-7 (clrgt). */
+/** Clears the scale's totals of kind value 0-7 (clrgt); any other value is
+ * VAND_E_RANGE, nothing sent. */
 VAND_EXPORT int vand_clear_totals(vand_t *h, char mode, int scale, int value);
 /** Sends the scale password, six decimal digits (pass). It is never shown
  * in a trace line. Through a gateway box scale is 0 to 10 (VAND_E_RANGE

@@ -427,10 +427,11 @@ int VANDDLL_API bloq(int mode, int scale);
 
 
 /** [48] Special command: clears totals as value selects, followed by a
- * confirming frame. 8 when the confirming frame cannot be written. Through a
- * gateway box the answer is judged as for bloq, the value travels as one
- * digit (above 7 as 0) and a negative value is refused with 11116, nothing
- * sent. */
+ * confirming frame. 8 when the confirming frame cannot be written. The value
+ * travels in one byte: outside 0-255 it is refused with 11116, nothing sent.
+ * Through a gateway box the answer is judged as for bloq and the value
+ * travels as one digit: outside 0-7 it is refused with 11116, nothing sent
+ * (it would reach the box as another value and clear other totals). */
 int VANDDLL_API clrgt(int mode, int scale, int value);
 
 /** [49] Stores port, baud index (0-14), parity index (0 none, 1 even, 2 odd, 3
@@ -446,7 +447,9 @@ int VANDDLL_API clrgt(int mode, int scale, int value);
  * for again) or 18 (a fourth record past the range, each before it dropped;
  * a write frame answered twice a fourth time); records read before a failure
  * stay in the buffer, each line with its CR LF however short the box made
- * it; a label or logo text too long for one frame is refused with 25. A
+ * it; a label or logo text too long for one frame is refused with 25, and a
+ * write line too long for its record frame ends the write (with the box's
+ * end frame) with 25 too, as on a Direct link. A
  * write line counts as sent only on the box's one answer to its own frame:
  * an ACK that comes twice or in a run may be the late answer of an earlier
  * frame, so the frame goes again. The values are stored before the

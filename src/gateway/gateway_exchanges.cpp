@@ -367,6 +367,9 @@ int32_t wrimodw(CommandContext& cx, CCommPort& port, const uint8_t* frame, int l
                     cx.lineObserver->OnLine(text, static_cast<size_t>(n + endLength), LineOutcome::Refused,
                                             VANDDLL_E_LINE_TOO_LONG);
                 }
+                // The lines from here on never went out: the call says so,
+                // as a Direct write does.
+                refused = VANDDLL_E_LINE_TOO_LONG;
             }
             currentLength = BuildVandEndFrame(record);
             state = 2;

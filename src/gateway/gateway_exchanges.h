@@ -35,7 +35,8 @@ int32_t wrimodr(CommandContext& cx, CCommPort& port, const uint8_t* frame, int l
 // box's ACK of the frame before, then the end frame. A line ends at CR LF, a
 // lone CR or LF, or the end of the text (a missing line end goes out as CR
 // LF); a line of kMaxVandRecordLine characters or more, or of fewer than 5
-// with its end (an empty one too), ends the write with the end frame. So does
+// with its end (an empty one too), ends the write with the end frame (the
+// first returning VANDDLL_E_LINE_TOO_LONG once it is out). So does
 // a line for this command that a Direct write would refuse (TraduccioPC2BAL:
 // a field that does not fit, a line cut short, a selector beyond one byte);
 // it is not sent, and the write returns its code once the end frame is out.

@@ -31,6 +31,8 @@ constexpr int32_t kLastFrameRecord = 999999;
 constexpr int32_t kLastFrameSelector = 9999;
 constexpr int32_t kLastLabelRecord = 99;
 constexpr int32_t kLastDigit = 9;
+// The clear values a box takes.
+constexpr int32_t kLastClearValue = 7;
 
 int32_t Refused(const char* function, const char* what, int32_t value) {
     char text[96];
@@ -77,9 +79,10 @@ int32_t ExeBVandCommand(CommandContext& cx, CCommPort& port) {
     cx.bVandSpecial = 1;
     if (!Within(cx.nScale, cx.nFile == 'O' ? kLastPasswordScale : kLastFrameScale))
         return Refused(F, "Scale", cx.nScale);
-    // A value goes out as one digit; a negative one would be no digit at all.
-    if (cx.nFile == 'J' && cx.nExtra < 0) return Refused(F, "Value", cx.nExtra);
-    if (cx.nFile == 'J' && cx.nExtra > 7) cx.nExtra = 0;
+    // A value goes out as one digit, 0 to 7 for the box. Any other would
+    // reach the box as another value (one above 7 as 0) and clear other
+    // totals than the caller asked for: refused, nothing sent.
+    if (cx.nFile == 'J' && !Within(cx.nExtra, kLastClearValue)) return Refused(F, "Value", cx.nExtra);
     int n = 0;
     const bool special = cx.nFile == 'H' || cx.nFile == 'J' || cx.nFile == 'O';
     if (special) n = BuildVandSpecial(cx, cx.bufOrd);

@@ -147,6 +147,11 @@ int32_t CScaleLinkApp::bloq(int32_t mode, int32_t scale) {
 }
 
 int32_t CScaleLinkApp::clrgt(int32_t mode, int32_t scale, int32_t value) {
+    // The value travels in one byte: a larger one would clear other totals
+    // than asked for.
+    if (LinkOpen()) {
+        if (int32_t refused = RefusedSelector("clrgt", value, value >= 0 && value <= kLastSelector)) return refused;
+    }
     return Transfer('J', 'J', 9, kNoLayout, mode, scale, 0, 0, nullptr, value);
 }
 

@@ -11,7 +11,11 @@ int vand_block(vand_t* h, char mode, int scale) {
 }
 
 int vand_clear_totals(vand_t* h, char mode, int scale, int value) {
-    return vandapi::CallWithMode(h, mode, [&](vand_t& self, int m) { return self.app().clrgt(m, scale, value); });
+    return vandapi::CallWithMode(h, mode, [&](vand_t& self, int m) {
+        // Any other value would clear other totals than asked for, on some links.
+        if (value < 0 || value > 7) return VAND_E_RANGE;
+        return self.app().clrgt(m, scale, value);
+    });
 }
 
 int vand_send_password(vand_t* h, char mode, int scale, const char* password) {

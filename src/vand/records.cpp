@@ -80,9 +80,8 @@ public:
     // A line of the caller's text refused before the flows saw it.
     void Refuse(size_t at, size_t length, int code, size_t column) { Add(at, length, VAND_LINE_REFUSED, code, column); }
 
-    // The code of the first line refused or failed. A gateway box's write
-    // ends with its end frame when a line is too long for it, and the
-    // command itself then succeeds; the caller still learns of the line.
+    // The code of the first line refused or failed, for a write whose flow
+    // itself ended well.
     int FirstProblem() const { return firstProblem_; }
 
     void Deliver(vand_write_summary* summary, vand_line_fn fn, void* user) {

@@ -112,19 +112,34 @@ TEST_F(Session, AFieldThatDoesNotFitReachesNoScale) {
 }
 
 // Through a gateway box the line is not sent either: the write ends with the
-// end frame, and the box never sees the line.
-TEST_F(GatewaySession, AFieldThatDoesNotFitReachesNoScale) {
-    const std::string text = PluLine(30) + "\r\n" + PluLine(31, "00X777") + "\r\n" + PluLine(32) + "\r\n";
-    EXPECT_EQ(plw('S', 5, 30, 32, text.c_str()), VANDDLL_E_BAD_FIELD);
-    // The request, the one record frame of record 30, the end frame.
-    std::vector<std::string> records;
-    for (const std::string& frame : FramesSeen())
-        if (frame.rfind("<STX>S 05 ", 0) == 0) records.push_back(frame.substr(5, 11));
-    EXPECT_EQ(records, std::vector<std::string>{"S 05 000030"});
-    EXPECT_NE(FramesSeen().back().find("<EOT>"), std::string::npos) << FramesSeen().back();
-    EXPECT_TRUE(Stored(engine, 1, 30));
-    EXPECT_FALSE(Stored(engine, 1, 31));
-    EXPECT_FALSE(Stored(engine, 1, 32));
+// end frame, the box never sees the line, and the call says why, as on a
+// Direct link.
+TEST_F(GatewaySession, ALineThatDoesNotFitReachesNoScale) {
+    struct Row {
+        const char* name;
+        int first;
+        std::string bad;
+        int32_t result;
+    };
+    const Row rows[] = {
+        {"a letter in the price", 30, PluLine(31, "00X777"), VANDDLL_E_BAD_FIELD},
+        {"a line too long for the frame", 40, PluLine(41) + std::string(60, ' ') + "X", VANDDLL_E_LINE_TOO_LONG},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string text = PluLine(r.first) + "\r\n" + r.bad + "\r\n" + PluLine(r.first + 2) + "\r\n";
+        EXPECT_EQ(plw('S', 5, r.first, r.first + 2, text.c_str()), r.result);
+        // The request, the one record frame of the first record, the end frame.
+        const std::string prefix = "<STX>S 05 0000" + std::to_string(r.first / 10);
+        std::vector<std::string> records;
+        for (const std::string& frame : FramesSeen())
+            if (frame.rfind(prefix, 0) == 0) records.push_back(frame.substr(5, 11));
+        EXPECT_EQ(records, std::vector<std::string>{"S 05 0000" + std::to_string(r.first)});
+        EXPECT_NE(FramesSeen().back().find("<EOT>"), std::string::npos) << FramesSeen().back();
+        EXPECT_TRUE(Stored(engine, 1, static_cast<unsigned>(r.first)));
+        EXPECT_FALSE(Stored(engine, 1, static_cast<unsigned>(r.first + 1)));
+        EXPECT_FALSE(Stored(engine, 1, static_cast<unsigned>(r.first + 2)));
+    }
 }
 
 }  // namespace

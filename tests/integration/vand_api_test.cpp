@@ -263,6 +263,7 @@ TEST_F(UdpScale, CallsNamingWhatTheScaleCannotTakeSendNothing) {
         {"vand_write_label", withMode[14].call},
         {"vand_read_label_file", withMode[15].call},
         {"vand_write_label_file", withMode[16].call},
+        {"vand_clear_totals value", [](vand_t* h, char m, int n) { return vand_clear_totals(h, m, 5, n); }},
     };
     for (const Case& c : withNumber) {
         for (int n : {-1, 256, 345, 1000}) EXPECT_EQ(c.call(handle.h, 'S', n), VAND_E_RANGE) << c.what << " " << n;
@@ -276,6 +277,7 @@ TEST_F(UdpScale, CallsNamingWhatTheScaleCannotTakeSendNothing) {
     for (char mode : {'S', 's', 'T', 't'}) EXPECT_EQ(vand_block(handle.h, mode, 5), VAND_OK) << mode;
     EXPECT_EQ(withNumber[0].call(handle.h, 'S', 255), VAND_OK);
     EXPECT_EQ(vand_erase_label(handle.h, 'S', 5, 9), VAND_OK);
+    EXPECT_EQ(vand_clear_totals(handle.h, 'S', 5, 7), VAND_OK);
 }
 
 TEST_F(UdpScale, EachLineOfAWriteIsReported) {
@@ -655,7 +657,7 @@ TEST(VandApi, RoundTripThroughAGatewayBox) {
     RoundTrip(handle.h, 7);
 
     // The box's write ends early at a line too long for its frame; the
-    // classic call reports success, the report and the result say why.
+    // result and the report say why.
     const std::string text = PluLine(7, 8, 1) + "S 07 000009 " + std::string(120, 'x') + "\r\n" + PluLine(7, 10, 1);
     std::vector<vand_line_report> reports;
     EXPECT_EQ(vand_write(handle.h, "plw", 'S', 7, 8, 10, 0, text.c_str(), nullptr, &Collect, &reports),

@@ -11,7 +11,6 @@
 #include "gateway/gateway_exchanges.h"
 #include "gateway/gateway_flows.h"
 #include "gateway_fixture.h"
-#include "vanddll.h"
 #include "records/record_layout.h"
 #include "support/trace_flags.h"
 #include "trace/trace.h"
@@ -185,7 +184,8 @@ TEST_F(ExchangeTest, WriteSendsALineAfterEachAck) {
         {"last line without its end", "LN1\r\nLINE5", {"LN1", "LINE5"}, true, 0, 4},
         {"a last line of 4 characters ends the write", "LN1\r\nLINE", {"LN1"}, true, 0, 3},
         {"a lone LF ends a line", "LINE\nLN2\r\n", {"LINE", "LN2"}, true, 0, 4},
-        {"113 characters travel, 114 end the write", l113 + "\r\n" + l114 + "\r\n", {l113}, true, 0, 3},
+        {"113 characters travel, 114 end the write", l113 + "\r\n" + l114 + "\r\n", {l113}, true,
+         VANDDLL_E_LINE_TOO_LONG, 3},
         {"box silent after the first ACK", "LN1\r\n", {"LN1", "LN1", "LN1", "LN1"}, false, 3, 1},
     };
     for (const Row& r : rows) {
@@ -420,11 +420,11 @@ TEST_F(SpecialTest, PasswordEndsOnItsAnswerAndStaysOutOfTheTrace) {
 
 TEST_F(SpecialTest, ClearIsConfirmedAndASilentBoxTimesOut) {
     box.respond = Replies({SpecialAnswer('J', "05")});
-    Special('J', 9);  // a value above 7 goes out as 0
+    Special('J', 3);
     EXPECT_EQ(ExeBVandCommand(cx, port), 0);
     ASSERT_EQ(box.writes.size(), 2u);
-    EXPECT_EQ(S(box.writes[0]).substr(0, 14), "\x02" "BJC1040005000");
-    EXPECT_EQ(S(box.writes[1]).substr(0, 14), "\x02" "BjC1040005000");
+    EXPECT_EQ(S(box.writes[0]).substr(0, 14), "\x02" "BJC1040005003");
+    EXPECT_EQ(S(box.writes[1]).substr(0, 14), "\x02" "BjC1040005003");
 
     box.writes.clear();
     box.respond = nullptr;
@@ -474,6 +474,8 @@ TEST_F(SpecialTest, ACommandTakesOnlyItsOwnAnswer) {
         {"a password for scale 50", 'O', 'S', 50, 2, {SpecialAnswer('O', "50")}, VANDDLL_E_RANGE, 0},
         {"a password for scale 10", 'O', 'S', 10, 2, {SpecialAnswer('O', "10")}, 0, 1},
         {"a negative clear value", 'J', 'S', 5, -1, {SpecialAnswer('J', "05")}, VANDDLL_E_RANGE, 0},
+        {"a clear value of 8", 'J', 'S', 5, 8, {SpecialAnswer('J', "05")}, VANDDLL_E_RANGE, 0},
+        {"a clear value of 7", 'J', 'S', 5, 7, {SpecialAnswer('J', "05")}, 0, 2},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);

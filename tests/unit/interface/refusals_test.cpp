@@ -41,6 +41,9 @@ const RefusalCase kRefusals[] = {
     {"plr selector 346", [] { return plr('S', 5, 1, 1, g_read, 346); }, VANDDLL_E_RANGE},
     {"plr selector -1", [] { return plr('S', 5, 1, 1, g_read, -1); }, VANDDLL_E_RANGE},
     {"plr selector INT_MIN", [] { return plr('S', 5, 1, 1, g_read, INT_MIN); }, VANDDLL_E_RANGE},
+    // The clear value travels in one byte.
+    {"clrgt 256", [] { return clrgt('S', 5, 256); }, VANDDLL_E_RANGE},
+    {"clrgt -1", [] { return clrgt('S', 5, -1); }, VANDDLL_E_RANGE},
     // A scale holds labels 0 to 9.
     {"label_er 10", [] { return label_er('S', 5, 10); }, VANDDLL_E_RANGE},
     {"label_er 255", [] { return label_er('S', 5, 255); }, VANDDLL_E_RANGE},
