@@ -76,10 +76,11 @@ def test_a_silent_scale_times_out(sim_udp):
     with vanddll.udp("127.0.0.1", sim_udp) as scale:
         scale.settimeouts(0, 1, -1)
         try:
-            with pytest.raises(vanddll.VandError) as raised:
+            with pytest.raises(TimeoutError) as raised:
                 scale.versiobal("S", 6)          # nobody answers scale 6
         finally:
             scale.settimeouts(6000, 3, -1)
+    assert isinstance(raised.value, vanddll.VandTimeout)
     assert raised.value.code == VANDDLL_E_TIMEOUT
 
 
@@ -98,6 +99,7 @@ def test_a_serial_link_reaches_the_device_named_for_its_port(sim_pty, monkeypatc
     monkeypatch.delenv("VANDDLL_COM7", raising=False)
     with vanddll.serial(7, device=sim_pty) as scale:
         assert [p.name for p in scale.plu("S", 5, 4, 5)] == ["ORANGES", "LEMONS"]
-    with pytest.raises(vanddll.VandError) as raised:
+    with pytest.raises(ConnectionError) as raised:
         vanddll.check("bloq", "S", 5)            # the context closed the port
+    assert isinstance(raised.value, vanddll.VandLinkError)
     assert raised.value.code == vanddll.errors.VANDDLL_E_NO_LINK

@@ -7,7 +7,7 @@ import os
 from . import codepage
 from ._library import library
 from ._prototypes import EXPORTS
-from .errors import VANDDLL_E_NULL_ARGUMENT, VANDDLL_E_RANGE, VandError
+from .errors import VANDDLL_E_NULL_ARGUMENT, VANDDLL_E_RANGE, VandError, error_for
 from .records import Plu, split_lines
 
 _BY_NAME = {name: (kinds, names) for name, _ordinal, kinds, names in EXPORTS}
@@ -153,7 +153,7 @@ def check(export, *arguments, ok=(0,)):
     """As call, raising VandError when the code is not one of ok."""
     code, texts = call(export, *arguments)
     if code not in ok:
-        raise VandError(code, export=export)
+        raise error_for(code, export=export)
     return texts
 
 

@@ -5,7 +5,7 @@ import operator
 import os
 
 from . import _libvand, codepage
-from .errors import VandError
+from .errors import VandError, error_for
 from .records import split_lines
 from .reports import LineReport, Survey, SurveyScale, WriteReport
 from .vand_codes import LINE_OUTCOMES, VAND_E_ARGUMENT, VAND_E_BUFFER, VAND_E_RANGE, VAND_OK, code_name
@@ -24,7 +24,7 @@ def strerror(code):
 
 
 def _error(code, function, **details):
-    error = VandError(code, strerror(code), function, name=code_name(code))
+    error = error_for(code, strerror(code), function, name=code_name(code))
     for key, value in details.items():
         setattr(error, key, value)
     return error
@@ -116,7 +116,7 @@ class Scale:
     @classmethod
     def udp(cls, host, port):
         """The scale at host:port over UDP: host an IPv4 address or an ASCII
-        name (IPv4 only; the scales' port is usually 5001)."""
+        name (IPv4 only; the scales' port is usually 4001)."""
         return cls._open("vand_open_udp", _ascii("vand_open_udp", "host", host), _int("vand_open_udp", "port", port))
 
     @classmethod
