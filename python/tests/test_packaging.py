@@ -22,7 +22,8 @@ def test_the_installed_wheel_holds_the_whole_package(tmp_path):
                    check=True, capture_output=True)
     environment = dict(os.environ, PYTHONPATH=str(site))
     result = subprocess.run([sys.executable, "-c",
-                             "import vanddll; print(vanddll.__file__); "
+                             "import vanddll, pathlib; print(vanddll.__file__); "
+                             "assert (pathlib.Path(vanddll.__file__).parent / 'py.typed').is_file(); "
                              "print(len(vanddll.EXPORTS), vanddll.library().plr.argtypes is not None)"],
                             env=environment, cwd=tmp_path, check=True, capture_output=True, text=True)
     where, summary = result.stdout.splitlines()
