@@ -11,18 +11,25 @@ def test_reads_the_sample_plus_as_named_fields(sim_udp):
     with vanddll.udp("127.0.0.1", sim_udp) as scale:
         plus = scale.plu("S", 5, 1, 5)
     assert [(p.record, p.name, p.price) for p in plus] == [
-        (1, "APPLES", "001250"), (2, "PEARS", "002390"), (3, "BANANAS", "000995"),
-        (4, "ORANGES", "001500"), (5, "LEMONS", "003120")]
+        (1, "APPLES", 1250), (2, "PEARS", 2390), (3, "BANANAS", 995), (4, "ORANGES", 1500), (5, "LEMONS", 3120)]
 
 
 def test_a_written_plu_reads_back_and_the_others_stay(sim_udp):
     with vanddll.udp("127.0.0.1", sim_udp) as scale:
         plu = scale.plu("S", 5, 2, 2)[0]
-        plu.name, plu.price = "PEARS CONFERENCE", "002450"
+        plu.name, plu.price = "PEARS CONFERENCE", 2450
         scale.plw("S", 5, 2, 2, [plu.to_line()])
         after = scale.plu("S", 5, 1, 3)
     assert after[1] == plu
     assert (after[0].name, after[2].name) == ("APPLES", "BANANAS")
+
+
+def test_every_sub_record_line_reads_as_a_plu_and_back(sim_udp):
+    with vanddll.udp("127.0.0.1", sim_udp) as scale:
+        lines = scale.plr("S", 5, 1, 1, 255)
+        plus = scale.plu("S", 5, 1, 1, 255)
+    assert [p.flag_bits45 for p in plus[1:]] == list(range(1, 166))
+    assert [p.to_line() for p in plus] == lines
 
 
 @pytest.mark.parametrize("export, arguments, count", [
