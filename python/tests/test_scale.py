@@ -23,6 +23,7 @@ def renamed(line, name):
 
 def assert_error(error, code):
     assert (error.code, error.name, error.text) == (code, code_name(code), vanddll.strerror(code))
+    assert type(error) is vanddll.error_class(code)
 
 
 def test_a_written_plu_reads_back_and_the_others_stay(sim_udp):
@@ -93,6 +94,7 @@ def test_an_open_that_fails_raises_with_the_library_text(open_link, arguments, c
         open_link(*arguments)
     assert_error(raised.value, code)
     assert shown in raised.value.detail
+    assert isinstance(raised.value, ConnectionError) == (code == VAND_E_HOST)
 
 
 @pytest.mark.parametrize("call, code", [
@@ -155,7 +157,7 @@ def test_a_write_without_a_reply_is_unconfirmed(sim_udp):
 def test_a_silent_scale_times_out_and_a_closed_link_is_refused(sim_udp):
     with Scale.udp("127.0.0.1", sim_udp) as scale:
         scale.set_timeouts(200, 0)
-        with pytest.raises(VandError) as raised:
+        with pytest.raises(TimeoutError) as raised:
             scale.read("versiobal", "S", 6, 0, 0)        # nobody answers scale 6
     assert_error(raised.value, VAND_E_TIMEOUT)
     with pytest.raises(ValueError):

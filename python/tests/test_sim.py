@@ -11,18 +11,25 @@ def test_reads_the_sample_plus_as_named_fields(sim_udp):
     with vanddll.udp("127.0.0.1", sim_udp) as scale:
         plus = scale.plu("S", 5, 1, 5)
     assert [(p.record, p.name, p.price) for p in plus] == [
-        (1, "APPLES", "001250"), (2, "PEARS", "002390"), (3, "BANANAS", "000995"),
-        (4, "ORANGES", "001500"), (5, "LEMONS", "003120")]
+        (1, "APPLES", 1250), (2, "PEARS", 2390), (3, "BANANAS", 995), (4, "ORANGES", 1500), (5, "LEMONS", 3120)]
 
 
 def test_a_written_plu_reads_back_and_the_others_stay(sim_udp):
     with vanddll.udp("127.0.0.1", sim_udp) as scale:
         plu = scale.plu("S", 5, 2, 2)[0]
-        plu.name, plu.price = "PEARS CONFERENCE", "002450"
+        plu.name, plu.price = "PEARS CONFERENCE", 2450
         scale.plw("S", 5, 2, 2, [plu.to_line()])
         after = scale.plu("S", 5, 1, 3)
     assert after[1] == plu
     assert (after[0].name, after[2].name) == ("APPLES", "BANANAS")
+
+
+def test_every_sub_record_line_reads_as_a_plu_and_back(sim_udp):
+    with vanddll.udp("127.0.0.1", sim_udp) as scale:
+        lines = scale.plr("S", 5, 1, 1, 255)
+        plus = scale.plu("S", 5, 1, 1, 255)
+    assert [p.flag_bits45 for p in plus[1:]] == list(range(1, 166))
+    assert [p.to_line() for p in plus] == lines
 
 
 @pytest.mark.parametrize("export, arguments, count", [
@@ -76,10 +83,11 @@ def test_a_silent_scale_times_out(sim_udp):
     with vanddll.udp("127.0.0.1", sim_udp) as scale:
         scale.settimeouts(0, 1, -1)
         try:
-            with pytest.raises(vanddll.VandError) as raised:
+            with pytest.raises(TimeoutError) as raised:
                 scale.versiobal("S", 6)          # nobody answers scale 6
         finally:
             scale.settimeouts(6000, 3, -1)
+    assert isinstance(raised.value, vanddll.VandTimeout)
     assert raised.value.code == VANDDLL_E_TIMEOUT
 
 
@@ -98,6 +106,7 @@ def test_a_serial_link_reaches_the_device_named_for_its_port(sim_pty, monkeypatc
     monkeypatch.delenv("VANDDLL_COM7", raising=False)
     with vanddll.serial(7, device=sim_pty) as scale:
         assert [p.name for p in scale.plu("S", 5, 4, 5)] == ["ORANGES", "LEMONS"]
-    with pytest.raises(vanddll.VandError) as raised:
+    with pytest.raises(ConnectionError) as raised:
         vanddll.check("bloq", "S", 5)            # the context closed the port
+    assert isinstance(raised.value, vanddll.VandLinkError)
     assert raised.value.code == vanddll.errors.VANDDLL_E_NO_LINK

@@ -1,6 +1,10 @@
 """The package's tables against the library's own sources."""
 
+import inspect
+import pathlib
+import pydoc
 import re
+import typing
 
 import vanddll
 from conftest import ROOT
@@ -48,3 +52,31 @@ def test_libvand_prototypes_name_functions_of_vand_h_in_the_library():
     for name, (_result, arguments) in vanddll._libvand.PROTOTYPES.items():
         assert name in declared
         assert list(getattr(library, name).argtypes) == list(arguments), name
+
+
+def _snake(name):
+    return re.sub(r"(?<=[a-z])([A-Z])", lambda m: "_" + m.group(1).lower(), name)
+
+
+def test_every_export_is_a_typed_documented_method_of_link():
+    assert "__getattr__" not in vars(vanddll.Link)
+    header = (ROOT / "include" / "vanddll.h").read_text()
+    for name, _ordinal, kinds, names in vanddll.EXPORTS:
+        method = getattr(vanddll.Link, "password" if name == "pass" else name)
+        signature = inspect.signature(method)
+        wanted = [_snake(n) for n, k in zip(names, kinds) if k != "r"]
+        assert list(signature.parameters)[1:] == wanted, name
+        hints = typing.get_type_hints(method)
+        assert set(hints) == set(wanted) | {"return"}, name
+        reads = kinds.count("r")
+        assert (hints["return"] is type(None)) == (reads == 0), name
+        assert f"int VANDDLL_API {name}(" in header
+        assert f"Export {name} (ordinal" in pydoc.render_doc(method), name
+
+
+def test_the_package_says_it_is_typed():
+    assert (pathlib.Path(vanddll.__file__).parent / "py.typed").is_file()
+    for function in (vanddll.call, vanddll.check, vanddll.udp, vanddll.serial, vanddll.Scale.read,
+                     vanddll.Scale.write, vanddll.Scale.survey, vanddll.Scale.udp, vanddll.Link.plu):
+        assert "return" in typing.get_type_hints(function), function.__name__
+        assert function.__doc__, function.__name__

@@ -7,19 +7,20 @@
 
 The context API, libvand, one handle per link:
 
-    with vanddll.Scale.udp("192.168.1.50", 5001) as scale:
+    with vanddll.Scale.udp("192.168.1.50", 4001) as scale:
         lines = scale.read("plr", "S", 5, 1, 5)
 """
 
 from ._library import library
 from ._prototypes import EXPORTS
-from .errors import RESULT_CODES, VandError, result_name, result_text
+from .errors import (RESULT_CODES, VandError, VandLinkError, VandRefused, VandTimeout, error_class, error_for,
+                     result_name, result_text)
 from .link import Link, call, check, serial, udp
 from .records import Plu, split_lines
 from .reports import LineReport, Survey, SurveyScale, WriteReport
 from .scale import Scale, strerror
 
 __all__ = ["EXPORTS", "RESULT_CODES", "LineReport", "Link", "Plu", "Scale", "Survey", "SurveyScale", "VandError",
-           "WriteReport", "call", "check", "library", "result_name", "result_text", "serial", "split_lines",
-           "strerror", "udp"]
+           "VandLinkError", "VandRefused", "VandTimeout", "WriteReport", "call", "check", "error_class",
+           "error_for", "library", "result_name", "result_text", "serial", "split_lines", "strerror", "udp"]
 __version__ = "1.0.0"

@@ -3,8 +3,11 @@
 import ctypes
 import ctypes.util
 import os
+import pathlib
 import sys
+import sysconfig
 import threading
+from typing import Any, Callable, List
 
 from ._prototypes import EXPORTS
 
@@ -23,26 +26,54 @@ _lock = threading.Lock()
 _library = None
 
 
-def candidates(variable, windows_name, posix_name, short_name):
+def _install_prefixes() -> List[pathlib.Path]:
+    """The prefixes this package may have been installed under, next to the
+    library: PREFIX/lib/pythonX.Y/site-packages (pip --user, a venv),
+    PREFIX/local/lib/pythonX.Y/dist-packages (Debian's pip --prefix) and
+    PREFIX/Lib/site-packages (Windows)."""
+    site = pathlib.Path(__file__).resolve().parent.parent
+    if site.name not in ("site-packages", "dist-packages"):
+        return []                                   # a source tree on PYTHONPATH
+    prefix = site.parent.parent if site.parent.name == "Lib" else site.parent.parent.parent
+    return [prefix, prefix.parent] if prefix.name == "local" else [prefix]
+
+
+def _library_dirs(prefix: pathlib.Path) -> List[pathlib.Path]:
+    if sys.platform == "win32":
+        return [prefix / "bin", prefix / "lib"]
+    multiarch = sysconfig.get_config_var("MULTIARCH")
+    dirs = [prefix / "lib" / multiarch] if multiarch else []
+    return dirs + [prefix / "lib64", prefix / "lib"]
+
+
+def candidates(variable: str, windows_name: str, posix_name: str, short_name: str) -> List[str]:
     """The files to try for a library, in order.
 
     An explicit path in the environment variable wins, so that tests run
-    against the build tree and never against an older installed copy; else
-    the system's search path is asked for the library's names.
+    against the build tree and never against an older installed copy. Then
+    the library installed under the same prefix as this package (cmake
+    --install --prefix P beside pip install into P), then the system's
+    search path, and last /usr/local/lib, where an install with CMake's
+    default prefix puts it and the loader looks only after ldconfig.
     """
     explicit = os.environ.get(variable)
     if explicit:
         return [explicit]
+    name = windows_name if sys.platform == "win32" else posix_name
+    names = [str(d / name) for prefix in _install_prefixes() for d in _library_dirs(prefix) if (d / name).is_file()]
+    names.append(name)
     if sys.platform == "win32":
-        return [windows_name]
-    names = [posix_name]
+        return names
     found = ctypes.util.find_library(short_name)
     if found and found not in names:
         names.append(found)
+    fallback = f"/usr/local/lib/{posix_name}"
+    if fallback not in names and os.path.isfile(fallback):
+        names.append(fallback)
     return names
 
 
-def load_first(names, loader, what, variable):
+def load_first(names: List[str], loader: Callable[[str], Any], what: str, variable: str) -> Any:
     """The first of names that loader loads; OSError naming every attempt."""
     errors = []
     for candidate in names:
@@ -53,7 +84,7 @@ def load_first(names, loader, what, variable):
     raise OSError(f"cannot load the {what} library (set {variable} to its path): " + "; ".join(errors))
 
 
-def declare(library):
+def declare(library: Any) -> Any:
     """Sets argtypes and restype of every export on a loaded library."""
     for name, _ordinal, kinds, _names in EXPORTS:
         function = getattr(library, name)
@@ -62,11 +93,12 @@ def declare(library):
     return library
 
 
-def library():
+def library() -> ctypes.CDLL:
     """The loaded library with typed prototypes for all its exports.
 
-    VANDDLL_LIBRARY names the file to load; without it the system's search
-    path is used (libVandDll.so.1, VandDll.dll on Windows).
+    VANDDLL_LIBRARY names the file to load; without it the one installed
+    under this package's prefix, else the system's search path is used
+    (libVandDll.so.1, VandDll.dll on Windows).
     """
     global _library
     with _lock:

@@ -67,7 +67,7 @@ _lock = threading.Lock()
 _library = None
 
 
-def declare(library):
+def declare(library: ctypes.CDLL) -> ctypes.CDLL:
     """Sets argtypes and restype of each function of PROTOTYPES."""
     for name, (result, arguments) in PROTOTYPES.items():
         function = getattr(library, name)
@@ -76,11 +76,12 @@ def declare(library):
     return library
 
 
-def library():
+def library() -> ctypes.CDLL:
     """libvand, loaded once, with typed prototypes.
 
-    VAND_LIBRARY names the file to load; without it the system's search path
-    is used (libvand.so.1, vand.dll on Windows).
+    VAND_LIBRARY names the file to load; without it the one installed under
+    this package's prefix, else the system's search path is used
+    (libvand.so.1, vand.dll on Windows).
     """
     global _library
     with _lock:

@@ -30,11 +30,11 @@ def _unassigned(error):
 codecs.register_error(_ERRORS, _unassigned)
 
 
-def decode(data):
+def decode(data: bytes) -> str:
     """bytes from the library as text."""
     return bytes(data).decode(ENCODING, _ERRORS)
 
 
-def encode(text):
+def encode(text: str) -> bytes:
     """text for the library; UnicodeEncodeError names a character it cannot hold."""
     return text.encode(ENCODING, _ERRORS)

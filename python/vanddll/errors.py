@@ -1,4 +1,7 @@
-"""Result codes of the library, with the names and texts of its header."""
+"""Result codes of the library, with the names and texts of its header, and the
+exceptions that a failed call raises."""
+
+from typing import Optional, Type
 
 # name, code, meaning: as include/vanddll.h gives them (the tests compare).
 RESULT_CODES = (
@@ -46,13 +49,13 @@ _BY_CODE = {code: (name, text) for name, code, text in RESULT_CODES}
 globals().update({name: code for name, code, _ in RESULT_CODES})
 
 
-def result_name(code):
+def result_name(code: int) -> Optional[str]:
     """The header's name of a result code, or None for a socket or system code."""
     entry = _BY_CODE.get(code)
     return entry[0] if entry else None
 
 
-def result_text(code):
+def result_text(code: int) -> str:
     """The meaning of a result code in words, as vanddll_result_text() gives it."""
     entry = _BY_CODE.get(code)
     return entry[1] if entry else OTHER_TEXT
@@ -63,10 +66,13 @@ class VandError(Exception):
 
     code is the library's result code, name its name in vanddll.h (None for a
     socket or system error code; for a call of libvand, its name in vand.h),
-    text its meaning and export the call.
+    text its meaning and export the call. The subclasses tell the causes
+    apart that a caller handles differently: VandTimeout, VandLinkError and
+    VandRefused; error_for picks the class of a code.
     """
 
-    def __init__(self, code, text=None, export=None, name=None):
+    def __init__(self, code: int, text: Optional[str] = None, export: Optional[str] = None,
+                 name: Optional[str] = None) -> None:
         self.code = code
         self.name = name if name is not None else result_name(code)
         self.text = text if text is not None else result_text(code)
@@ -74,3 +80,43 @@ class VandError(Exception):
         where = f"{export}: " if export else ""
         label = f"{code} {self.name}" if self.name else str(code)
         super().__init__(f"{where}{label}: {self.text}")
+
+    def __reduce__(self):
+        return (self.__class__, (self.code, self.text, self.export, self.name), self.__dict__)
+
+
+class VandTimeout(VandError, TimeoutError):
+    """No reply from the scale in time, after the retries."""
+
+
+class VandLinkError(VandError, ConnectionError):
+    """The link is not there: not open, not connected, lost, or its host or
+    device cannot be reached."""
+
+
+class VandRefused(VandError):
+    """The scale answered and refused the request."""
+
+
+# The codes of both libraries (libvand keeps the classic numbers) by cause.
+_CLASSES = {
+    3: VandTimeout,                     # VANDDLL_E_TIMEOUT, VAND_E_TIMEOUT
+    1: VandLinkError,                   # VANDDLL_E_NO_LINK, VAND_E_NO_LINK
+    -1: VandLinkError,                  # VANDDLL_E_CONNECT, VAND_E_CONNECT
+    11118: VandLinkError,               # VANDDLL_E_LINK_LOST, VAND_E_LINK_LOST
+    12003: VandLinkError,               # VAND_E_HOST
+    12004: VandLinkError,               # VAND_E_DEVICE
+    7: VandRefused,                     # VANDDLL_E_NACK, VAND_E_NACK
+    8: VandRefused,                     # VANDDLL_E_REFUSED, VAND_E_REFUSED
+}
+
+
+def error_class(code: int) -> Type[VandError]:
+    """The exception class that stands for a result code."""
+    return _CLASSES.get(code, VandError)
+
+
+def error_for(code: int, text: Optional[str] = None, export: Optional[str] = None,
+              name: Optional[str] = None) -> VandError:
+    """The exception of error_class(code) for a failed call."""
+    return error_class(code)(code, text, export, name)

@@ -3,11 +3,13 @@
 import ctypes
 import operator
 import os
+from typing import Any, Callable, Iterable, List, Optional, Sequence, Tuple
 
 from . import codepage
+from ._exports import Exports, Mode, PathArg
 from ._library import library
 from ._prototypes import EXPORTS
-from .errors import VANDDLL_E_NULL_ARGUMENT, VANDDLL_E_RANGE, VandError
+from .errors import VANDDLL_E_NULL_ARGUMENT, VANDDLL_E_RANGE, VandError, error_for
 from .records import Plu, split_lines
 
 _BY_NAME = {name: (kinds, names) for name, _ordinal, kinds, names in EXPORTS}
@@ -104,8 +106,9 @@ def _text(export, name, value):
     return bytes(value)
 
 
-def call(export, *arguments):
-    """Calls an export with the arguments it takes, less its read buffers.
+def call(export: str, *arguments: Any) -> Tuple[int, List[str]]:
+    """Calls an export with the arguments it takes, less its read buffers,
+    without raising for its result code.
 
     Returns (code, texts): the result code and the text of each read buffer.
     """
@@ -149,79 +152,70 @@ def call(export, *arguments):
     return code, [codepage.decode(b.value) for b in buffers]
 
 
-def check(export, *arguments, ok=(0,)):
+def check(export: str, *arguments: Any, ok: Iterable[int] = (0,)) -> List[str]:
     """As call, raising VandError when the code is not one of ok."""
     code, texts = call(export, *arguments)
     if code not in ok:
-        raise VandError(code, export=export)
+        raise error_for(code, export=export)
     return texts
 
 
-class Link:
-    """The library's one open link: every export as a method.
+class Link(Exports):
+    """The library's one open link, every export a method (help(Link) lists
+    them); a context manager that closes the link.
 
     Read buffers are not passed: a read returns its records as a list of
     lines (analin: three texts; ltest: its text); any other call returns
-    None. A result code other than success raises VandError.
+    None. A result code other than success raises VandError (or the
+    subclass of its cause).
     """
 
-    def __init__(self, close):
+    def __init__(self, close: Optional[Callable[[], object]]) -> None:
         self._close = close
 
-    def close(self):
+    def close(self) -> None:
+        """Closes the link (once; again does nothing)."""
         if self._close is not None:
             close, self._close = self._close, None
             close()
 
-    def __enter__(self):
+    def __enter__(self) -> "Link":
         return self
 
-    def __exit__(self, *_exc):
+    def __exit__(self, *_exc: object) -> None:
         self.close()
 
-    def __getattr__(self, export):
-        if export not in _BY_NAME:
-            raise AttributeError(export)
-        kinds = _BY_NAME[export][0]
+    def _run(self, export: str, *arguments: Any) -> Any:
         ok = (1,) if export == "settimeouts" else (0,)   # settimeouts always says 1
+        texts = check(export, *arguments, ok=ok)
+        if export in ("ltest", "analin"):
+            return texts[0] if len(texts) == 1 else tuple(texts)
+        return split_lines(texts[0]) if len(texts) == 1 else None
 
-        def method(*arguments):
-            texts = check(export, *arguments, ok=ok)
-            if export in ("ltest", "analin"):
-                return texts[0] if len(texts) == 1 else tuple(texts)
-            return split_lines(texts[0]) if kinds.count("r") == 1 else None
-
-        method.__name__ = export
-        return method
-
-    def password(self, mode, scale, digits):
-        """pass (a keyword in Python): sets the scale password, six digits."""
-        check("pass", mode, scale, digits)
-
-    def plu(self, mode, scale, first, last, selector=0):
-        """PLU records first..last as Plu objects."""
+    def plu(self, mode: Mode, scale: int, first: int, last: int, selector: int = 0) -> List[Plu]:
+        """PLU records first..last as Plu objects (plr)."""
         return [Plu.from_line(line) for line in self.plr(mode, scale, first, last, selector)]
 
 
-def udp(address, port, local_port=0):
-    """Opens the UDP link to the scale at address:port; a context manager."""
+def udp(address: str, port: int, local_port: int = 0) -> Link:
+    """Opens the UDP link to the scale at address:port (dotted IPv4; the
+    scales' port is usually 4001); a context manager."""
     check("opensocket", address, local_port, port)
     return Link(lambda: call("closesockets"))
 
 
-def serial(com, device=None, settings=None):
+def serial(com: int, device: Optional[PathArg] = None,
+           settings: Optional[Sequence[int]] = None) -> Link:
     """Opens serial port COM<com> (1 for COM1); a context manager.
 
     device names the file that COM<com> stands for (Linux); settings, when
-    given, is openport's (baud, parity, dataBits, stopBits, option,
-    deviceType), else the stored settings are used.
+    given, is openport's (baud, parity, data_bits, stop_bits, option,
+    device_type), else the stored settings are used.
     """
     if device is not None:
-        os.environ[f"VANDDLL_COM{int(com)}"] = os.fspath(device)
+        os.environ[f"VANDDLL_COM{int(com)}"] = os.fsdecode(device)
     if settings is None:
         check("iniport", com - 1)
     else:
         check("openport", com - 1, *settings)
     return Link(lambda: call("closeport"))
-
-

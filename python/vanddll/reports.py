@@ -35,12 +35,16 @@ class WriteReport:
     reports: Tuple[LineReport, ...]
 
     @property
-    def unconfirmed(self):
+    def unconfirmed(self) -> int:
+        """The lines sent without a reply in time, or with a refusing one."""
         return self.failed
 
 
 @dataclass(frozen=True)
 class SurveyScale:
+    """A scale that answered a survey: its number, kind ('M' or 'S') and
+    information line."""
+
     number: int
     kind: str
     info: str

@@ -3,9 +3,11 @@
 import ctypes
 import operator
 import os
+from typing import Any, List
 
 from . import _libvand, codepage
-from .errors import VandError
+from ._exports import Mode, PathArg, Text
+from .errors import VandError, error_for
 from .records import split_lines
 from .reports import LineReport, Survey, SurveyScale, WriteReport
 from .vand_codes import LINE_OUTCOMES, VAND_E_ARGUMENT, VAND_E_BUFFER, VAND_E_RANGE, VAND_OK, code_name
@@ -18,13 +20,13 @@ _INT_MIN, _INT_MAX = -(1 << 31), (1 << 31) - 1
 _READ_ATTEMPTS = 4
 
 
-def strerror(code):
+def strerror(code: int) -> str:
     """vand_strerror: the meaning of a libvand result code in words."""
     return codepage.decode(_libvand.library().vand_strerror(int(code)))
 
 
 def _error(code, function, **details):
-    error = VandError(code, strerror(code), function, name=code_name(code))
+    error = error_for(code, strerror(code), function, name=code_name(code))
     for key, value in details.items():
         setattr(error, key, value)
     return error
@@ -101,7 +103,7 @@ class Scale:
     # What a read tries first; a longer text is read again at its size.
     first_read_size = 4096
 
-    def __init__(self, handle):
+    def __init__(self, handle: Any) -> None:
         self._handle = handle
 
     @classmethod
@@ -114,32 +116,33 @@ class Scale:
         return cls(handle)
 
     @classmethod
-    def udp(cls, host, port):
+    def udp(cls, host: str, port: int) -> "Scale":
         """The scale at host:port over UDP: host an IPv4 address or an ASCII
-        name (IPv4 only; the scales' port is usually 5001)."""
+        name (IPv4 only; the scales' port is usually 4001)."""
         return cls._open("vand_open_udp", _ascii("vand_open_udp", "host", host), _int("vand_open_udp", "port", port))
 
     @classmethod
-    def serial(cls, device, baud, framing="8N1"):
+    def serial(cls, device: PathArg, baud: int, framing: str = "8N1") -> "Scale":
         """A Direct scale line on a serial device: a path, or "COM3"."""
         return cls._open("vand_open_serial", _path("vand_open_serial", "device", device),
                          _int("vand_open_serial", "baud", baud), _ascii("vand_open_serial", "framing", framing))
 
     @classmethod
-    def gateway(cls, device, baud, framing="8N1"):
+    def gateway(cls, device: PathArg, baud: int, framing: str = "8N1") -> "Scale":
         """A gateway box on a serial device, relaying to scales 0-99."""
         return cls._open("vand_open_gateway", _path("vand_open_gateway", "device", device),
                          _int("vand_open_gateway", "baud", baud), _ascii("vand_open_gateway", "framing", framing))
 
-    def close(self):
+    def close(self) -> None:
+        """Closes the link (once; again does nothing)."""
         handle, self._handle = self._handle, None
         if handle:
             _libvand.library().vand_close(handle)
 
-    def __enter__(self):
+    def __enter__(self) -> "Scale":
         return self
 
-    def __exit__(self, *_exc):
+    def __exit__(self, *_exc: object) -> None:
         self.close()
 
     def __del__(self):
@@ -158,11 +161,11 @@ class Scale:
             raise _error(code, function, **details)
 
     @property
-    def last_os_error(self):
+    def last_os_error(self) -> int:
         """The system error number behind the link's last failed system call, or 0."""
         return _libvand.library().vand_last_os_error(self._live())
 
-    def set_timeouts(self, timeout_ms, retries):
+    def set_timeouts(self, timeout_ms: int, retries: int) -> None:
         """Time-out of one exchange (100-600000 ms) and repeats after a time-out (0-100)."""
         timeout_ms = _int("vand_set_timeouts", "timeout_ms", timeout_ms)
         retries = _int("vand_set_timeouts", "retries", retries)
@@ -173,7 +176,7 @@ class Scale:
                    (("scale", scale), ("first", first), ("last", last), ("extra", extra))]
         return (self._live(), _ascii(function, "op", op), _mode(function, mode), *numbers)
 
-    def read(self, op, mode, scale, first, last, extra=0):
+    def read(self, op: str, mode: Mode, scale: int, first: int, last: int, extra: int = 0) -> List[str]:
         """Records first..last of read operation op ("plr", "car", ...) as
         text lines without their CR LF. extra is the selector of "plr" and
         the type of "cfg"; the buffer is sized by the library's word."""
@@ -188,7 +191,8 @@ class Scale:
             size = needed.value
         raise _error(VAND_E_BUFFER, "vand_read")
 
-    def write(self, op, mode, scale, first, last, text, extra=0):
+    def write(self, op: str, mode: Mode, scale: int, first: int, last: int, text: Text,
+              extra: int = 0) -> WriteReport:
         """Writes the lines of text (a str, bytes or a list of lines) as write
         operation op ("plw", "caw", ...). Returns the WriteReport; when a line
         is refused or fails, the VandError raised carries it as .report."""
@@ -210,7 +214,7 @@ class Scale:
         self._check(code, "vand_write", report=result)
         return result
 
-    def survey(self, m_scales=0):
+    def survey(self, m_scales: int = 0) -> Survey:
         """The line survey (analin): m_scales Direct addresses polled (1-32; 0 for 32)."""
         out = _libvand.Survey()
         code = _libvand.library().vand_survey_line(self._live(), _int("vand_survey_line", "m_scales", m_scales),
