@@ -3,25 +3,55 @@
 # The demo session of ./dev demo: a simulated scale on a pty and on UDP, and
 # one behind a simulated gateway box, with a short vandctl session against
 # each; then a survey of a simulated line of scales, Direct and through the
-# gateway box, and a price file pushed to a simulated shop of scales at once. Usage: tools/demo.sh BUILD_DIR
+# gateway box, and a price file pushed to a simulated shop of scales at once.
+# Each step says what it shows. Bold headings only on a terminal; piped, the
+# output is plain text. The simulators and the demo's folder are gone when it
+# ends, however it ends. Usage: tools/demo.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
 sim="$build/tools/sim/vand-sim"
 ctl="$build/tools/vandctl/vandctl"
 work=$(mktemp -d "${TMPDIR:-/tmp}/vanddll-demo.XXXXXX")
+
 # The simulators start inside command substitutions, whose variables do not
-# reach this shell: each leaves its process id in a file instead.
+# reach this shell, and are then no children of it: each leaves its process
+# id in a file, and the clean-up waits until each has gone before it removes
+# the folder.
 cleanup() {
+  local f p state pids=()
   for f in "$work"/sim-*.pid; do
-    [ -f "$f" ] && kill "$(cat "$f")" 2>/dev/null || true
+    [ -s "$f" ] && pids+=("$(cat "$f")")
+  done
+  for p in "${pids[@]}"; do
+    kill "$p" 2>/dev/null || true
+  done
+  for p in "${pids[@]}"; do
+    for _ in $(seq 100); do
+      state=$(cut -d' ' -f3 "/proc/$p/stat" 2>/dev/null) || break
+      [ "$state" = Z ] && break
+      sleep 0.05
+    done
   done
   wait 2>/dev/null || true
+  cd /
+  rm -rf "$work"
 }
 trap cleanup EXIT
+# A signal ends the script through exit, so that the clean-up runs.
+trap 'exit 130' INT
+trap 'exit 143' TERM
 cd "$work"
 
-say() { printf '\n\033[1m== %s\033[0m\n' "$*"; }
+if [ -t 1 ] && [ -z "${NO_COLOR:-}" ] && [ "${TERM:-dumb}" != dumb ]; then
+  bold=$'\033[1m' normal=$'\033[0m'
+else
+  bold='' normal=''
+fi
+say() { printf '\n%s== %s%s\n' "$bold" "$*" "$normal"; }
+# Output of the tools, indented under the words about it, without the CR of
+# the scales' CR LF line ends.
+show() { tr -d '\r' | sed 's/^/  /'; }
 
 # Starts vand-sim with the given options (by default scale 5 with the sample
 # data) and waits for the line that tells where it listens ("pty: /dev/pts/N"
@@ -42,51 +72,210 @@ start_sim() {
   return 1
 }
 
-say "vand-sim on a pty"
+# The fields of one PLU line, by their fixed columns.
+explain_plu() {
+  local l=$1 price=${1:41:6} money=''
+  if [[ $price =~ ^[0-9]+$ ]]; then
+    money=": $((10#$price)) ($((10#$price / 100)).$(printf '%02d' $((10#$price % 100))) with two decimals)"
+  fi
+  printf '  %-10s %s\n' \
+    "${l:0:1}" "the mode the scale was addressed in (S or T)" \
+    "${l:2:2}" "the scale's number" \
+    "${l:5:6}" "the PLU number" \
+    "${l:12:3}" "two flag digits the scale keeps with the PLU" \
+    "${l:16:10}" "the name (24 characters, padded with blanks)" \
+    "$price" "the price in the smallest unit of money$money" \
+    "${l:48:2}" "a setting of two digits" \
+    "${l:51:8}" "the PLU's code, eight digits" \
+    "${l:60:7}" "four more setting digits"
+}
+
+# Addresses as ranges: "3 4 5 7" gives " 3-5 7".
+ranges() {
+  local out='' a='' b='' n
+  for n in "$@" ''; do
+    if [ -n "$n" ] && [ -n "$b" ] && [ "$n" -eq $((b + 1)) ]; then
+      b=$n
+      continue
+    fi
+    if [ -n "$a" ]; then
+      if [ "$a" = "$b" ]; then out+=" $a"; else out+=" $a-$b"; fi
+    fi
+    a=$n b=$n
+  done
+  echo "${out:- none}"
+}
+
+# What a survey's string of scale kinds says, address by address; FIRST is
+# the address of its first character (ltest starts at 1, analin at 0, whose
+# first character stands for no scale).
+explain_kinds() {
+  local first=$1 kinds=$2 i m=() s=() none=()
+  for ((i = 0; i < ${#kinds}; i++)); do
+    case ${kinds:i:1} in
+      M) m+=($((first + i))) ;;
+      S) s+=($((first + i))) ;;
+      *) [ $((first + i)) -eq 0 ] || none+=($((first + i))) ;;
+    esac
+  done
+  echo "  M scales at:$(ranges "${m[@]}")"
+  echo "  S scales at:$(ranges "${s[@]}")"
+  echo "  no answer (or not asked) at:$(ranges "${none[@]}")"
+}
+
+# analin's three texts in words: the S entries found, the kinds, and a line
+# per scale that answered (the name may hold blanks; nine fields follow it).
+explain_survey() {
+  local l t n kind what entries=()
+  while IFS= read -r l; do
+    case $l in
+      S[0-9]\>L[0-9]p5) entries+=("S entry ${l:1:1} on line ${l:4:1}") ;;
+      T\ *)
+        read -r -a t <<<"$l"
+        n=${#t[@]}
+        kind=${t[n - 3]}
+        what="kind $kind"
+        if [[ $kind =~ ^[0-9][0-9]$ ]]; then
+          if [ $((10#$kind)) -ge 90 ]; then what="an M scale (kind $kind)"
+          elif [ $((10#$kind)) -ge 80 ]; then what="an M scale of S entry $((10#$kind - 80)) (kind $kind)"
+          else what="an S scale (kind $kind)"
+          fi
+        fi
+        echo "  scale ${t[1]} \"${t[*]:2:n-11}\": $what; set-up numbers ${t[*]:n-9:6} ${t[*]:n-2}"
+        ;;
+      *) [[ $l =~ ^[0MS]+$ ]] && explain_kinds 0 "$l" ;;
+    esac
+  done
+  local list=none
+  [ ${#entries[@]} -eq 0 ] || { printf -v list '%s, ' "${entries[@]}"; list=${list%, }; }
+  echo "  S entries found: $list"
+}
+
+# The trace log's entries from the last one whose text is DESCRIPTION (a
+# command's first entry) to the end, each whole. An entry begins with its
+# number and time; one whose text held a line break (a line of the scale's
+# data) goes on over the next lines of the file, and is shown as one line with
+# <CR><LF> where the break was. Control bytes are shown by name.
+trace_from() {
+  LC_ALL=C awk -v description="|$1" '
+    BEGIN { RS = "\r\n" }
+    /^[0-9]+:[0-9][0-9]:[0-9][0-9]:[0-9][0-9],[0-9][0-9][0-9]\|/ {
+      n++; entry[n] = $0
+      if (substr($0, length($0) - length(description) + 1) == description) first = n
+      next
+    }
+    n > 0 { entry[n] = entry[n] "<CR><LF>" $0 }
+    END {
+      for (i = (first ? first : 1); i <= n; i++) {
+        e = entry[i]
+        gsub(/\r/, "<CR>", e); gsub(/\n/, "<LF>", e); gsub(/\002/, "<STX>", e); gsub(/\003/, "<ETX>", e)
+        gsub(/\004/, "<EOT>", e); gsub(/\006/, "<ACK>", e); gsub(/\025/, "<NAK>", e)
+        gsub(/[\001-\037\177]/, "?", e)
+        print "  " e
+      }
+    }' "$2"
+}
+
+say "A simulated scale on a serial line"
 pty=$(start_sim pty | sed -n 's/^pty: //p')
-echo "scale 5 answers on $pty (trace log in $work)"
+cat <<EOF
+vand-sim plays scale number 5 with the sample data of tools/sim/data. It
+answers on the pseudo-terminal $pty as a scale answers on a serial
+cable (a real one: vandctl --device /dev/ttyUSB0, or --com N). vandctl runs
+any function of the library by its name; --trace writes the library's trace
+log, DezavOdod.log, shown at the end.
+EOF
 
-say "read PLUs 1 to 5 over the pty"
-"$ctl" --device "$pty" --trace plr S 5 1 5 0 | tee plus.txt
+say "Read PLUs 1 to 5 (plr S 5 1 5)"
+"$ctl" --device "$pty" --trace plr S 5 1 5 0 >plus.txt
+show <plus.txt
+echo "Each line is one PLU, an article the scale sells, in fixed columns. The first:"
+explain_plu "$(head -n 1 plus.txt | tr -d '\r')"
 
-say "write PLU 3 with a new name and price, read it back"
+say "Change PLU 3's name and price (plw), then read it back"
 line=$(sed -n '3p' plus.txt | tr -d '\r')
 # Fixed positions of the PLU line: the name at 16-39, the price at 41-46.
 changed="${line:0:16}$(printf '%-24s' 'DEMO PEARS') 000399${line:47}"
-printf '%s\r\n' "$changed" > plu3.txt
-cat plu3.txt
-"$ctl" --device "$pty" --trace plw S 5 3 3 @plu3.txt -- plr S 5 3 3 0
+printf '%s\r\n' "$changed" >plu3.txt
+echo "A write takes the same line back, column for column. Sent:"
+show <plu3.txt
+"$ctl" --device "$pty" --trace plw S 5 3 3 @plu3.txt -- plr S 5 3 3 0 >readback.txt
+echo "Read back from the scale, now with the new name and price 3.99:"
+show <readback.txt
 
-say "block the scale, a special command"
+say "Block the scale (bloq S 5)"
 "$ctl" --device "$pty" --trace bloq S 5
+echo "bloq is one of the single commands (clrgt clears totals, pass sets the"
+echo "password): it blocks scale 5; vandctl ending with status 0 means the scale took it."
 
-say "vand-sim on UDP"
+say "The same scale over the network (UDP)"
 udp=$(start_sim udp --udp 127.0.0.1:0 | sed -n 's/^udp: //p')
-echo "scale 5 answers on $udp"
-"$ctl" --udp "$udp" --trace plr S 5 1 3 0 -- plw S 5 3 3 @plu3.txt -- plr S 5 3 3 0
+cat <<EOF
+vand-sim now answers on UDP at $udp, as a scale with a network port
+does (port 4001 unless given). Read PLUs 1 to 3, write PLU 3, read it back:
+EOF
+"$ctl" --udp "$udp" --trace plr S 5 1 3 0 -- plw S 5 3 3 @plu3.txt -- plr S 5 3 3 0 | show
 
-say "vand-sim as a gateway box, scale 5 on its line 1"
+say "Through a gateway box, scale 5 on the box's line 1"
 gw=$(start_sim gateway --gateway --pty | sed -n 's/^pty: //p')
-echo "the gateway box answers on $gw"
-"$ctl" --device "$gw" --device-type 0 --trace plr S 5 1 3 0 -- plw S 5 3 3 @plu3.txt -- plr S 5 3 3 0
-say "frames the gateway box received"
-tail -n 8 "$work/frames-gateway.log"
+cat <<EOF
+A gateway box joins several lines of scales to one serial port of the PC;
+--device-type 0 makes the library talk to the box ($gw), which
+passes each command on to its scale. The same session:
+EOF
+"$ctl" --device "$gw" --device-type 0 --trace plr S 5 1 3 0 -- plw S 5 3 3 @plu3.txt -- plr S 5 3 3 0 | show
+cat <<'EOF'
+The last frames the box received from the PC, its control bytes by name: the
+write of PLU 3 (a header, the line, <EOT> for its end), the read of PLU 3,
+and the PC's <ACK> for each answer of the box:
+EOF
+tail -n 8 "$work/frames-gateway.log" | show
 
-say "survey a line: scales 1 to 3 answer, address 4 is silent"
+say "Which scales are on a line (ltest)"
 # Scale 1 is an M scale of S entry 2; every scale counts four on the line, so
 # the survey also waits for address 4: with these time-outs (a Direct line
 # counts whole seconds) one second.
 sim_scales=(--data "$root/tools/sim/line-data" --scale 1 --scale 2 --scale 3)
 line=$(start_sim line | sed -n 's/^pty: //p')
-echo "scales 1, 2 and 3 answer on $line"
-"$ctl" --device "$line" --timeout 100 --retries 0 analin
+cat <<'EOF'
+A line of three simulated scales, 1 to 3, whose set-up says the line has four.
+ltest asks address after address for its configuration, as many as the
+scales that answer say the line holds, and gives one character per address,
+from address 1: M an M scale, S an S scale, 0 no answer (the last one is
+never asked). Address 4 stays silent, so the survey waits one time-out for it.
+EOF
+ltest=$("$ctl" --device "$line" --timeout 100 --retries 0 ltest | tr -d '\r')
+echo "  $ltest"
+explain_kinds 1 "$ltest"
 
-say "survey through the gateway box: scales 1 and 2 on its line 1, scale 3 on line 2"
+say "What the scales on the line are (analin)"
+cat <<'EOF'
+analin asks the same addresses and reads each scale's name and set-up as well.
+It gives ten S-entry lines (S<d>>L<line>p5 where S entry d was found, on
+line 0 for a Direct line; S<d>>L?p? where not: an M scale of kind 80 + d
+marks entry d), one character per address from address 0, and a line per
+scale that answered: T, its number, its name and nine set-up numbers.
+EOF
+"$ctl" --device "$line" --timeout 100 --retries 0 analin >survey.txt
+show <survey.txt
+echo "In words:"
+tr -d '\r' <survey.txt | explain_survey
+
+say "The survey through the gateway box"
 sim_scales=(--data "$root/tools/sim/line-data")
 gwline=$(start_sim gateway-line --gateway --pty --line 1:1,2 --line 2:3 | sed -n 's/^pty: //p')
-"$ctl" --device "$gwline" --device-type 0 --timeout 300 --retries 1 analin
+cat <<'EOF'
+The same three scales behind a gateway box: scales 1 and 2 on its line 1,
+scale 3 on its line 2. The box first tells which scales each of its lines
+has; the S-entry lines count the box's lines from 0, and a scale k on its
+second line is numbered k + 9, so scale 3 there shows as scale 12.
+EOF
+"$ctl" --device "$gwline" --device-type 0 --timeout 300 --retries 1 analin >survey-gateway.txt
+show <survey-gateway.txt
+echo "In words:"
+tr -d '\r' <survey-gateway.txt | explain_survey
 
-say "push a price file to a shop of 8 scales at once (replies after 2 ms); the eighth is switched off"
+say "Push a price file to a shop of 8 scales at once; the eighth is switched off"
 "$sim" --data "$root/tools/sim/data" --scale 5 --udp 127.0.0.1:0 --count 8 --reply-delay 2 --fault-on 8:silence \
   --pid-file "$work/sim-fleet.pid" >"$work/sim-fleet.out" 2>"$work/sim.err" &
 for _ in $(seq 100); do
@@ -95,16 +284,37 @@ for _ in $(seq 100); do
 done
 hosts=$(sed -n 's/^udp: //p' "$work/sim-fleet.out" | paste -sd, -)
 sed "3s/.*/$(tr -d '\r' <plu3.txt)\r/" plus.txt >prices.txt
-# One scale does not answer: push says so in its row and in its exit status.
-"$ctl" push --udp "$hosts" --file prices.txt --timeout 1000 --retries 0 || echo "push: exit status $?"
+cat <<'EOF'
+vandctl push writes the five PLU lines of a file (PLU 3 changed) to every
+scale at once, here 8 simulated scales on UDP that answer after 2 ms. Its
+table: per scale the lines SENT and confirmed, SKIPPED (for another scale or
+record range), REFUSED (by the library, never sent), UNCONFIRMED (sent, but
+no answer in time: read it back to know), NOT-TRIED (after one that failed),
+the time it took and the result. One scale does not answer: push says so in
+its row and in its exit status.
+EOF
+status=0
+"$ctl" push --udp "$hosts" --file prices.txt --timeout 1000 --retries 0 || status=$?
+echo "push: exit status $status"
 
-say "pull PLUs 1 to 5 back from the first two scales, one file each"
+say "Pull PLUs 1 to 5 back from the first two scales, one file each"
 "$ctl" pull --udp "$(cut -d, -f1,2 <<<"$hosts")" --op plr --scale 5 --first 1 --last 5 --out "$work/pulled"
-cat "$work"/pulled/*.txt | tr -d '\r' | grep 'DEMO PEARS'
+echo "The changed PLU 3 in each scale's file:"
+cat "$work"/pulled/*.txt | grep 'DEMO PEARS' | show
 
-say "the last lines of DezavOdod.log"
-tail -n 25 "$work/DezavOdod.log"
-say "frames the simulator received on the pty (hex)"
-tail -n 6 "$work/frames-pty.log"
+say "The trace log, DezavOdod.log"
+cat <<'EOF'
+Each entry: its number, the time, what it is (| I| a step of the command,
+|IS| |IR| of sending and receiving, |DS| |DR| the bytes sent and received,
+| E| an error), the depth of the layer (6 the command, 1 the port), the
+function and the text. The entries of the last command, the read of PLU 3
+through the gateway box, to the closing of the port; where the scale's line
+held its CR LF, the entry shows <CR><LF>:
+EOF
+trace_from "PLR S 5 3 3 0" "$work/DezavOdod.log"
+
+say "The frames the simulated scale received on the serial line, in hex"
+echo "Each line is one request of the Direct protocol: 7c opens it, 7d closes it."
+tail -n 6 "$work/frames-pty.log" | show
 echo
-echo "demo files are in $work"
+echo "Done: the simulators are stopped and the demo's files removed."
