@@ -90,6 +90,14 @@ for args, expect in ((["--help"], "--password-file"), (["help"], "--json"),
 r = run(["--list-ports"])
 if r.returncode != 0:
     failures.append("--list-ports: %d %r" % (r.returncode, r.stderr))
+r = run(["--list-ports", "--json"])
+try:
+    ports = json.loads(r.stdout)
+    if r.returncode != 0 or not isinstance(ports, list) or \
+            any(sorted(x) != ["description", "port"] or not isinstance(x["port"], str) for x in ports):
+        failures.append("--list-ports --json: %d %r" % (r.returncode, ports))
+except ValueError as e:
+    failures.append("--list-ports --json: %s in %r" % (e, r.stdout))
 
 # A port that cannot be opened: its device and the system's reason. Every
 # device type but 0 opens a Direct line, so each comes that far.
@@ -108,7 +116,8 @@ def start_sim(log, *more):
     return p, ["--udp", line[5:].strip()]
 
 
-# --json: one object per command, parsed back.
+# --json: one document per command and nothing else (the open is none),
+# parsed back: numbers as numbers, the arguments by name.
 password_file = os.path.join(scratch, "password")
 with open(password_file, "w") as f:
     f.write("123456\n")
@@ -117,17 +126,19 @@ p, simlink = start_sim(os.path.join(scratch, "json-frames.log"))
 r = run(simlink + ["--json", "--password-file", password_file, "--timeout", "100", "--retries", "0",
                    "plr", "S", "5", "1", "3", "--", "pass", "S", "5", "--", "bloq", "S", "7"])
 objects = [json.loads(line) for line in r.stdout.decode().splitlines()]
-if r.returncode != 1 or [o["export"] for o in objects] != ["vand_open_udp", "plr", "pass", "bloq"]:
+if r.returncode == 0 or [o["export"] for o in objects] != ["plr", "pass", "bloq"]:
     failures.append("json: status %d, %r" % (r.returncode, objects))
 else:
-    link_o, plr_o, pass_o, lotr_o = objects
+    plr_o, pass_o, lotr_o = objects
     records = plr_o["records"]
-    if (plr_o["code"], plr_o["ok"], plr_o["arguments"]) != (0, True, ["S", "5", "1", "3"]) \
-            or [x["record"] for x in records] != ["000001", "000002", "000003"] \
+    if (plr_o["code"], plr_o["ok"]) != (0, True) \
+            or plr_o["arguments"] != {"mode": "S", "scale": 5, "first": 1, "last": 3, "selector": 0} \
+            or [x["record"] for x in records] != [1, 2, 3] \
             or records[2]["fields"][2] != "BANANAS" or records[0]["fields"][3] != "001250" \
-            or len(plr_o["lines"]) != 3 or records[0]["scale"] != "05":
+            or len(plr_o["lines"]) != 3 or records[0]["scale"] != 5:
         failures.append("json plr: %r" % plr_o)
-    if pass_o["arguments"] != ["S", "5", "***"] or pass_o["code"] != 0 or "123456" in r.stdout.decode():
+    if pass_o["arguments"] != {"mode": "S", "scale": 5, "buffer": "***"} or pass_o["code"] != 0 \
+            or "123456" in r.stdout.decode():
         failures.append("json pass: %r" % pass_o)
     if lotr_o["ok"] or lotr_o["code"] != 3 or "no reply" not in lotr_o["meaning"]:
         failures.append("json failed command: %r" % lotr_o)
@@ -152,8 +163,8 @@ p.terminate()
 p.wait()
 objects = [json.loads(line) for line in r.stdout.decode().splitlines()]
 fields = [[x["fields"] for x in o.get("records", [])] for o in objects]
-if r.returncode != 0 or fields[2] != [["0", "0", "RED  APPLES", "000995", "01", "00000205", "1", "0", "0", "0"]] \
-        or fields[4] != [["  GOOD  MORNING"], [""]] or [x["record"] for x in objects[4]["records"]] != ["07", "08"]:
+if r.returncode != 0 or fields[1] != [["0", "0", "RED  APPLES", "000995", "01", "00000205", "1", "0", "0", "0"]] \
+        or fields[3] != [["  GOOD  MORNING"], [""]] or [x["record"] for x in objects[3]["records"]] != [7, 8]:
     failures.append("json text fields: %d %r" % (r.returncode, objects))
 
 # JSON is UTF-8 that a strict reader takes, whatever the locale, with --raw
@@ -169,14 +180,28 @@ for locale in ("C.UTF-8", "C"):
     for raw in ([], ["--raw"]):
         r = run(simlink + raw + ["--json", "plr", "S", "5", "4", "4"], env=dict(os.environ, LC_ALL=locale))
         try:
-            plr_o = [json.loads(line) for line in r.stdout.decode("utf-8", "strict").splitlines()][1]
+            plr_o = [json.loads(line) for line in r.stdout.decode("utf-8", "strict").splitlines()][0]
             shown = name.replace("\u0192", "\x83") if raw else name
             if plr_o["lines"] != [plu_line.replace(name, shown)] or plr_o["records"][0]["fields"][2] != shown:
                 failures.append("json text (%s %s): %r" % (locale, raw, plr_o))
         except (UnicodeDecodeError, ValueError, IndexError) as e:
             failures.append("json text (%s %s): %s in %r" % (locale, raw, e, r.stdout))
+# The survey as its structure, beside its lines.
+r = run(simlink + ["--json", "--timeout", "100", "--retries", "0", "analin"])
+try:
+    survey = json.loads(r.stdout)["survey"]
+    scales = [(x["number"], x["info"].split()[:2]) for x in survey["scales"]]
+    if r.returncode != 0 or len(survey["s_entry_lines"]) != 10 or scales != [(5, ["T", "05"])]:
+        failures.append("json analin: %d %r" % (r.returncode, survey))
+except (ValueError, KeyError) as e:
+    failures.append("json analin: %s in %r" % (e, r.stdout))
 p.terminate()
 p.wait()
+
+# An open that fails: said on standard error, nothing on standard output.
+r = run(["--json", "--udp", "no-such-host.invalid", "bloq", "S", "5"])
+if r.returncode == 0 or r.stdout or b"vand_open_udp" not in r.stderr:
+    failures.append("json failed open: %d %r %r" % (r.returncode, r.stdout, r.stderr))
 
 # The password from standard input reaches the scale as the nibbles it gives.
 log = os.path.join(scratch, "stdin-frames.log")

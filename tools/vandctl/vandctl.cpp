@@ -10,7 +10,7 @@
 // command line (exit status 2) never reaches the scale. Read buffers are not
 // given: the library hands vandctl the records read. What was read goes to
 // standard output, each result code and its meaning to standard error; with
-// --json each command is one object on standard output instead. The exit
+// --json each command is one document on standard output instead. The exit
 // status is 1 when a command or the link failed. Texts are converted between
 // the locale's character set and the scales' code page (locale_text.h).
 
@@ -75,7 +75,7 @@ TextForms g_forms;
 
 void Report(const CommandResult& r) {
     if (g_json) {
-        std::printf("%s\n", CommandJson(r).c_str());
+        std::printf("%s\n", JsonLine(CommandJson(r), r.raw).c_str());
         std::fflush(stdout);
         return;
     }
@@ -105,6 +105,67 @@ void TextFieldOf(const Signature& sig, int selector, int* field, size_t* width) 
     }
 }
 
+// A text of the command line as JSON takes it: UTF-8, or with --raw each
+// byte as its code point.
+std::string GivenText(const std::string& given) {
+    return g_raw ? BytesAsCodePoints(given) : ValidUtf8(TextAsUtf8(given, g_forms.text));
+}
+
+// The arguments by their names: numbers as numbers, the mode as its letter,
+// texts as given (the password masked), a path left out as null.
+Json ArgumentsOf(const PreparedCall& call) {
+    const std::string kinds = call.sig->kinds;
+    const std::vector<std::string> names = ParameterNames(*call.sig);
+    Json out = Json::object();
+    size_t given = 0;  // only trailing parameters are left out, so shown follows the order
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        if (kinds[i] == 'r') continue;
+        const bool present = given < call.shown.size();
+        const std::string shown = present ? call.shown[given++] : std::string();
+        Json& v = out[names[i]];
+        switch (kinds[i]) {
+        case 'm': {
+            const int m = call.args.number(i);
+            v = m > 0x20 && m < 0x7F ? Json(std::string(1, static_cast<char>(m))) : Json(m);
+            break;
+        }
+        case 'i':
+            v = call.args.number(i);
+            break;
+        case 'v': {
+            v = Json::array();
+            for (int k = 0; k < 4; ++k) v.push_back(call.args.values()[k]);
+            break;
+        }
+        default:
+            v = present ? Json(GivenText(shown)) : Json(nullptr);
+            break;
+        }
+    }
+    return out;
+}
+
+// The survey as the library gives it: where each S entry was found, the
+// kind of each scale number, the scales that answered.
+Json SurveyJson(const vand_survey& s) {
+    auto text = [](const std::string& cp1252) {
+        return g_raw ? BytesAsCodePoints(cp1252) : ValidUtf8(FromScaleText(cp1252, TextForm::Utf8));
+    };
+    Json out;
+    Json& entries = out["s_entry_lines"] = Json::array();
+    for (int line : s.s_entry_line) entries.push_back(line < 0 ? Json(nullptr) : Json(line));
+    out["kinds"] = std::string(s.kinds, s.kind_count);
+    Json& scales = out["scales"] = Json::array();
+    for (size_t i = 0; i < s.scale_count; ++i) {
+        Json scale;
+        scale["number"] = s.scales[i].number;
+        scale["kind"] = std::string(1, s.scales[i].kind);
+        scale["info"] = text(s.scales[i].info);
+        scales.push_back(std::move(scale));
+    }
+    return out;
+}
+
 bool Run(HandleSession& session, const PreparedCall& call) {
     const Signature& sig = *call.sig;
     const bool terminal = !g_json && isatty(STDERR_FILENO);
@@ -121,13 +182,14 @@ bool Run(HandleSession& session, const PreparedCall& call) {
     CommandResult r;
     r.name = sig.name;
     r.raw = g_raw;
-    for (const std::string& a : call.shown) r.arguments.push_back(r.raw ? a : TextAsUtf8(a, g_forms.text));
+    r.arguments = ArgumentsOf(call);
     r.code = code;
     r.ok = code == VAND_OK;
     r.meaning = vand_strerror(code);
     r.buffers = read;
     r.records = call.range && std::string(sig.name) != "FDebug";
     TextFieldOf(sig, call.selector, &r.textField, &r.textWidth);
+    if (session.surveyed) r.more["survey"] = SurveyJson(session.survey);
     Report(r);
     return r.ok;
 }
@@ -242,7 +304,8 @@ int Main(int argc, char** argv) {
     app.add_option("--retries", o.retries, "repeats (serial) or time-outs (UDP) before giving up, 0 to 100")
         ->check(CLI::Range(0, 100));
     app.add_flag("--trace", o.trace, "switch the trace log (DezavOdod.log) on for the session");
-    app.add_flag("--json", o.json, "one JSON object per command on standard output");
+    app.add_flag("--json", o.json,
+                 "one JSON document per command on standard output (with --list-ports, the list of ports)");
     app.add_flag("--raw", o.raw,
                  "pass texts as the scales' bytes (Windows-1252), unconverted; in JSON each byte from 0x7F on "
                  "is the code point of its value");
@@ -265,7 +328,7 @@ int Main(int argc, char** argv) {
     std::vector<std::string> rest = app.remaining();
     if (!rest.empty() && rest[0] == "--") rest.erase(rest.begin());
     if (o.list) return ListExports(), 0;
-    if (o.listPorts) return ListPorts() ? 0 : 1;
+    if (o.listPorts) return ListPorts(o.json) ? 0 : 1;
     if (!rest.empty() && rest[0] == "help") {
         if (rest.size() == 1) return std::printf("%s", app.help().c_str()), 0;
         return HelpFor(rest[1]);
@@ -321,7 +384,10 @@ int Main(int argc, char** argv) {
     bool named = false;
     HandleSession session;
     session.h = OpenLink(link, &opened, &named);
-    Report(opened);
+    // The open is no command: in JSON it is told on standard error, and
+    // only when it failed.
+    if (!g_json || !opened.ok)
+        std::fprintf(stderr, "%s: %d (%s)\n", opened.name.c_str(), opened.code, opened.meaning.c_str());
     bool ok = session.h != nullptr;
     if (ok && (o.timeout != -1 || o.retries != -1)) {
         session.timeoutMs = o.timeout != -1 ? o.timeout : session.timeoutMs;
