@@ -52,6 +52,7 @@ USAGE = [
     (["--baud", "9601", "bloq", "S", "5"], "not a speed"),
     (["--baud", "9600", "bloq", "S", "5"], "--udp excludes --baud"),
     (["--device", "/dev/null", "bloq", "S", "5"], "--device excludes --udp"),
+    (["-v", "-q", "bloq", "S", "5"], "excludes"),
     (["--password-env", "VANDCTL_NO_SUCH_VARIABLE", "pass", "S", "5"], "the environment has no"),
     ([], "no export given"),
     (["help", "nosuch"], "no export named 'nosuch'"),
@@ -202,6 +203,37 @@ p.wait()
 r = run(["--json", "--udp", "no-such-host.invalid", "bloq", "S", "5"])
 if r.returncode == 0 or r.stdout or b"vand_open_udp" not in r.stderr:
     failures.append("json failed open: %d %r %r" % (r.returncode, r.stdout, r.stderr))
+
+# Quiet on success: by default standard error holds what failed, -v adds each
+# success (the open's too), -q leaves out all but the errors; the short options.
+p, simlink = start_sim(os.path.join(scratch, "talk-frames.log"))
+address = simlink[1]
+TALK = [
+    # arguments, status, the beginnings of the stderr lines (in order), absent from stderr
+    (["--udp", address, "plr", "S", "5", "1", "1"], 0, [], None),
+    (["-u", address, "-v", "plr", "S", "5", "1", "1"], 0, ["vand_open_udp: 0 (success)", "plr: 0 (success)"], None),
+    (["-u", address, "-t", "100", "--retries", "0", "plr", "S", "5", "1", "1", "--", "bloq", "S", "7"], 1,
+     ["bloq: 3 (no reply"], "success"),
+    (["-q", "-u", address, "pass", "S", "5", "123456"], 0, [], None),
+    (["-u", address, "pass", "S", "5", "123456"], 0, None, None),
+]
+for args, status, lines, absent in TALK:
+    r = run(args)
+    err = r.stderr.decode(errors="replace")
+    shown = err.splitlines()
+    wrong = r.returncode != status or (lines is not None and (len(shown) != len(lines) or
+                                                             any(not a.startswith(b) for a, b in zip(shown, lines)))) or \
+        (absent is not None and absent in err) or (lines is None and "warning" not in err)
+    if wrong:
+        failures.append("talk %s: status %d, stderr %r" % (args, r.returncode, err))
+r = run(["-u", address, "-j", "-t", "200", "plr", "S", "5", "2", "2"])
+try:
+    if r.returncode != 0 or json.loads(r.stdout)["records"][0]["record"] != 2:
+        failures.append("-j: %d %r" % (r.returncode, r.stdout))
+except ValueError as e:
+    failures.append("-j: %s in %r" % (e, r.stdout))
+p.terminate()
+p.wait()
 
 # The password from standard input reaches the scale as the nibbles it gives.
 log = os.path.join(scratch, "stdin-frames.log")

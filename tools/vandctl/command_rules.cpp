@@ -155,7 +155,7 @@ PreparedCall PrepareCall(const std::vector<std::string>& words, TextSources& sou
                 if (!ToScaleText(given, sources.form, &a.texts_[i], &why))
                     throw UsageError(what + (w[0] == '@' ? " (" + w.substr(1) + ")" : std::string()) + ": " + why);
             }
-            if (isPass && w != "-" && w[0] != '@')
+            if (isPass && !sources.quiet && w != "-" && w[0] != '@')
                 std::fprintf(stderr,
                              "vandctl: warning: a password on the command line is seen by other users; "
                              "give --password-file, --password-env, --password-stdin, @FILE or -\n");

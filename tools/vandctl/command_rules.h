@@ -33,6 +33,7 @@ struct TextSources {
     const std::string* password = nullptr;  // --password-file/-env/-stdin, for pass
     bool stdinTaken = false;                // standard input was read already
     TextForm form = TextForm::Bytes;        // of the command line, files and standard input
+    bool quiet = false;                     // -q: no warnings
 };
 
 struct PreparedCall {

@@ -9,8 +9,9 @@
 // command is checked before the link is opened, so that a mistake on the
 // command line (exit status 2) never reaches the scale. Read buffers are not
 // given: the library hands vandctl the records read. What was read goes to
-// standard output, each result code and its meaning to standard error; with
-// --json each command is one document on standard output instead. The exit
+// standard output, each failed result code and its meaning to standard error
+// (with -v each one); with --json each command is one document on standard
+// output instead. The exit
 // status is 1 when a command or the link failed. Texts are converted between
 // the locale's character set and the scales' code page (locale_text.h).
 
@@ -56,12 +57,13 @@ const char kFooter[] =
     "--password-stdin instead of the command line.\n"
     "Texts are the locale's (UTF-8 is converted to the scales' Windows-1252 and back); --raw passes bytes.\n"
     "Many scales at once: vandctl push --help, vandctl pull --help.\n"
+    "Standard error holds what failed; -v adds each success, -q leaves the rest out.\n"
     "Exit status: 0 done, 1 a command or the link failed, 2 a usage error.";
 
 struct Options {
     LinkOptions link;
     int timeout = -1, retries = -1;
-    bool trace = false, list = false, json = false, listPorts = false, raw = false;
+    bool trace = false, list = false, json = false, listPorts = false, raw = false, verbose = false, quiet = false;
     std::string passwordFile, passwordEnv;
     bool passwordStdin = false;
 };
@@ -71,6 +73,16 @@ const int kSpeeds[] = {110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 3840
 
 bool g_json = false;
 bool g_raw = false;
+// How much goes to standard error besides the errors: -v each result, even
+// success; by default what failed and the progress of long reads on a
+// terminal; -q the errors alone.
+enum class Talk { Quiet, Normal, Verbose };
+Talk g_talk = Talk::Normal;
+
+void ReportCode(const CommandResult& r) {
+    if (r.ok && g_talk != Talk::Verbose) return;
+    std::fprintf(stderr, "%s: %d (%s)\n", r.name.c_str(), r.code, r.meaning.c_str());
+}
 TextForms g_forms;
 
 void Report(const CommandResult& r) {
@@ -85,7 +97,7 @@ void Report(const CommandResult& r) {
         if (!text.empty() && text.back() != '\n') std::fputc('\n', stdout);
     }
     std::fflush(stdout);
-    std::fprintf(stderr, "%s: %d (%s)\n", r.name.c_str(), r.code, r.meaning.c_str());
+    ReportCode(r);
 }
 
 // The records whose lines hold a text, which may have blanks of its own: the
@@ -168,7 +180,7 @@ Json SurveyJson(const vand_survey& s) {
 
 bool Run(HandleSession& session, const PreparedCall& call) {
     const Signature& sig = *call.sig;
-    const bool terminal = !g_json && isatty(STDERR_FILENO);
+    const bool terminal = !g_json && g_talk != Talk::Quiet && isatty(STDERR_FILENO);
     std::vector<std::string> read;
     int code = 0;
     if (std::string(sig.name) == "analin" && terminal) {
@@ -290,7 +302,7 @@ int Main(int argc, char** argv) {
     auto* com = app.add_option("--com", link.com, "open the serial device COM<N> (see VANDDLL_COM<N>)")
                     ->check(CLI::Range(1, 256));
     auto* device = app.add_option("--device", link.device, "open this serial device (a path, or COM<N>)");
-    auto* udp = app.add_option("--udp", link.udp, "open the UDP link to a scale at HOST[:PORT] (port 4001 unless given)")
+    auto* udp = app.add_option("-u,--udp", link.udp, "open the UDP link to a scale at HOST[:PORT] (port 4001 unless given)")
                     ->check(CheckAddress);
     std::vector<CLI::Option*> serial;
     serial.push_back(app.add_option("--baud", link.baud, "line speed, 110 to 256000 (default 115200)")->check(CheckSpeed));
@@ -299,16 +311,20 @@ int Main(int argc, char** argv) {
     serial.push_back(app.add_option("--device-type", link.deviceType,
                                     "0 gateway box; 1 Direct (the default), 2 Direct Scale-Converter and any "
                                     "other number open a Direct line"));
-    app.add_option("--timeout", o.timeout, "the reply time-out in milliseconds, 100 to 600000 (Direct: whole seconds)")
+    app.add_option("-t,--timeout", o.timeout, "the reply time-out in milliseconds, 100 to 600000 (Direct: whole seconds)")
         ->check(CLI::Range(100, 600000));
     app.add_option("--retries", o.retries, "repeats (serial) or time-outs (UDP) before giving up, 0 to 100")
         ->check(CLI::Range(0, 100));
     app.add_flag("--trace", o.trace, "switch the trace log (DezavOdod.log) on for the session");
-    app.add_flag("--json", o.json,
+    app.add_flag("-j,--json", o.json,
                  "one JSON document per command on standard output (with --list-ports, the list of ports)");
     app.add_flag("--raw", o.raw,
                  "pass texts as the scales' bytes (Windows-1252), unconverted; in JSON each byte from 0x7F on "
                  "is the code point of its value");
+    auto* verbose = app.add_flag("-v,--verbose", o.verbose,
+                                 "say each result on standard error, success too (the open's as well)");
+    auto* quiet = app.add_flag("-q,--quiet", o.quiet, "nothing on standard error but the errors");
+    verbose->excludes(quiet);
     app.add_option("--password-file", o.passwordFile, "pass: the password is the first line of this file");
     app.add_option("--password-env", o.passwordEnv, "pass: the password is this environment variable");
     app.add_flag("--password-stdin", o.passwordStdin, "pass: the password is the first line of standard input");
@@ -349,6 +365,7 @@ int Main(int argc, char** argv) {
         return 2;
     }
     g_json = o.json;
+    g_talk = o.quiet ? Talk::Quiet : o.verbose ? Talk::Verbose : Talk::Normal;
     g_raw = o.raw;
     if (!o.raw) g_forms = SystemTextForms();
 
@@ -356,6 +373,7 @@ int Main(int argc, char** argv) {
     std::vector<PreparedCall> calls;
     TextSources sources;
     sources.form = g_forms.text;
+    sources.quiet = o.quiet;
     try {
         const std::string password = ReadPassword(o, sources);
         const bool passwordGiven = !o.passwordFile.empty() || !o.passwordEnv.empty() || o.passwordStdin;
@@ -384,10 +402,8 @@ int Main(int argc, char** argv) {
     bool named = false;
     HandleSession session;
     session.h = OpenLink(link, &opened, &named);
-    // The open is no command: in JSON it is told on standard error, and
-    // only when it failed.
-    if (!g_json || !opened.ok)
-        std::fprintf(stderr, "%s: %d (%s)\n", opened.name.c_str(), opened.code, opened.meaning.c_str());
+    // The open is no command: it is told on standard error, never in JSON.
+    ReportCode(opened);
     bool ok = session.h != nullptr;
     if (ok && (o.timeout != -1 || o.retries != -1)) {
         session.timeoutMs = o.timeout != -1 ? o.timeout : session.timeoutMs;
