@@ -59,10 +59,27 @@ USAGE = [
     (["--password-file", os.path.join(scratch, "missing"), "pass", "S", "5"], "cannot read the password"),
     (["--password-env", "HOME", "--password-stdin", "pass", "S", "5"], "give one of"),
     (["pass", "S", "5", "-", "--", "cfgmw", "S", "5", "1", "-"], "standard input can be read only once"),
+    # What the link cannot carry, refused before it opens.
+    (["bloq", "X", "5"], "bloq mode: 'X' is not S or T"),
+    (["bloq", "83", "5"], "bloq mode: '83' is not S or T"),
+    (["bloq", "S", "128"], "bloq scale: 128 is outside 0 to 127"),
+    (["bloq", "T", "256"], "bloq scale: 256 is outside 0 to 255"),
+    (["bloq", "S", "-1"], "bloq scale: -1 is outside"),
+    (["plr", "S", "5", "0", "65536"], "plr last: 65536 is outside 0 to 65535"),
+    (["car", "S", "5", "-1", "3"], "car first: -1 is outside"),
+    (["bloq", "S", "5", "--", "caw", "S", "5", "70000", "70000", "S 05 07 X"], "caw first: 70000 is outside"),
+    (["plr", "S", "5", "1", "1", "256"], "plr selector: 256 is outside 0 to 255"),
+    (["pass", "S", "5", "12345"], "pass: the password is not six decimal digits"),
+    (["pass", "S", "5", "12345a"], "pass: the password is not six decimal digits"),
+    (["label_er", "S", "5", "10"], "label_er label: 10 is outside 0 to 9"),
+    (["clrgt", "S", "5", "8"], "clrgt value: 8 is outside 0 to 7"),
+    (["--device-type", "0", "--device", "/dev/null", "bloq", "S", "100"], "bloq scale: 100 is outside 0 to 99"),
+    (["--device-type", "0", "--device", "/dev/null", "pass", "S", "11", "123456"], "pass scale: 11 is outside 0 to 10"),
+    (["--device-type", "0", "--device", "/dev/null", "labelr", "S", "5", "1", "x.lbl"], "labelr label: 1 is outside 0 to 0"),
 ]
 for args, message in USAGE:
     # Cases that name their own link options go without the listener's.
-    full = args if args[:1] == ["--baud"] and args[1] == "9601" else link + args
+    full = args if args[:2] == ["--baud", "9601"] or args[:1] == ["--device-type"] else link + args
     r = run(full)
     err = r.stderr.decode(errors="replace")
     if r.returncode != 2 or message not in err or r.stdout:

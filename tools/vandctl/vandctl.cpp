@@ -388,9 +388,11 @@ int Main(int argc, char** argv) {
             }
         }
         std::string why;
-        for (const PreparedCall& call : calls)
+        for (const PreparedCall& call : calls) {
             if (!RunsOverHandle(call.sig->name, &why))
                 throw UsageError(std::string(call.sig->name) + " does not run over a libvand handle: " + why);
+            CheckForLink(call, link.serial() && link.deviceType == 0);
+        }
         if (o.link.udp.empty() && !link.serial()) throw UsageError("no link given: --device, --com or --udp");
     } catch (const UsageError& e) {
         std::fprintf(stderr, "vandctl: %s\n", e.what());
