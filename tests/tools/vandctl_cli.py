@@ -223,6 +223,7 @@ if r.returncode == 0 or r.stdout or b"vand_open_udp" not in r.stderr:
 
 # Quiet on success: by default standard error holds what failed, -v adds each
 # success (the open's too), -q leaves out all but the errors; the short options.
+PLU3 = "S 05 000003 0 0 RED  APPLES              000995 01 00000205 1 0 0 0"
 p, simlink = start_sim(os.path.join(scratch, "talk-frames.log"))
 address = simlink[1]
 TALK = [
@@ -233,6 +234,17 @@ TALK = [
      ["bloq: 3 (no reply"], "success"),
     (["-q", "-u", address, "pass", "S", "5", "123456"], 0, [], None),
     (["-u", address, "pass", "S", "5", "123456"], 0, None, None),
+    # A write says what became of its lines; one that sent nothing, as every
+    # line was for another record or scale, is no success.
+    (["-u", address, "plw", "S", "5", "3", "3", PLU3], 0, ["plw: 1 sent, 0 skipped, 0 refused (1 line)"], None),
+    (["-q", "-u", address, "plw", "S", "5", "3", "3", PLU3], 0, [], None),
+    (["-u", address, "plw", "S", "5", "4", "4", PLU3], 1,
+     ["plw: 0 sent, 1 skipped, 0 refused (1 line)",
+      "plw: 0 (nothing sent: every line is for another mode, scale or record range)"], None),
+    (["-q", "-u", address, "plw", "S", "5", "3", "3", PLU3.replace("S 05", "S 06")], 1,
+     ["plw: 0 (nothing sent: every line is for another mode, scale or record range)"], None),
+    (["-u", address, "plw", "S", "5", "3", "3", "S 05 000003 0 0"], 1,
+     ["plw: 0 sent, 0 skipped, 1 refused (1 line)", "plw: 11119 ("], None),
 ]
 for args, status, lines, absent in TALK:
     r = run(args)
@@ -243,6 +255,21 @@ for args, status, lines, absent in TALK:
         (absent is not None and absent in err) or (lines is None and "warning" not in err)
     if wrong:
         failures.append("talk %s: status %d, stderr %r" % (args, r.returncode, err))
+r = run(["-u", address, "-j", "plw", "S", "5", "3", "3", PLU3 + "\n" + PLU3.replace("000003", "000004")])
+try:
+    written = json.loads(r.stdout)
+    if r.returncode != 0 or not written["ok"] or written["write"] != \
+            {"lines": 2, "sent": 1, "skipped": 1, "refused": 0, "unconfirmed": 0, "not_tried": 0}:
+        failures.append("-j plw: %d %r" % (r.returncode, written))
+except ValueError as e:
+    failures.append("-j plw: %s in %r" % (e, r.stdout))
+r = run(["-u", address, "-j", "plw", "S", "5", "4", "4", PLU3])
+try:
+    written = json.loads(r.stdout)
+    if r.returncode == 0 or written["ok"] or written["write"]["skipped"] != 1 or "nothing sent" not in written["meaning"]:
+        failures.append("-j plw nothing sent: %d %r" % (r.returncode, written))
+except ValueError as e:
+    failures.append("-j plw nothing sent: %s in %r" % (e, r.stdout))
 r = run(["-u", address, "-j", "-t", "200", "plr", "S", "5", "2", "2"])
 try:
     if r.returncode != 0 or json.loads(r.stdout)["records"][0]["record"] != 2:

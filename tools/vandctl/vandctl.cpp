@@ -178,6 +178,26 @@ Json SurveyJson(const vand_survey& s) {
     return out;
 }
 
+// What a write did with the lines of its text, counted by outcome.
+Json WriteJson(const vand_write_summary& w) {
+    Json out;
+    out["lines"] = w.lines;
+    out["sent"] = w.sent;
+    out["skipped"] = w.skipped;
+    out["refused"] = w.refused;
+    out["unconfirmed"] = w.failed;
+    out["not_tried"] = w.not_tried;
+    return out;
+}
+
+std::string WriteText(const char* name, const vand_write_summary& w) {
+    std::string text = std::string(name) + ": " + std::to_string(w.sent) + " sent, " + std::to_string(w.skipped) +
+                       " skipped, " + std::to_string(w.refused) + " refused";
+    if (w.failed != 0) text += ", " + std::to_string(w.failed) + " unconfirmed";
+    if (w.not_tried != 0) text += ", " + std::to_string(w.not_tried) + " not tried";
+    return text + " (" + std::to_string(w.lines) + (w.lines == 1 ? " line)" : " lines)");
+}
+
 bool Run(HandleSession& session, const PreparedCall& call) {
     const Signature& sig = *call.sig;
     const bool terminal = !g_json && g_talk != Talk::Quiet && isatty(STDERR_FILENO);
@@ -202,6 +222,17 @@ bool Run(HandleSession& session, const PreparedCall& call) {
     r.records = call.range && std::string(sig.name) != "FDebug";
     TextFieldOf(sig, call.selector, &r.textField, &r.textWidth);
     if (session.surveyed) r.more["survey"] = SurveyJson(session.survey);
+    if (session.wrote) {
+        const vand_write_summary& w = session.written;
+        r.more["write"] = WriteJson(w);
+        // Lines all for another mode, scale or record range: the scale was
+        // asked for nothing, which a script must not take for done.
+        if (r.ok && w.sent == 0 && w.skipped != 0) {
+            r.ok = false;
+            r.meaning = "nothing sent: every line is for another mode, scale or record range";
+        }
+        if (!g_json && g_talk != Talk::Quiet) std::fprintf(stderr, "%s\n", WriteText(sig.name, w).c_str());
+    }
     Report(r);
     return r.ok;
 }
