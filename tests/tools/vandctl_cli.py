@@ -121,7 +121,7 @@ except ValueError as e:
 # device type but 0 opens a Direct line, so each comes that far.
 for device_type in ([], ["--device-type", "2"], ["--device-type", "7"], ["--device-type", "-1"]):
     r = run(["--device", os.path.join(scratch, "no-such-tty")] + device_type + ["bloq", "S", "5"])
-    if r.returncode != 1 or b"vand_open_serial" not in r.stderr + r.stdout or \
+    if r.returncode != 3 or b"vand_open_serial" not in r.stderr + r.stdout or \
             (os.path.join(scratch, "no-such-tty") + ": No such file or directory").encode() not in r.stderr:
         failures.append("--device missing %r: %d %r" % (device_type, r.returncode, r.stderr))
 
@@ -144,7 +144,7 @@ p, simlink = start_sim(os.path.join(scratch, "json-frames.log"))
 r = run(simlink + ["--json", "--password-file", password_file, "--timeout", "100", "--retries", "0",
                    "plr", "S", "5", "1", "3", "--", "pass", "S", "5", "--", "bloq", "S", "7"])
 objects = [json.loads(line) for line in r.stdout.decode().splitlines()]
-if r.returncode == 0 or [o["export"] for o in objects] != ["plr", "pass", "bloq"]:
+if r.returncode != 4 or [o["export"] for o in objects] != ["plr", "pass", "bloq"]:
     failures.append("json: status %d, %r" % (r.returncode, objects))
 else:
     plr_o, pass_o, lotr_o = objects
@@ -218,7 +218,7 @@ p.wait()
 
 # An open that fails: said on standard error, nothing on standard output.
 r = run(["--json", "--udp", "no-such-host.invalid", "bloq", "S", "5"])
-if r.returncode == 0 or r.stdout or b"vand_open_udp" not in r.stderr:
+if r.returncode != 3 or r.stdout or b"vand_open_udp" not in r.stderr:
     failures.append("json failed open: %d %r %r" % (r.returncode, r.stdout, r.stderr))
 
 # Quiet on success: by default standard error holds what failed, -v adds each
@@ -230,7 +230,7 @@ TALK = [
     # arguments, status, the beginnings of the stderr lines (in order), absent from stderr
     (["--udp", address, "plr", "S", "5", "1", "1"], 0, [], None),
     (["-u", address, "-v", "plr", "S", "5", "1", "1"], 0, ["vand_open_udp: 0 (success)", "plr: 0 (success)"], None),
-    (["-u", address, "-t", "100", "--retries", "0", "plr", "S", "5", "1", "1", "--", "bloq", "S", "7"], 1,
+    (["-u", address, "-t", "100", "--retries", "0", "plr", "S", "5", "1", "1", "--", "bloq", "S", "7"], 4,
      ["bloq: 3 (no reply"], "success"),
     (["-q", "-u", address, "pass", "S", "5", "123456"], 0, [], None),
     (["-u", address, "pass", "S", "5", "123456"], 0, None, None),
@@ -276,6 +276,14 @@ try:
         failures.append("-j: %d %r" % (r.returncode, r.stdout))
 except ValueError as e:
     failures.append("-j: %s in %r" % (e, r.stdout))
+p.terminate()
+p.wait()
+
+# A scale that refuses: exit status 5, the first failure's (no reply, 4, after it does not count).
+p, simlink = start_sim(os.path.join(scratch, "nack-frames.log"), "--fault", "nack")
+r = run(simlink + ["-t", "100", "--retries", "0", "bloq", "S", "5", "--", "bloq", "S", "7"])
+if r.returncode != 5 or not r.stderr.startswith(b"bloq: 8 ("):
+    failures.append("refused: %d %r" % (r.returncode, r.stderr))
 p.terminate()
 p.wait()
 

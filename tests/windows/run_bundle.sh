@@ -97,7 +97,7 @@ kill "$pid"
 wait "$pid" 2>/dev/null
 ok=$(printf '%s\n' "$out" | grep -c '"sent":2,')
 silent=$(printf '%s\n' "$out" | grep -c '"sent":0,')
-if [ "$status" -ne 1 ] || [ "$ok" -ne 2 ] || [ "$silent" -ne 1 ] || [ "$reads" -ne 2 ]; then
+if [ "$status" -ne 6 ] || [ "$ok" -ne 2 ] || [ "$silent" -ne 1 ] || [ "$reads" -ne 2 ]; then
   fail "vandctl.exe push: status $status, $ok scales took both lines, $silent none, read back $reads; stdout:"
   printf '%s\n' "$out" >&2
   cat "$workdir/stderr" >&2

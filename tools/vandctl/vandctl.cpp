@@ -12,7 +12,7 @@
 // standard output, each failed result code and its meaning to standard error
 // (with -v each one); with --json each command is one document on standard
 // output instead. The exit
-// status is 1 when a command or the link failed. Texts are converted between
+// status tells the first failure's cause apart (exit_status.h). Texts are converted between
 // the locale's character set and the scales' code page (locale_text.h).
 
 #include <unistd.h>
@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "command_rules.h"
+#include "exit_status.h"
 #include "exports.h"
 #include "fleet.h"
 #include "fleet_commands.h"
@@ -58,7 +59,9 @@ const char kFooter[] =
     "Texts are the locale's (UTF-8 is converted to the scales' Windows-1252 and back); --raw passes bytes.\n"
     "Many scales at once: vandctl push --help, vandctl pull --help.\n"
     "Standard error holds what failed; -v adds each success, -q leaves the rest out.\n"
-    "Exit status: 0 done, 1 a command or the link failed, 2 a usage error.";
+    "Exit status, of the first failure: 0 done, 1 a command failed otherwise, 2 a usage error (nothing\n"
+    "sent), 3 the link cannot be opened (host, device, socket) or went away, 4 no reply, 5 refused by the\n"
+    "scale; push and pull: 6 some scales succeeded and others not.";
 
 struct Options {
     LinkOptions link;
@@ -198,7 +201,8 @@ std::string WriteText(const char* name, const vand_write_summary& w) {
     return text + " (" + std::to_string(w.lines) + (w.lines == 1 ? " line)" : " lines)");
 }
 
-bool Run(HandleSession& session, const PreparedCall& call) {
+// The exit status the command gives: 0 when it succeeded.
+int Run(HandleSession& session, const PreparedCall& call) {
     const Signature& sig = *call.sig;
     const bool terminal = !g_json && g_talk != Talk::Quiet && isatty(STDERR_FILENO);
     std::vector<std::string> read;
@@ -234,7 +238,7 @@ bool Run(HandleSession& session, const PreparedCall& call) {
         if (!g_json && g_talk != Talk::Quiet) std::fprintf(stderr, "%s\n", WriteText(sig.name, w).c_str());
     }
     Report(r);
-    return r.ok;
+    return r.ok ? kExitDone : ExitStatusOf(r.code);
 }
 
 void ListExports() {
@@ -437,7 +441,9 @@ int Main(int argc, char** argv) {
     session.h = OpenLink(link, &opened, &named);
     // The open is no command: it is told on standard error, never in JSON.
     ReportCode(opened);
-    bool ok = session.h != nullptr;
+    // The first failure's cause is the session's: an open that failed is the link's.
+    int status = session.h != nullptr ? kExitDone : kExitNoLink;
+    const bool ok = session.h != nullptr;
     if (ok && (o.timeout != -1 || o.retries != -1)) {
         session.timeoutMs = o.timeout != -1 ? o.timeout : session.timeoutMs;
         session.retries = o.retries != -1 ? o.retries : session.retries;
@@ -445,10 +451,13 @@ int Main(int argc, char** argv) {
         (void)vand_set_timeouts(session.h, session.timeoutMs, session.retries);
     }
     if (ok)
-        for (const PreparedCall& call : calls) ok = Run(session, call) && ok;
+        for (const PreparedCall& call : calls) {
+            const int ran = Run(session, call);
+            if (status == kExitDone) status = ran;
+        }
     vand_close(session.h);
     if (o.trace) vand_log_settings(0, 0, 0, 0);
-    return ok ? 0 : 1;
+    return status;
 }
 
 }  // namespace
