@@ -287,6 +287,20 @@ if r.returncode != 5 or not r.stderr.startswith(b"bloq: 8 ("):
 p.terminate()
 p.wait()
 
+# push and pull with no scale done: the exit status is the cause, as for one command.
+p, simlink = start_sim(os.path.join(scratch, "silent-frames.log"), "--fault", "silence")
+prices = os.path.join(scratch, "prices.txt")
+with open(prices, "w") as f:
+    f.write(PLU3 + "\n")
+for args in (["push", "--udp", simlink[1], "--file", prices],
+             ["pull", "--udp", simlink[1], "--scale", "5", "--first", "1", "--last", "1",
+              "--out", os.path.join(scratch, "pulled")]):
+    r = run(args + ["--timeout", "100", "--retries", "0"])
+    if r.returncode != 4:
+        failures.append("%s to a silent scale: %d %r" % (args[0], r.returncode, r.stdout))
+p.terminate()
+p.wait()
+
 # The password from standard input reaches the scale as the nibbles it gives.
 log = os.path.join(scratch, "stdin-frames.log")
 p, simlink = start_sim(log, "--show-secrets")
