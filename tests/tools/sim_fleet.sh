@@ -24,7 +24,7 @@ mapfile -t addresses < <(sed -n 's/^udp: //p' "$scratch/sim.out")
 # The password exchange: refused by instance 2 alone.
 for k in 1 2 3; do
   want=0
-  [ "$k" = 2 ] && want=1
+  [ "$k" = 2 ] && want=5  # refused by the scale
   "$ctl" --udp "${addresses[k - 1]}" --retries 1 pass S 5 123456 >/dev/null 2>&1
   got=$?
   [ "$got" -eq "$want" ] || fail "pass on instance $k: status $got (want $want)"

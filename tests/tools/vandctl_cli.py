@@ -52,16 +52,34 @@ USAGE = [
     (["--baud", "9601", "bloq", "S", "5"], "not a speed"),
     (["--baud", "9600", "bloq", "S", "5"], "--udp excludes --baud"),
     (["--device", "/dev/null", "bloq", "S", "5"], "--device excludes --udp"),
+    (["-v", "-q", "bloq", "S", "5"], "excludes"),
     (["--password-env", "VANDCTL_NO_SUCH_VARIABLE", "pass", "S", "5"], "the environment has no"),
     ([], "no export given"),
     (["help", "nosuch"], "no export named 'nosuch'"),
     (["--password-file", os.path.join(scratch, "missing"), "pass", "S", "5"], "cannot read the password"),
     (["--password-env", "HOME", "--password-stdin", "pass", "S", "5"], "give one of"),
     (["pass", "S", "5", "-", "--", "cfgmw", "S", "5", "1", "-"], "standard input can be read only once"),
+    # What the link cannot carry, refused before it opens.
+    (["bloq", "X", "5"], "bloq mode: 'X' is not S or T"),
+    (["bloq", "83", "5"], "bloq mode: '83' is not S or T"),
+    (["bloq", "S", "128"], "bloq scale: 128 is outside 0 to 127"),
+    (["bloq", "T", "256"], "bloq scale: 256 is outside 0 to 255"),
+    (["bloq", "S", "-1"], "bloq scale: -1 is outside"),
+    (["plr", "S", "5", "0", "65536"], "plr last: 65536 is outside 0 to 65535"),
+    (["car", "S", "5", "-1", "3"], "car first: -1 is outside"),
+    (["bloq", "S", "5", "--", "caw", "S", "5", "70000", "70000", "S 05 07 X"], "caw first: 70000 is outside"),
+    (["plr", "S", "5", "1", "1", "256"], "plr selector: 256 is outside 0 to 255"),
+    (["pass", "S", "5", "12345"], "pass: the password is not six decimal digits"),
+    (["pass", "S", "5", "12345a"], "pass: the password is not six decimal digits"),
+    (["label_er", "S", "5", "10"], "label_er label: 10 is outside 0 to 9"),
+    (["clrgt", "S", "5", "8"], "clrgt value: 8 is outside 0 to 7"),
+    (["--device-type", "0", "--device", "/dev/null", "bloq", "S", "100"], "bloq scale: 100 is outside 0 to 99"),
+    (["--device-type", "0", "--device", "/dev/null", "pass", "S", "11", "123456"], "pass scale: 11 is outside 0 to 10"),
+    (["--device-type", "0", "--device", "/dev/null", "labelr", "S", "5", "1", "x.lbl"], "labelr label: 1 is outside 0 to 0"),
 ]
 for args, message in USAGE:
     # Cases that name their own link options go without the listener's.
-    full = args if args[:1] == ["--baud"] and args[1] == "9601" else link + args
+    full = args if args[:2] == ["--baud", "9601"] or args[:1] == ["--device-type"] else link + args
     r = run(full)
     err = r.stderr.decode(errors="replace")
     if r.returncode != 2 or message not in err or r.stdout:
@@ -90,12 +108,20 @@ for args, expect in ((["--help"], "--password-file"), (["help"], "--json"),
 r = run(["--list-ports"])
 if r.returncode != 0:
     failures.append("--list-ports: %d %r" % (r.returncode, r.stderr))
+r = run(["--list-ports", "--json"])
+try:
+    ports = json.loads(r.stdout)
+    if r.returncode != 0 or not isinstance(ports, list) or \
+            any(sorted(x) != ["description", "port"] or not isinstance(x["port"], str) for x in ports):
+        failures.append("--list-ports --json: %d %r" % (r.returncode, ports))
+except ValueError as e:
+    failures.append("--list-ports --json: %s in %r" % (e, r.stdout))
 
 # A port that cannot be opened: its device and the system's reason. Every
 # device type but 0 opens a Direct line, so each comes that far.
 for device_type in ([], ["--device-type", "2"], ["--device-type", "7"], ["--device-type", "-1"]):
     r = run(["--device", os.path.join(scratch, "no-such-tty")] + device_type + ["bloq", "S", "5"])
-    if r.returncode != 1 or b"vand_open_serial" not in r.stderr + r.stdout or \
+    if r.returncode != 3 or b"vand_open_serial" not in r.stderr + r.stdout or \
             (os.path.join(scratch, "no-such-tty") + ": No such file or directory").encode() not in r.stderr:
         failures.append("--device missing %r: %d %r" % (device_type, r.returncode, r.stderr))
 
@@ -108,7 +134,8 @@ def start_sim(log, *more):
     return p, ["--udp", line[5:].strip()]
 
 
-# --json: one object per command, parsed back.
+# --json: one document per command and nothing else (the open is none),
+# parsed back: numbers as numbers, the arguments by name.
 password_file = os.path.join(scratch, "password")
 with open(password_file, "w") as f:
     f.write("123456\n")
@@ -117,17 +144,19 @@ p, simlink = start_sim(os.path.join(scratch, "json-frames.log"))
 r = run(simlink + ["--json", "--password-file", password_file, "--timeout", "100", "--retries", "0",
                    "plr", "S", "5", "1", "3", "--", "pass", "S", "5", "--", "bloq", "S", "7"])
 objects = [json.loads(line) for line in r.stdout.decode().splitlines()]
-if r.returncode != 1 or [o["export"] for o in objects] != ["vand_open_udp", "plr", "pass", "bloq"]:
+if r.returncode != 4 or [o["export"] for o in objects] != ["plr", "pass", "bloq"]:
     failures.append("json: status %d, %r" % (r.returncode, objects))
 else:
-    link_o, plr_o, pass_o, lotr_o = objects
+    plr_o, pass_o, lotr_o = objects
     records = plr_o["records"]
-    if (plr_o["code"], plr_o["ok"], plr_o["arguments"]) != (0, True, ["S", "5", "1", "3"]) \
-            or [x["record"] for x in records] != ["000001", "000002", "000003"] \
+    if (plr_o["code"], plr_o["ok"]) != (0, True) \
+            or plr_o["arguments"] != {"mode": "S", "scale": 5, "first": 1, "last": 3, "selector": 0} \
+            or [x["record"] for x in records] != [1, 2, 3] \
             or records[2]["fields"][2] != "BANANAS" or records[0]["fields"][3] != "001250" \
-            or len(plr_o["lines"]) != 3 or records[0]["scale"] != "05":
+            or len(plr_o["lines"]) != 3 or records[0]["scale"] != 5:
         failures.append("json plr: %r" % plr_o)
-    if pass_o["arguments"] != ["S", "5", "***"] or pass_o["code"] != 0 or "123456" in r.stdout.decode():
+    if pass_o["arguments"] != {"mode": "S", "scale": 5, "buffer": "***"} or pass_o["code"] != 0 \
+            or "123456" in r.stdout.decode():
         failures.append("json pass: %r" % pass_o)
     if lotr_o["ok"] or lotr_o["code"] != 3 or "no reply" not in lotr_o["meaning"]:
         failures.append("json failed command: %r" % lotr_o)
@@ -152,8 +181,8 @@ p.terminate()
 p.wait()
 objects = [json.loads(line) for line in r.stdout.decode().splitlines()]
 fields = [[x["fields"] for x in o.get("records", [])] for o in objects]
-if r.returncode != 0 or fields[2] != [["0", "0", "RED  APPLES", "000995", "01", "00000205", "1", "0", "0", "0"]] \
-        or fields[4] != [["  GOOD  MORNING"], [""]] or [x["record"] for x in objects[4]["records"]] != ["07", "08"]:
+if r.returncode != 0 or fields[1] != [["0", "0", "RED  APPLES", "000995", "01", "00000205", "1", "0", "0", "0"]] \
+        or fields[3] != [["  GOOD  MORNING"], [""]] or [x["record"] for x in objects[3]["records"]] != [7, 8]:
     failures.append("json text fields: %d %r" % (r.returncode, objects))
 
 # JSON is UTF-8 that a strict reader takes, whatever the locale, with --raw
@@ -169,12 +198,106 @@ for locale in ("C.UTF-8", "C"):
     for raw in ([], ["--raw"]):
         r = run(simlink + raw + ["--json", "plr", "S", "5", "4", "4"], env=dict(os.environ, LC_ALL=locale))
         try:
-            plr_o = [json.loads(line) for line in r.stdout.decode("utf-8", "strict").splitlines()][1]
+            plr_o = [json.loads(line) for line in r.stdout.decode("utf-8", "strict").splitlines()][0]
             shown = name.replace("\u0192", "\x83") if raw else name
             if plr_o["lines"] != [plu_line.replace(name, shown)] or plr_o["records"][0]["fields"][2] != shown:
                 failures.append("json text (%s %s): %r" % (locale, raw, plr_o))
         except (UnicodeDecodeError, ValueError, IndexError) as e:
             failures.append("json text (%s %s): %s in %r" % (locale, raw, e, r.stdout))
+# The survey as its structure, beside its lines.
+r = run(simlink + ["--json", "--timeout", "100", "--retries", "0", "analin"])
+try:
+    survey = json.loads(r.stdout)["survey"]
+    scales = [(x["number"], x["info"].split()[:2]) for x in survey["scales"]]
+    if r.returncode != 0 or len(survey["s_entry_lines"]) != 10 or scales != [(5, ["T", "05"])]:
+        failures.append("json analin: %d %r" % (r.returncode, survey))
+except (ValueError, KeyError) as e:
+    failures.append("json analin: %s in %r" % (e, r.stdout))
+p.terminate()
+p.wait()
+
+# An open that fails: said on standard error, nothing on standard output.
+r = run(["--json", "--udp", "no-such-host.invalid", "bloq", "S", "5"])
+if r.returncode != 3 or r.stdout or b"vand_open_udp" not in r.stderr:
+    failures.append("json failed open: %d %r %r" % (r.returncode, r.stdout, r.stderr))
+
+# Quiet on success: by default standard error holds what failed, -v adds each
+# success (the open's too), -q leaves out all but the errors; the short options.
+PLU3 = "S 05 000003 0 0 RED  APPLES              000995 01 00000205 1 0 0 0"
+p, simlink = start_sim(os.path.join(scratch, "talk-frames.log"))
+address = simlink[1]
+TALK = [
+    # arguments, status, the beginnings of the stderr lines (in order), absent from stderr
+    (["--udp", address, "plr", "S", "5", "1", "1"], 0, [], None),
+    (["-u", address, "-v", "plr", "S", "5", "1", "1"], 0, ["vand_open_udp: 0 (success)", "plr: 0 (success)"], None),
+    (["-u", address, "-t", "100", "--retries", "0", "plr", "S", "5", "1", "1", "--", "bloq", "S", "7"], 4,
+     ["bloq: 3 (no reply"], "success"),
+    (["-q", "-u", address, "pass", "S", "5", "123456"], 0, [], None),
+    (["-u", address, "pass", "S", "5", "123456"], 0, None, None),
+    # A write says what became of its lines; one that sent nothing, as every
+    # line was for another record or scale, is no success.
+    (["-u", address, "plw", "S", "5", "3", "3", PLU3], 0, ["plw: 1 sent, 0 skipped, 0 refused (1 line)"], None),
+    (["-q", "-u", address, "plw", "S", "5", "3", "3", PLU3], 0, [], None),
+    (["-u", address, "plw", "S", "5", "4", "4", PLU3], 1,
+     ["plw: 0 sent, 1 skipped, 0 refused (1 line)",
+      "plw: 0 (nothing sent: every line is for another mode, scale or record range)"], None),
+    (["-q", "-u", address, "plw", "S", "5", "3", "3", PLU3.replace("S 05", "S 06")], 1,
+     ["plw: 0 (nothing sent: every line is for another mode, scale or record range)"], None),
+    (["-u", address, "plw", "S", "5", "3", "3", "S 05 000003 0 0"], 1,
+     ["plw: 0 sent, 0 skipped, 1 refused (1 line)", "plw: 11119 ("], None),
+]
+for args, status, lines, absent in TALK:
+    r = run(args)
+    err = r.stderr.decode(errors="replace")
+    shown = err.splitlines()
+    wrong = r.returncode != status or (lines is not None and (len(shown) != len(lines) or
+                                                             any(not a.startswith(b) for a, b in zip(shown, lines)))) or \
+        (absent is not None and absent in err) or (lines is None and "warning" not in err)
+    if wrong:
+        failures.append("talk %s: status %d, stderr %r" % (args, r.returncode, err))
+r = run(["-u", address, "-j", "plw", "S", "5", "3", "3", PLU3 + "\n" + PLU3.replace("000003", "000004")])
+try:
+    written = json.loads(r.stdout)
+    if r.returncode != 0 or not written["ok"] or written["write"] != \
+            {"lines": 2, "sent": 1, "skipped": 1, "refused": 0, "unconfirmed": 0, "not_tried": 0}:
+        failures.append("-j plw: %d %r" % (r.returncode, written))
+except ValueError as e:
+    failures.append("-j plw: %s in %r" % (e, r.stdout))
+r = run(["-u", address, "-j", "plw", "S", "5", "4", "4", PLU3])
+try:
+    written = json.loads(r.stdout)
+    if r.returncode == 0 or written["ok"] or written["write"]["skipped"] != 1 or "nothing sent" not in written["meaning"]:
+        failures.append("-j plw nothing sent: %d %r" % (r.returncode, written))
+except ValueError as e:
+    failures.append("-j plw nothing sent: %s in %r" % (e, r.stdout))
+r = run(["-u", address, "-j", "-t", "200", "plr", "S", "5", "2", "2"])
+try:
+    if r.returncode != 0 or json.loads(r.stdout)["records"][0]["record"] != 2:
+        failures.append("-j: %d %r" % (r.returncode, r.stdout))
+except ValueError as e:
+    failures.append("-j: %s in %r" % (e, r.stdout))
+p.terminate()
+p.wait()
+
+# A scale that refuses: exit status 5, the first failure's (no reply, 4, after it does not count).
+p, simlink = start_sim(os.path.join(scratch, "nack-frames.log"), "--fault", "nack")
+r = run(simlink + ["-t", "100", "--retries", "0", "bloq", "S", "5", "--", "bloq", "S", "7"])
+if r.returncode != 5 or not r.stderr.startswith(b"bloq: 8 ("):
+    failures.append("refused: %d %r" % (r.returncode, r.stderr))
+p.terminate()
+p.wait()
+
+# push and pull with no scale done: the exit status is the cause, as for one command.
+p, simlink = start_sim(os.path.join(scratch, "silent-frames.log"), "--fault", "silence")
+prices = os.path.join(scratch, "prices.txt")
+with open(prices, "w") as f:
+    f.write(PLU3 + "\n")
+for args in (["push", "--udp", simlink[1], "--file", prices],
+             ["pull", "--udp", simlink[1], "--scale", "5", "--first", "1", "--last", "1",
+              "--out", os.path.join(scratch, "pulled")]):
+    r = run(args + ["--timeout", "100", "--retries", "0"])
+    if r.returncode != 4:
+        failures.append("%s to a silent scale: %d %r" % (args[0], r.returncode, r.stdout))
 p.terminate()
 p.wait()
 

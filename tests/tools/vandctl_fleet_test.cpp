@@ -99,7 +99,7 @@ TEST(VandctlPush, EveryScaleGetsWhatTheReportSays) {
     const CtlRun r = Vandctl({"push", "--udp", AddressList(ports), "--file", dir + "/prices.txt", "--timeout", "100",
                            "--retries", "0", "--json"});
     fleet.stop();
-    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(r.status, 6) << r.out;  // some scales succeeded, others not
     const std::vector<std::string> objects = Lines(r.out);
     ASSERT_EQ(objects.size(), kScales + 1) << r.out;
 
@@ -176,7 +176,7 @@ TEST(VandctlPull, EachScaleItsFileWrittenWhole) {
                            "--first", "1", "--last", "3", "--out", out, "--timeout", "100", "--retries", "0",
                            "--json"});
     fleet.stop();
-    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(r.status, 6) << r.out;  // some scales succeeded, others not
     const std::vector<std::string> objects = Lines(r.out);
     ASSERT_EQ(objects.size(), kScales + 1) << r.out;
     std::string want;
@@ -220,7 +220,7 @@ TEST(VandctlPull, ReplacesOnlyARegularFileAndKeepsItsMode) {
     const CtlRun r = Vandctl({"pull", "--udp", AddressList(ports), "--op", "plr", "--scale", std::to_string(kScale),
                               "--first", "1", "--last", "1", "--out", out, "--json"});
     fleet.stop();
-    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(r.status, 6) << r.out;  // some scales succeeded, others not
     const std::vector<std::string> objects = Lines(r.out);
     ASSERT_EQ(objects.size(), 4u) << r.out;
     struct stat st {};

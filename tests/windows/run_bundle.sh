@@ -52,7 +52,7 @@ pid=$!
 for _ in $(seq 100); do grep -q '^udp: ' "$workdir/sim.out" && break; sleep 0.1; done
 address=$(sed -n 's/^udp: //p' "$workdir/sim.out")
 [ -n "$address" ] || fail "vand-sim gave no address"
-out=$(wine_run vandctl.exe --udp "$address" plr S 5 1 3 -- bloq S 5 2>"$workdir/stderr")
+out=$(wine_run vandctl.exe -v --udp "$address" plr S 5 1 3 -- bloq S 5 2>"$workdir/stderr")
 status=$?
 lines=$(printf '%s\n' "$out" | tr -d '\r' | grep -c '^S 05 00000[123] ')
 if [ "$status" -ne 0 ] || [ "$lines" -ne 3 ] || ! printf '%s' "$out" | grep -q APPLES \
@@ -97,7 +97,7 @@ kill "$pid"
 wait "$pid" 2>/dev/null
 ok=$(printf '%s\n' "$out" | grep -c '"sent":2,')
 silent=$(printf '%s\n' "$out" | grep -c '"sent":0,')
-if [ "$status" -ne 1 ] || [ "$ok" -ne 2 ] || [ "$silent" -ne 1 ] || [ "$reads" -ne 2 ]; then
+if [ "$status" -ne 6 ] || [ "$ok" -ne 2 ] || [ "$silent" -ne 1 ] || [ "$reads" -ne 2 ]; then
   fail "vandctl.exe push: status $status, $ok scales took both lines, $silent none, read back $reads; stdout:"
   printf '%s\n' "$out" >&2
   cat "$workdir/stderr" >&2

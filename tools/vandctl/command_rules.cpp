@@ -71,7 +71,56 @@ void CheckReadRange(const PreparedCall& call) {
                          " records are too many for one read (at most " + std::to_string(kMaxReadRecords) + ")");
 }
 
+bool SixDecimalDigits(const std::string& text) {
+    if (text.size() != 6) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// The number given for the parameter of that name, if the export has one.
+bool NumberNamed(const PreparedCall& call, const std::vector<std::string>& names, const char* name, int* value) {
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name && call.sig->kinds[i] == 'i') {
+            *value = call.args.number(i);
+            return true;
+        }
+    return false;
+}
+
+void CheckWithin(const PreparedCall& call, const char* what, int value, int last, const char* carrier) {
+    if (value >= 0 && value <= last) return;
+    throw UsageError(std::string(call.sig->name) + " " + what + ": " + std::to_string(value) + " is outside 0 to " +
+                     std::to_string(last) + " (" + carrier + ")");
+}
+
 }  // namespace
+
+void CheckForLink(const PreparedCall& call, bool gateway) {
+    const std::vector<std::string> names = ParameterNames(*call.sig);
+    const std::string name = call.sig->name;
+    const char* carrier = gateway ? "what a gateway frame carries" : "what a Direct request carries";
+    int mode = 'S';
+    for (size_t i = 0; i < names.size(); ++i)
+        if (call.sig->kinds[i] == 'm') mode = call.args.number(i);
+    const size_t text = std::string(call.sig->kinds).find('w');
+    if (name == "pass" && text != std::string::npos && !SixDecimalDigits(call.args.texts_[text]))
+        throw UsageError("pass: the password is not six decimal digits");
+    int v = 0;
+    if (NumberNamed(call, names, "scale", &v)) {
+        // A Direct address is one byte, from 0x80 on in mode S; a gateway
+        // frame has two digits, and a password goes to scales 0 to 10.
+        const int last = gateway ? (name == "pass" ? 10 : 99) : mode == 'S' ? 0x7F : 0xFF;
+        CheckWithin(call, "scale", v, last, carrier);
+    }
+    const int lastRecord = gateway ? 999999 : 0xFFFF;
+    if (NumberNamed(call, names, "first", &v)) CheckWithin(call, "first", v, lastRecord, carrier);
+    if (NumberNamed(call, names, "last", &v)) CheckWithin(call, "last", v, lastRecord, carrier);
+    if (NumberNamed(call, names, "label", &v)) CheckWithin(call, "label", v, gateway ? 0 : 9, "the labels a scale holds");
+    if (name == "clrgt" && NumberNamed(call, names, "value", &v)) CheckWithin(call, "value", v, 7, "the kinds of totals");
+    if (name == "plr" && NumberNamed(call, names, "selector", &v))
+        CheckWithin(call, "selector", v, gateway ? 9999 : 0xFF, carrier);
+}
 
 bool MayBeLeftOut(const Signature& sig, size_t i) {
     const std::string kinds = sig.kinds;
@@ -135,10 +184,10 @@ PreparedCall PrepareCall(const std::vector<std::string>& words, TextSources& sou
         call.shown.push_back(isPass && kinds[i] == 'w' ? "***" : w);
         switch (kinds[i]) {
         case 'm':
-            if (w.size() == 1 && !std::isdigit(static_cast<unsigned char>(w[0])))
-                a.numbers_[i] = static_cast<unsigned char>(w[0]);
-            else
-                a.numbers_[i] = ParseNumber(w, what);
+            // The library knows the two modes only; anything else would be refused after the link opened.
+            if (w.size() != 1 || std::strchr("SsTt", w[0]) == nullptr)
+                throw usage(what + ": '" + w + "' is not S or T");
+            a.numbers_[i] = std::toupper(static_cast<unsigned char>(w[0]));
             break;
         case 'i':
             a.numbers_[i] = ParseNumber(w, what);
@@ -155,7 +204,7 @@ PreparedCall PrepareCall(const std::vector<std::string>& words, TextSources& sou
                 if (!ToScaleText(given, sources.form, &a.texts_[i], &why))
                     throw UsageError(what + (w[0] == '@' ? " (" + w.substr(1) + ")" : std::string()) + ": " + why);
             }
-            if (isPass && w != "-" && w[0] != '@')
+            if (isPass && !sources.quiet && w != "-" && w[0] != '@')
                 std::fprintf(stderr,
                              "vandctl: warning: a password on the command line is seen by other users; "
                              "give --password-file, --password-env, --password-stdin, @FILE or -\n");
@@ -177,6 +226,7 @@ PreparedCall PrepareCall(const std::vector<std::string>& words, TextSources& sou
         }
     }
     if (given < words.size()) throw usage("too many arguments ('" + words[given] + "')");
+
     call.range = haveFirst && haveLast && std::string(sig.name) != "delplu" && kinds.find('r') != std::string::npos;
     CheckReadRange(call);
     return call;

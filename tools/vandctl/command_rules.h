@@ -33,6 +33,7 @@ struct TextSources {
     const std::string* password = nullptr;  // --password-file/-env/-stdin, for pass
     bool stdinTaken = false;                // standard input was read already
     TextForm form = TextForm::Bytes;        // of the command line, files and standard input
+    bool quiet = false;                     // -q: no warnings
 };
 
 struct PreparedCall {
@@ -45,6 +46,12 @@ struct PreparedCall {
 
 // words[0] is the export's name. Throws UsageError.
 PreparedCall PrepareCall(const std::vector<std::string>& words, TextSources& sources);
+
+// The call's values against what the link carries (a gateway box's frame
+// or a Direct request): scales, records, labels, selectors, the kind of
+// totals, and the password's six digits. Throws UsageError for the first
+// that is not carried whole.
+void CheckForLink(const PreparedCall& call, bool gateway);
 
 // The largest number of records a single range read may ask for: more than
 // the scale's record numbers give, so that a mistyped range never starts.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "command_rules.h"
+#include "exit_status.h"
 #include "exports.h"
 #include "fleet.h"
 #include "fleet_jobs.h"
@@ -29,12 +30,14 @@ const char kPushFooter[] =
     "or HOST:PORT (port 4001 unless given). The file is in the locale's text (UTF-8 is converted to the\n"
     "scales' Windows-1252; a character they cannot hold is refused before anything is sent); --raw sends\n"
     "its bytes as they are.\n"
-    "Exit status: 0 every scale succeeded, 1 one did not, 2 a usage error.";
+    "Exit status: 0 every scale succeeded, 6 some did and others not; when none did, the cause of the\n"
+    "first one's failure (3 no link, 4 no reply, 5 refused, 1 otherwise); 2 a usage error.";
 const char kPullFooter[] =
     "Each scale's records go to DIR/<host>_<port>.txt, written whole once read; a scale whose read fails\n"
     "leaves no file. Scales are HOST or HOST:PORT (port 4001 unless given). The files are in the locale's\n"
     "text (UTF-8 under a UTF-8 locale); --raw writes the scales' Windows-1252 bytes. Exit status: 0 every\n"
-    "scale succeeded, 1 one did not, 2 a usage error.";
+    "scale succeeded, 6 some did and others not; when none did, the cause of the first one's failure\n"
+    "(3 no link, 4 no reply, 5 refused, 1 otherwise); 2 a usage error.";
 
 struct FleetOptions {
     std::string udp, hostsFile, file, op, out, mode = "S";
@@ -108,13 +111,17 @@ int Report(const char* command, const std::vector<Result>& results, bool json, d
            bool (*ok)(const Result&)) {
     RunSummary summary{command, results.size(), 0, elapsedMs};
     if (!json) std::printf("%s\n", heading().c_str());
+    const Result* firstFailed = nullptr;
     for (const Result& r : results) {
         std::printf("%s\n", (json ? object(r) : row(r)).c_str());
-        if (ok(r)) ++summary.succeeded;
+        if (ok(r))
+            ++summary.succeeded;
+        else if (firstFailed == nullptr)
+            firstFailed = &r;
     }
     std::printf("%s\n", (json ? SummaryJson(summary) : SummaryRow(summary)).c_str());
     std::fflush(stdout);
-    return summary.succeeded == results.size() ? 0 : 1;
+    return FleetExitStatus(summary.succeeded, results.size(), firstFailed ? firstFailed->code : VAND_OK);
 }
 
 }  // namespace

@@ -52,14 +52,17 @@ int ReadRecords(HandleSession& s, const Args& a, std::vector<std::string>* read)
 }
 
 int WriteRecords(HandleSession& s, const Args& a, std::vector<std::string>*) {
+    s.wrote = true;
     return vand_write(s.h, a.call.sig->name, a.mode(), a.number("scale"), a.number("first"), a.number("last"),
-                      a.extra(), a.text('w'), nullptr, nullptr, nullptr);
+                      a.extra(), a.text('w'), &s.written, nullptr, nullptr);
 }
 
 // The survey as analin's three buffers gave it: the S entries, the kinds,
 // the information lines.
 int Survey(HandleSession& s, const Args&, std::vector<std::string>* read) {
-    vand_survey survey{};
+    vand_survey& survey = s.survey;
+    survey = vand_survey{};
+    s.surveyed = true;
     const int code = vand_survey_line(s.h, s.mScales, &survey);
     std::string entries;
     for (int d = 0; d < 10; ++d) {
@@ -195,5 +198,7 @@ bool RunsOverHandle(const std::string& name, std::string* why) {
 int RunOverHandle(HandleSession& session, const PreparedCall& call, std::vector<std::string>* read) {
     const Run run = RunOf(*call.sig);
     if (run == nullptr) return VAND_E_OPERATION;
+    session.surveyed = session.wrote = false;
+    session.written = vand_write_summary{};
     return run(session, Args(call), read);
 }

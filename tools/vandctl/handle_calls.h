@@ -19,6 +19,12 @@ struct HandleSession {
     int timeoutMs = 6000;
     int retries = 3;
     int mScales = 12;  // Direct addresses the survey polls at first (settimeouts' numM)
+    // What the last command found besides its lines: the survey as it is,
+    // a write's lines counted by outcome.
+    bool surveyed = false;
+    vand_survey survey{};
+    bool wrote = false;
+    vand_write_summary written{};
 };
 
 // true when the export runs over a handle; otherwise why names what to use

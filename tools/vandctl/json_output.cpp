@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "json_output.h"
 
-#include <cstdio>
 #include <sstream>
 
 #include "locale_text.h"
@@ -19,38 +18,13 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-using Quote = std::string (*)(const std::string&);
-
-std::string StringArray(const std::vector<std::string>& items, Quote quote) {
-    std::string out = "[";
-    for (size_t i = 0; i < items.size(); ++i) out += (i ? "," : "") + quote(items[i]);
-    return out + "]";
-}
-
-std::string ScaleText(const std::string& cp1252) { return JsonString(FromScaleText(cp1252, TextForm::Utf8)); }
-
-// One character: an escape, or the byte itself.
-bool Escape(unsigned char c, std::string& out) {
-    switch (c) {
-    case '"': out += "\\\""; return true;
-    case '\\': out += "\\\\"; return true;
-    case '\n': out += "\\n"; return true;
-    case '\r': out += "\\r"; return true;
-    case '\t': out += "\\t"; return true;
-    default:
-        break;
-    }
-    if (c >= 0x20 && c < 0x7F) {
+void AppendCodePoint(unsigned char c, std::string& out) {
+    if (c < 0x80) {
         out += static_cast<char>(c);
-        return true;
+        return;
     }
-    return false;
-}
-
-void CodePointOf(unsigned char c, std::string& out) {
-    char escaped[8];
-    std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-    out += escaped;
+    out += static_cast<char>(0xC0 | c >> 6);
+    out += static_cast<char>(0x80 | (c & 0x3F));
 }
 
 // The next blank-separated word from at, or, when width is given, exactly
@@ -69,34 +43,40 @@ std::string Word(const std::string& line, size_t& at, size_t width) {
     return word;
 }
 
+// A record's scale and number are decimal; anything else stays its text.
+Json NumberOrText(const std::string& word, const std::string& text) {
+    if (word.empty() || word.size() > 9 || word.find_first_not_of("0123456789") != std::string::npos) return text;
+    return std::stoi(word);
+}
+
 }  // namespace
 
-std::string JsonString(const std::string& text) {
-    std::string out = "\"";
+std::string ValidUtf8(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80 && Escape(c, out)) {
-            ++i;
-            continue;
-        }
-        const size_t length = c >= 0x80 ? Utf8CharacterAt(text, i, nullptr) : 0;
+        const size_t length = Utf8CharacterAt(text, i, nullptr);
         if (length == 0) {
-            CodePointOf(c, out);  // a control character, or a byte that is no UTF-8
+            AppendCodePoint(static_cast<unsigned char>(text[i]), out);
             ++i;
         } else {
             out.append(text, i, length);
             i += length;
         }
     }
-    return out + "\"";
+    return out;
 }
 
-std::string JsonBytes(const std::string& bytes) {
-    std::string out = "\"";
-    for (unsigned char c : bytes)
-        if (!Escape(c, out)) CodePointOf(c, out);
-    return out + "\"";
+std::string BytesAsCodePoints(const std::string& bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (unsigned char c : bytes) AppendCodePoint(c, out);
+    return out;
 }
+
+std::string JsonString(const std::string& text) { return Json(ValidUtf8(text)).dump(); }
+
+std::string JsonLine(const Json& document, bool raw) { return document.dump(-1, ' ', raw); }
 
 std::vector<std::string> RecordFields(const std::string& line, int textField, size_t textWidth) {
     std::vector<std::string> fields;
@@ -116,28 +96,37 @@ std::vector<std::string> RecordFields(const std::string& line, int textField, si
     return fields;
 }
 
-std::string CommandJson(const CommandResult& r) {
-    const Quote text = r.raw ? &JsonBytes : &ScaleText;
-    const Quote given = r.raw ? &JsonBytes : &JsonString;
-    std::string out = "{\"export\":" + JsonString(r.name) + ",\"arguments\":" + StringArray(r.arguments, given) +
-                      ",\"code\":" + std::to_string(r.code) + ",\"ok\":" + (r.ok ? "true" : "false") +
-                      ",\"meaning\":" + JsonString(r.meaning);
+Json CommandJson(const CommandResult& r) {
+    auto text = [&](const std::string& cp1252) {
+        return r.raw ? BytesAsCodePoints(cp1252) : ValidUtf8(FromScaleText(cp1252, TextForm::Utf8));
+    };
+    Json out;
+    out["export"] = r.name;
+    out["arguments"] = r.arguments;
+    out["code"] = r.code;
+    out["ok"] = r.ok;
+    out["meaning"] = ValidUtf8(r.meaning);
     std::vector<std::string> lines;
     for (const std::string& b : r.buffers)
         for (const std::string& l : Lines(b)) lines.push_back(l);
-    out += ",\"lines\":" + StringArray(lines, text);
+    Json& shown = out["lines"] = Json::array();
+    for (const std::string& l : lines) shown.push_back(text(l));
     if (r.records) {
-        out += ",\"records\":[";
-        for (size_t i = 0; i < lines.size(); ++i) {
+        Json& records = out["records"] = Json::array();
+        for (const std::string& l : lines) {
             size_t at = 0;
-            const std::string mode = Word(lines[i], at, 0);
-            const std::string scale = Word(lines[i], at, 0);
-            const std::string number = Word(lines[i], at, 0);
-            out += std::string(i ? "," : "") + "{\"mode\":" + text(mode) + ",\"scale\":" + text(scale) +
-                   ",\"record\":" + text(number) +
-                   ",\"fields\":" + StringArray(RecordFields(lines[i], r.textField, r.textWidth), text) + "}";
+            const std::string mode = Word(l, at, 0);
+            const std::string scale = Word(l, at, 0);
+            const std::string number = Word(l, at, 0);
+            Json record;
+            record["mode"] = text(mode);
+            record["scale"] = NumberOrText(scale, text(scale));
+            record["record"] = NumberOrText(number, text(number));
+            Json& fields = record["fields"] = Json::array();
+            for (const std::string& f : RecordFields(l, r.textField, r.textWidth)) fields.push_back(text(f));
+            records.push_back(std::move(record));
         }
-        out += "]";
     }
-    return out + "}";
+    for (const auto& member : r.more.items()) out[member.key()] = member.value();
+    return out;
 }

@@ -16,14 +16,14 @@ vand_t* OpenLink(const LinkOptions& o, CommandResult* r, bool* named) {
         // The option's check parsed it already.
         (void)ParseScaleAddress(o.udp, &a, &why);
         r->name = "vand_open_udp";
-        r->arguments = {a.host, std::to_string(a.port)};
+        r->arguments = {{"host", a.host}, {"port", a.port}};
         subject = a.text();
         h = vand_open_udp(a.host.c_str(), a.port, &err);
     } else {
         const std::string device = !o.device.empty() ? o.device : "COM" + std::to_string(o.com);
         const bool gateway = o.deviceType == 0;
         r->name = gateway ? "vand_open_gateway" : "vand_open_serial";
-        r->arguments = {device, std::to_string(o.baud), o.framing};
+        r->arguments = {{"device", device}, {"baud", o.baud}, {"framing", o.framing}};
         subject = device;
         h = gateway ? vand_open_gateway(device.c_str(), o.baud, o.framing.c_str(), &err)
                     : vand_open_serial(device.c_str(), o.baud, o.framing.c_str(), &err);

@@ -38,7 +38,7 @@ bool ToScaleText(const std::string& text, TextForm form, std::string* out, std::
 std::string FromScaleText(const std::string& cp1252, TextForm form);
 
 // Text in the form given, as UTF-8 for JSON: Windows-1252 taken for any
-// other character set. Bytes that are no UTF-8 stay (JsonString escapes them).
+// other character set. Bytes that are no UTF-8 stay (ValidUtf8 mends them).
 std::string TextAsUtf8(const std::string& text, TextForm form);
 
 // The bytes of the well-formed UTF-8 character at text[at] (its code point in

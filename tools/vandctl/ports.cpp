@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "json_output.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -24,20 +26,30 @@ std::string SystemErrorText(int error) {
 #endif
 }
 
-bool ListPorts() {
+bool ListPorts(bool json) {
 #ifdef VANDCTL_HAVE_SERIALPORT
     sp_port** ports = nullptr;
     if (sp_list_ports(&ports) != SP_OK) {
         std::fprintf(stderr, "vandctl: the serial ports cannot be listed\n");
         return false;
     }
+    Json list = Json::array();
     for (sp_port** p = ports; *p != nullptr; ++p) {
         const char* description = sp_get_port_description(*p);
-        std::printf("%s%s%s\n", sp_get_port_name(*p), description ? "\t" : "", description ? description : "");
+        if (json) {
+            Json port;
+            port["port"] = ValidUtf8(sp_get_port_name(*p));
+            port["description"] = description ? Json(ValidUtf8(description)) : Json(nullptr);
+            list.push_back(std::move(port));
+        } else {
+            std::printf("%s%s%s\n", sp_get_port_name(*p), description ? "\t" : "", description ? description : "");
+        }
     }
     sp_free_port_list(ports);
+    if (json) std::printf("%s\n", JsonLine(list).c_str());
     return true;
 #else
+    (void)json;
     std::fprintf(stderr, "vandctl: this build cannot list serial ports\n");
     return false;
 #endif

@@ -9,9 +9,10 @@
 // command is checked before the link is opened, so that a mistake on the
 // command line (exit status 2) never reaches the scale. Read buffers are not
 // given: the library hands vandctl the records read. What was read goes to
-// standard output, each result code and its meaning to standard error; with
-// --json each command is one object on standard output instead. The exit
-// status is 1 when a command or the link failed. Texts are converted between
+// standard output, each failed result code and its meaning to standard error
+// (with -v each one); with --json each command is one document on standard
+// output instead. The exit
+// status tells the first failure's cause apart (exit_status.h). Texts are converted between
 // the locale's character set and the scales' code page (locale_text.h).
 
 #include <unistd.h>
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "command_rules.h"
+#include "exit_status.h"
 #include "exports.h"
 #include "fleet.h"
 #include "fleet_commands.h"
@@ -56,12 +58,15 @@ const char kFooter[] =
     "--password-stdin instead of the command line.\n"
     "Texts are the locale's (UTF-8 is converted to the scales' Windows-1252 and back); --raw passes bytes.\n"
     "Many scales at once: vandctl push --help, vandctl pull --help.\n"
-    "Exit status: 0 done, 1 a command or the link failed, 2 a usage error.";
+    "Standard error holds what failed; -v adds each success, -q leaves the rest out.\n"
+    "Exit status, of the first failure: 0 done, 1 a command failed otherwise, 2 a usage error (nothing\n"
+    "sent), 3 the link cannot be opened (host, device, socket) or went away, 4 no reply, 5 refused by the\n"
+    "scale; push and pull: 6 some scales succeeded and others not.";
 
 struct Options {
     LinkOptions link;
     int timeout = -1, retries = -1;
-    bool trace = false, list = false, json = false, listPorts = false, raw = false;
+    bool trace = false, list = false, json = false, listPorts = false, raw = false, verbose = false, quiet = false;
     std::string passwordFile, passwordEnv;
     bool passwordStdin = false;
 };
@@ -71,11 +76,21 @@ const int kSpeeds[] = {110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 3840
 
 bool g_json = false;
 bool g_raw = false;
+// How much goes to standard error besides the errors: -v each result, even
+// success; by default what failed and the progress of long reads on a
+// terminal; -q the errors alone.
+enum class Talk { Quiet, Normal, Verbose };
+Talk g_talk = Talk::Normal;
+
+void ReportCode(const CommandResult& r) {
+    if (r.ok && g_talk != Talk::Verbose) return;
+    std::fprintf(stderr, "%s: %d (%s)\n", r.name.c_str(), r.code, r.meaning.c_str());
+}
 TextForms g_forms;
 
 void Report(const CommandResult& r) {
     if (g_json) {
-        std::printf("%s\n", CommandJson(r).c_str());
+        std::printf("%s\n", JsonLine(CommandJson(r), r.raw).c_str());
         std::fflush(stdout);
         return;
     }
@@ -85,7 +100,7 @@ void Report(const CommandResult& r) {
         if (!text.empty() && text.back() != '\n') std::fputc('\n', stdout);
     }
     std::fflush(stdout);
-    std::fprintf(stderr, "%s: %d (%s)\n", r.name.c_str(), r.code, r.meaning.c_str());
+    ReportCode(r);
 }
 
 // The records whose lines hold a text, which may have blanks of its own: the
@@ -105,9 +120,91 @@ void TextFieldOf(const Signature& sig, int selector, int* field, size_t* width) 
     }
 }
 
-bool Run(HandleSession& session, const PreparedCall& call) {
+// A text of the command line as JSON takes it: UTF-8, or with --raw each
+// byte as its code point.
+std::string GivenText(const std::string& given) {
+    return g_raw ? BytesAsCodePoints(given) : ValidUtf8(TextAsUtf8(given, g_forms.text));
+}
+
+// The arguments by their names: numbers as numbers, the mode as its letter,
+// texts as given (the password masked), a path left out as null.
+Json ArgumentsOf(const PreparedCall& call) {
+    const std::string kinds = call.sig->kinds;
+    const std::vector<std::string> names = ParameterNames(*call.sig);
+    Json out = Json::object();
+    size_t given = 0;  // only trailing parameters are left out, so shown follows the order
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        if (kinds[i] == 'r') continue;
+        const bool present = given < call.shown.size();
+        const std::string shown = present ? call.shown[given++] : std::string();
+        Json& v = out[names[i]];
+        switch (kinds[i]) {
+        case 'm': {
+            const int m = call.args.number(i);
+            v = m > 0x20 && m < 0x7F ? Json(std::string(1, static_cast<char>(m))) : Json(m);
+            break;
+        }
+        case 'i':
+            v = call.args.number(i);
+            break;
+        case 'v': {
+            v = Json::array();
+            for (int k = 0; k < 4; ++k) v.push_back(call.args.values()[k]);
+            break;
+        }
+        default:
+            v = present ? Json(GivenText(shown)) : Json(nullptr);
+            break;
+        }
+    }
+    return out;
+}
+
+// The survey as the library gives it: where each S entry was found, the
+// kind of each scale number, the scales that answered.
+Json SurveyJson(const vand_survey& s) {
+    auto text = [](const std::string& cp1252) {
+        return g_raw ? BytesAsCodePoints(cp1252) : ValidUtf8(FromScaleText(cp1252, TextForm::Utf8));
+    };
+    Json out;
+    Json& entries = out["s_entry_lines"] = Json::array();
+    for (int line : s.s_entry_line) entries.push_back(line < 0 ? Json(nullptr) : Json(line));
+    out["kinds"] = std::string(s.kinds, s.kind_count);
+    Json& scales = out["scales"] = Json::array();
+    for (size_t i = 0; i < s.scale_count; ++i) {
+        Json scale;
+        scale["number"] = s.scales[i].number;
+        scale["kind"] = std::string(1, s.scales[i].kind);
+        scale["info"] = text(s.scales[i].info);
+        scales.push_back(std::move(scale));
+    }
+    return out;
+}
+
+// What a write did with the lines of its text, counted by outcome.
+Json WriteJson(const vand_write_summary& w) {
+    Json out;
+    out["lines"] = w.lines;
+    out["sent"] = w.sent;
+    out["skipped"] = w.skipped;
+    out["refused"] = w.refused;
+    out["unconfirmed"] = w.failed;
+    out["not_tried"] = w.not_tried;
+    return out;
+}
+
+std::string WriteText(const char* name, const vand_write_summary& w) {
+    std::string text = std::string(name) + ": " + std::to_string(w.sent) + " sent, " + std::to_string(w.skipped) +
+                       " skipped, " + std::to_string(w.refused) + " refused";
+    if (w.failed != 0) text += ", " + std::to_string(w.failed) + " unconfirmed";
+    if (w.not_tried != 0) text += ", " + std::to_string(w.not_tried) + " not tried";
+    return text + " (" + std::to_string(w.lines) + (w.lines == 1 ? " line)" : " lines)");
+}
+
+// The exit status the command gives: 0 when it succeeded.
+int Run(HandleSession& session, const PreparedCall& call) {
     const Signature& sig = *call.sig;
-    const bool terminal = !g_json && isatty(STDERR_FILENO);
+    const bool terminal = !g_json && g_talk != Talk::Quiet && isatty(STDERR_FILENO);
     std::vector<std::string> read;
     int code = 0;
     if (std::string(sig.name) == "analin" && terminal) {
@@ -121,15 +218,27 @@ bool Run(HandleSession& session, const PreparedCall& call) {
     CommandResult r;
     r.name = sig.name;
     r.raw = g_raw;
-    for (const std::string& a : call.shown) r.arguments.push_back(r.raw ? a : TextAsUtf8(a, g_forms.text));
+    r.arguments = ArgumentsOf(call);
     r.code = code;
     r.ok = code == VAND_OK;
     r.meaning = vand_strerror(code);
     r.buffers = read;
     r.records = call.range && std::string(sig.name) != "FDebug";
     TextFieldOf(sig, call.selector, &r.textField, &r.textWidth);
+    if (session.surveyed) r.more["survey"] = SurveyJson(session.survey);
+    if (session.wrote) {
+        const vand_write_summary& w = session.written;
+        r.more["write"] = WriteJson(w);
+        // Lines all for another mode, scale or record range: the scale was
+        // asked for nothing, which a script must not take for done.
+        if (r.ok && w.sent == 0 && w.skipped != 0) {
+            r.ok = false;
+            r.meaning = "nothing sent: every line is for another mode, scale or record range";
+        }
+        if (!g_json && g_talk != Talk::Quiet) std::fprintf(stderr, "%s\n", WriteText(sig.name, w).c_str());
+    }
     Report(r);
-    return r.ok;
+    return r.ok ? kExitDone : ExitStatusOf(r.code);
 }
 
 void ListExports() {
@@ -228,7 +337,7 @@ int Main(int argc, char** argv) {
     auto* com = app.add_option("--com", link.com, "open the serial device COM<N> (see VANDDLL_COM<N>)")
                     ->check(CLI::Range(1, 256));
     auto* device = app.add_option("--device", link.device, "open this serial device (a path, or COM<N>)");
-    auto* udp = app.add_option("--udp", link.udp, "open the UDP link to a scale at HOST[:PORT] (port 4001 unless given)")
+    auto* udp = app.add_option("-u,--udp", link.udp, "open the UDP link to a scale at HOST[:PORT] (port 4001 unless given)")
                     ->check(CheckAddress);
     std::vector<CLI::Option*> serial;
     serial.push_back(app.add_option("--baud", link.baud, "line speed, 110 to 256000 (default 115200)")->check(CheckSpeed));
@@ -237,15 +346,20 @@ int Main(int argc, char** argv) {
     serial.push_back(app.add_option("--device-type", link.deviceType,
                                     "0 gateway box; 1 Direct (the default), 2 Direct Scale-Converter and any "
                                     "other number open a Direct line"));
-    app.add_option("--timeout", o.timeout, "the reply time-out in milliseconds, 100 to 600000 (Direct: whole seconds)")
+    app.add_option("-t,--timeout", o.timeout, "the reply time-out in milliseconds, 100 to 600000 (Direct: whole seconds)")
         ->check(CLI::Range(100, 600000));
     app.add_option("--retries", o.retries, "repeats (serial) or time-outs (UDP) before giving up, 0 to 100")
         ->check(CLI::Range(0, 100));
     app.add_flag("--trace", o.trace, "switch the trace log (DezavOdod.log) on for the session");
-    app.add_flag("--json", o.json, "one JSON object per command on standard output");
+    app.add_flag("-j,--json", o.json,
+                 "one JSON document per command on standard output (with --list-ports, the list of ports)");
     app.add_flag("--raw", o.raw,
                  "pass texts as the scales' bytes (Windows-1252), unconverted; in JSON each byte from 0x7F on "
                  "is the code point of its value");
+    auto* verbose = app.add_flag("-v,--verbose", o.verbose,
+                                 "say each result on standard error, success too (the open's as well)");
+    auto* quiet = app.add_flag("-q,--quiet", o.quiet, "nothing on standard error but the errors");
+    verbose->excludes(quiet);
     app.add_option("--password-file", o.passwordFile, "pass: the password is the first line of this file");
     app.add_option("--password-env", o.passwordEnv, "pass: the password is this environment variable");
     app.add_flag("--password-stdin", o.passwordStdin, "pass: the password is the first line of standard input");
@@ -265,7 +379,7 @@ int Main(int argc, char** argv) {
     std::vector<std::string> rest = app.remaining();
     if (!rest.empty() && rest[0] == "--") rest.erase(rest.begin());
     if (o.list) return ListExports(), 0;
-    if (o.listPorts) return ListPorts() ? 0 : 1;
+    if (o.listPorts) return ListPorts(o.json) ? 0 : 1;
     if (!rest.empty() && rest[0] == "help") {
         if (rest.size() == 1) return std::printf("%s", app.help().c_str()), 0;
         return HelpFor(rest[1]);
@@ -286,6 +400,7 @@ int Main(int argc, char** argv) {
         return 2;
     }
     g_json = o.json;
+    g_talk = o.quiet ? Talk::Quiet : o.verbose ? Talk::Verbose : Talk::Normal;
     g_raw = o.raw;
     if (!o.raw) g_forms = SystemTextForms();
 
@@ -293,6 +408,7 @@ int Main(int argc, char** argv) {
     std::vector<PreparedCall> calls;
     TextSources sources;
     sources.form = g_forms.text;
+    sources.quiet = o.quiet;
     try {
         const std::string password = ReadPassword(o, sources);
         const bool passwordGiven = !o.passwordFile.empty() || !o.passwordEnv.empty() || o.passwordStdin;
@@ -307,9 +423,11 @@ int Main(int argc, char** argv) {
             }
         }
         std::string why;
-        for (const PreparedCall& call : calls)
+        for (const PreparedCall& call : calls) {
             if (!RunsOverHandle(call.sig->name, &why))
                 throw UsageError(std::string(call.sig->name) + " does not run over a libvand handle: " + why);
+            CheckForLink(call, link.serial() && link.deviceType == 0);
+        }
         if (o.link.udp.empty() && !link.serial()) throw UsageError("no link given: --device, --com or --udp");
     } catch (const UsageError& e) {
         std::fprintf(stderr, "vandctl: %s\n", e.what());
@@ -321,8 +439,11 @@ int Main(int argc, char** argv) {
     bool named = false;
     HandleSession session;
     session.h = OpenLink(link, &opened, &named);
-    Report(opened);
-    bool ok = session.h != nullptr;
+    // The open is no command: it is told on standard error, never in JSON.
+    ReportCode(opened);
+    // The first failure's cause is the session's: an open that failed is the link's.
+    int status = session.h != nullptr ? kExitDone : kExitNoLink;
+    const bool ok = session.h != nullptr;
     if (ok && (o.timeout != -1 || o.retries != -1)) {
         session.timeoutMs = o.timeout != -1 ? o.timeout : session.timeoutMs;
         session.retries = o.retries != -1 ? o.retries : session.retries;
@@ -330,10 +451,13 @@ int Main(int argc, char** argv) {
         (void)vand_set_timeouts(session.h, session.timeoutMs, session.retries);
     }
     if (ok)
-        for (const PreparedCall& call : calls) ok = Run(session, call) && ok;
+        for (const PreparedCall& call : calls) {
+            const int ran = Run(session, call);
+            if (status == kExitDone) status = ran;
+        }
     vand_close(session.h);
     if (o.trace) vand_log_settings(0, 0, 0, 0);
-    return ok ? 0 : 1;
+    return status;
 }
 
 }  // namespace
