@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 # cmake -DBUILD_DIR=... -DWORK_DIR=... -DCONSUMER_DIR=... -DSOURCE_DIR=... -DLIBDIR=lib -DBINDIR=bin
-#   -DTOOLS=ON -DC_COMPILER=cc -DGENERATOR=... -DOBJDUMP=objdump -P check_install.cmake
+#   -DTOOLS=ON -DC_COMPILER=cc -DGENERATOR=... -DOBJDUMP=objdump -DNM=nm
+#   -P check_install.cmake
 #
 # Installs the build tree into WORK_DIR/prefix, starts the installed tools,
 # then builds and runs the consumer programs: the classic library's through
@@ -22,7 +23,8 @@ foreach(f include/vanddll.h ${LIBDIR}/libVandDll.so.1 ${LIBDIR}/libVandDll.so
           ${LIBDIR}/cmake/VandDll/VandDllTargets.cmake ${LIBDIR}/pkgconfig/vanddll.pc
           include/vand.h ${LIBDIR}/libvand.so.1 ${LIBDIR}/libvand.so ${LIBDIR}/libvand.a
           ${LIBDIR}/cmake/Vand/VandConfig.cmake ${LIBDIR}/cmake/Vand/VandConfigVersion.cmake
-          ${LIBDIR}/cmake/Vand/VandTargets.cmake ${LIBDIR}/pkgconfig/vand.pc)
+          ${LIBDIR}/cmake/Vand/VandTargets.cmake ${LIBDIR}/pkgconfig/vand.pc
+          ${LIBDIR}/pkgconfig/vand-static.pc)
   if(NOT EXISTS ${prefix}/${f})
     message(FATAL_ERROR "not installed: ${f}")
   endif()
@@ -84,6 +86,21 @@ run_vand_consumer("vand consumer (pkg-config --static)" ${WORK_DIR}/vand-consume
 needed_libraries(${WORK_DIR}/vand-consumer-pc-static static_needs)
 if(static_needs MATCHES "libvand")
   message(FATAL_ERROR "the static link by pkg-config loads ${static_needs}")
+endif()
+# vand-static links the archive with pkg-config's flags as they are.
+build_with_pkg_config(vand-static ${CONSUMER_DIR}/vand_consumer.c ${WORK_DIR}/vand-static-consumer-pc)
+run_vand_consumer("vand consumer (pkg-config vand-static)" ${WORK_DIR}/vand-static-consumer-pc)
+needed_libraries(${WORK_DIR}/vand-static-consumer-pc static_needs)
+if(static_needs MATCHES "libvand")
+  message(FATAL_ERROR "the link by pkg-config vand-static loads ${static_needs}")
+endif()
+# The archive brings a caller's link nothing global but the vand_ functions.
+global_definitions(${prefix}/${LIBDIR}/libvand.a archive_globals)
+list(FILTER archive_globals EXCLUDE REGEX "^vand_")
+if(archive_globals)
+  list(LENGTH archive_globals n)
+  list(SUBLIST archive_globals 0 10 some)
+  message(FATAL_ERROR "libvand.a defines ${n} global symbols that are not vand_ functions, e.g. ${some}")
 endif()
 
 # Configure alone must succeed without the test and benchmark libraries, and

@@ -57,6 +57,7 @@ if(VANDDLL_TESTS AND NOT WIN32 AND NOT CMAKE_CROSSCOMPILING AND NOT VANDDLL_SANI
                    -DC_COMPILER=${CMAKE_C_COMPILER}
                    -DGENERATOR=${CMAKE_GENERATOR}
                    -DOBJDUMP=${CMAKE_OBJDUMP}
+                   -DNM=${CMAKE_NM}
                    -P ${CMAKE_CURRENT_LIST_DIR}/check_install.cmake)
   set_tests_properties(install_consumer PROPERTIES LABELS install TIMEOUT 300)
 endif()

@@ -50,3 +50,12 @@ function(run_vand_consumer what program)
   set(vand_version ${CMAKE_MATCH_1} PARENT_SCOPE)
   message(STATUS "${what}: libvand ${CMAKE_MATCH_1}")
 endfunction()
+
+# The names that the archive or object FILE defines as global (or weak)
+# symbols, into out.
+function(global_definitions file out)
+  run("nm -g ${file}" ${NM} -g --defined-only ${file})
+  string(REGEX MATCHALL "\n[0-9a-fA-F]* *[A-Za-z] [^\n]+" lines "\n${last_output}")
+  list(TRANSFORM lines REPLACE "^\n[0-9a-fA-F]* *[A-Za-z] " "")
+  set(${out} "${lines}" PARENT_SCOPE)
+endfunction()
