@@ -1,10 +1,10 @@
 # SPDX-License-Identifier: MIT
 # cmake -DBUILD_DIR=... -DWORK_DIR=... -DCONSUMER_DIR=... -DSOURCE_DIR=... -DLIBDIR=lib -DBINDIR=bin
 #   -DTOOLS=ON -DC_COMPILER=cc -DGENERATOR=... -DOBJDUMP=objdump -DNM=nm
-#   -P check_install.cmake
+#   -DDATADIR=share -DDOCDIR=share/doc/VandDll -DMANDIR=share/man -DSCDOC=scdoc -P check_install.cmake
 #
-# Installs the build tree into WORK_DIR/prefix, starts the installed tools,
-# then builds and runs the consumer programs: the classic library's through
+# Installs the build tree into WORK_DIR/prefix, starts the installed tools
+# (the simulator on the installed sample records), then builds and runs the consumer programs: the classic library's through
 # find_package(VandDll) and pkg-config vanddll, libvand's through
 # find_package(Vand) and pkg-config vand, shared and static. Nothing sets
 # LD_LIBRARY_PATH: what is installed must find the library by itself. Last,
@@ -30,10 +30,30 @@ foreach(f include/vanddll.h ${LIBDIR}/libVandDll.so.1 ${LIBDIR}/libVandDll.so
   endif()
 endforeach()
 
+foreach(f ${DOCDIR}/README.md ${DOCDIR}/LICENSE ${DOCDIR}/text-lines.md)
+  if(NOT EXISTS ${prefix}/${f})
+    message(FATAL_ERROR "not installed: ${f}")
+  endif()
+endforeach()
+if(SCDOC AND NOT EXISTS ${prefix}/${MANDIR}/man3/libvand.3)
+  message(FATAL_ERROR "not installed: ${MANDIR}/man3/libvand.3")
+endif()
+
 unset(ENV{LD_LIBRARY_PATH})
 if(TOOLS)
   run("installed vandctl" ${prefix}/${BINDIR}/vandctl --version)
   run("installed vand-sim" ${prefix}/${BINDIR}/vand-sim --help)
+  # The simulator serves the installed sample records, and its page says
+  # where they are.
+  foreach(folder data line-data)
+    run_vand_sim_on(${prefix}/${BINDIR}/vand-sim ${prefix}/${DATADIR}/vanddll/sim/${folder})
+  endforeach()
+  if(SCDOC)
+    file(READ ${prefix}/${MANDIR}/man1/vand-sim.1 page)
+    if(NOT page MATCHES "/${DATADIR}/vanddll/sim/data")
+      message(FATAL_ERROR "vand-sim(1) does not name the installed ${DATADIR}/vanddll/sim/data")
+    endif()
+  endif()
 endif()
 
 # find_package, with the versions the consumers ask for.
