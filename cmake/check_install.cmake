@@ -1,9 +1,10 @@
 # SPDX-License-Identifier: MIT
 # cmake -DBUILD_DIR=... -DWORK_DIR=... -DCONSUMER_DIR=... -DSOURCE_DIR=... -DLIBDIR=lib -DBINDIR=bin
-#   -DTOOLS=ON -DC_COMPILER=cc -DGENERATOR=... -DOBJDUMP=objdump -P check_install.cmake
+#   -DTOOLS=ON -DC_COMPILER=cc -DGENERATOR=... -DOBJDUMP=objdump -DNM=nm
+#   -DDATADIR=share -DDOCDIR=share/doc/VandDll -DMANDIR=share/man -DSCDOC=scdoc -P check_install.cmake
 #
-# Installs the build tree into WORK_DIR/prefix, starts the installed tools,
-# then builds and runs the consumer programs: the classic library's through
+# Installs the build tree into WORK_DIR/prefix, starts the installed tools
+# (the simulator on the installed sample records), then builds and runs the consumer programs: the classic library's through
 # find_package(VandDll) and pkg-config vanddll, libvand's through
 # find_package(Vand) and pkg-config vand, shared and static. Nothing sets
 # LD_LIBRARY_PATH: what is installed must find the library by itself. Last,
@@ -22,16 +23,37 @@ foreach(f include/vanddll.h ${LIBDIR}/libVandDll.so.1 ${LIBDIR}/libVandDll.so
           ${LIBDIR}/cmake/VandDll/VandDllTargets.cmake ${LIBDIR}/pkgconfig/vanddll.pc
           include/vand.h ${LIBDIR}/libvand.so.1 ${LIBDIR}/libvand.so ${LIBDIR}/libvand.a
           ${LIBDIR}/cmake/Vand/VandConfig.cmake ${LIBDIR}/cmake/Vand/VandConfigVersion.cmake
-          ${LIBDIR}/cmake/Vand/VandTargets.cmake ${LIBDIR}/pkgconfig/vand.pc)
+          ${LIBDIR}/cmake/Vand/VandTargets.cmake ${LIBDIR}/pkgconfig/vand.pc
+          ${LIBDIR}/pkgconfig/vand-static.pc)
   if(NOT EXISTS ${prefix}/${f})
     message(FATAL_ERROR "not installed: ${f}")
   endif()
 endforeach()
 
+foreach(f ${DOCDIR}/README.md ${DOCDIR}/LICENSE ${DOCDIR}/text-lines.md)
+  if(NOT EXISTS ${prefix}/${f})
+    message(FATAL_ERROR "not installed: ${f}")
+  endif()
+endforeach()
+if(SCDOC AND NOT EXISTS ${prefix}/${MANDIR}/man3/libvand.3)
+  message(FATAL_ERROR "not installed: ${MANDIR}/man3/libvand.3")
+endif()
+
 unset(ENV{LD_LIBRARY_PATH})
 if(TOOLS)
   run("installed vandctl" ${prefix}/${BINDIR}/vandctl --version)
   run("installed vand-sim" ${prefix}/${BINDIR}/vand-sim --help)
+  # The simulator serves the installed sample records, and its page says
+  # where they are.
+  foreach(folder data line-data)
+    run_vand_sim_on(${prefix}/${BINDIR}/vand-sim ${prefix}/${DATADIR}/vanddll/sim/${folder})
+  endforeach()
+  if(SCDOC)
+    file(READ ${prefix}/${MANDIR}/man1/vand-sim.1 page)
+    if(NOT page MATCHES "/${DATADIR}/vanddll/sim/data")
+      message(FATAL_ERROR "vand-sim(1) does not name the installed ${DATADIR}/vanddll/sim/data")
+    endif()
+  endif()
 endif()
 
 # find_package, with the versions the consumers ask for.
@@ -84,6 +106,21 @@ run_vand_consumer("vand consumer (pkg-config --static)" ${WORK_DIR}/vand-consume
 needed_libraries(${WORK_DIR}/vand-consumer-pc-static static_needs)
 if(static_needs MATCHES "libvand")
   message(FATAL_ERROR "the static link by pkg-config loads ${static_needs}")
+endif()
+# vand-static links the archive with pkg-config's flags as they are.
+build_with_pkg_config(vand-static ${CONSUMER_DIR}/vand_consumer.c ${WORK_DIR}/vand-static-consumer-pc)
+run_vand_consumer("vand consumer (pkg-config vand-static)" ${WORK_DIR}/vand-static-consumer-pc)
+needed_libraries(${WORK_DIR}/vand-static-consumer-pc static_needs)
+if(static_needs MATCHES "libvand")
+  message(FATAL_ERROR "the link by pkg-config vand-static loads ${static_needs}")
+endif()
+# The archive brings a caller's link nothing global but the vand_ functions.
+global_definitions(${prefix}/${LIBDIR}/libvand.a archive_globals)
+list(FILTER archive_globals EXCLUDE REGEX "^vand_")
+if(archive_globals)
+  list(LENGTH archive_globals n)
+  list(SUBLIST archive_globals 0 10 some)
+  message(FATAL_ERROR "libvand.a defines ${n} global symbols that are not vand_ functions, e.g. ${some}")
 endif()
 
 # Configure alone must succeed without the test and benchmark libraries, and

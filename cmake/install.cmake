@@ -40,6 +40,7 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/vanddll.pc.in ${PROJECT_BINARY_DIR}/van
 install(FILES ${PROJECT_BINARY_DIR}/vanddll.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 include(${CMAKE_CURRENT_LIST_DIR}/install_vand.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/install_share.cmake)
 
 # A caller's view of the installed tree: install into a scratch prefix, then
 # build and run small programs of each library with find_package and with
@@ -57,6 +58,11 @@ if(VANDDLL_TESTS AND NOT WIN32 AND NOT CMAKE_CROSSCOMPILING AND NOT VANDDLL_SANI
                    -DC_COMPILER=${CMAKE_C_COMPILER}
                    -DGENERATOR=${CMAKE_GENERATOR}
                    -DOBJDUMP=${CMAKE_OBJDUMP}
+                   -DNM=${CMAKE_NM}
+                   -DDATADIR=${CMAKE_INSTALL_DATADIR}
+                   -DDOCDIR=${CMAKE_INSTALL_DOCDIR}
+                   -DMANDIR=${CMAKE_INSTALL_MANDIR}
+                   -DSCDOC=${VANDDLL_SCDOC}
                    -P ${CMAKE_CURRENT_LIST_DIR}/check_install.cmake)
   set_tests_properties(install_consumer PROPERTIES LABELS install TIMEOUT 300)
 endif()

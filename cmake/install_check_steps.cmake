@@ -50,3 +50,31 @@ function(run_vand_consumer what program)
   set(vand_version ${CMAKE_MATCH_1} PARENT_SCOPE)
   message(STATUS "${what}: libvand ${CMAKE_MATCH_1}")
 endfunction()
+
+# The names that the archive or object FILE defines as global (or weak)
+# symbols, into out.
+function(global_definitions file out)
+  run("nm -g ${file}" ${NM} -g --defined-only ${file})
+  string(REGEX MATCHALL "\n[0-9a-fA-F]* *[A-Za-z] [^\n]+" lines "\n${last_output}")
+  list(TRANSFORM lines REPLACE "^\n[0-9a-fA-F]* *[A-Za-z] " "")
+  set(${out} "${lines}" PARENT_SCOPE)
+endfunction()
+
+# Starts the simulator SIM on UDP with the records of the folder DATA, and
+# ends it once it serves: it must have read the folder's records.
+function(run_vand_sim_on sim data)
+  set(script [=[
+coproc SIM { exec "$1" --udp 127.0.0.1:0 --scale 5 --data "$2" 2>&1; }
+while read -r line <&"${SIM[0]}"; do
+  echo "$line"
+  case $line in udp:*) kill "$SIM_PID"; break;; esac
+done
+wait "$SIM_PID"]=])
+  # A file, as the script's semicolons would split a CMake list.
+  file(WRITE ${WORK_DIR}/run-vand-sim.sh "${script}\n")
+  run("vand-sim --data ${data}" bash ${WORK_DIR}/run-vand-sim.sh ${sim} ${data})
+  if(NOT last_output MATCHES "vand-sim: [1-9][0-9]* records from ${data}\n(.*\n)?udp: ")
+    message(FATAL_ERROR "vand-sim did not serve the records of ${data}:\n${last_output}")
+  endif()
+  message(STATUS "vand-sim --data ${data}: served")
+endfunction()

@@ -28,4 +28,19 @@ else()
   set_target_properties(vand_static PROPERTIES OUTPUT_NAME vand CXX_VISIBILITY_PRESET hidden
                                                VISIBILITY_INLINES_HIDDEN ON)
   add_library(Vand::vand_static ALIAS vand_static)
+  # The archive holds one object in which only the vand_ functions are
+  # global: the library's internals (and its copies of inline and template
+  # code) cannot clash with a caller's own names, as in the shared library.
+  # The partial link settles the section groups inside the library, so that
+  # what becomes local is never a copy the caller's link would pick instead.
+  set(vand_static_object ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/vand_static.dir/libvand.o)
+  add_custom_command(TARGET vand_static POST_BUILD
+                     COMMAND ${CMAKE_LINKER} -r --force-group-allocation -o ${vand_static_object}
+                             --whole-archive $<TARGET_FILE:vand_static>
+                     COMMAND ${CMAKE_OBJCOPY} --wildcard --keep-global-symbol=vand_* ${vand_static_object}
+                     COMMAND ${CMAKE_COMMAND} -E rm -f $<TARGET_FILE:vand_static>
+                     COMMAND ${CMAKE_AR} qc $<TARGET_FILE:vand_static> ${vand_static_object}
+                     COMMAND ${CMAKE_RANLIB} $<TARGET_FILE:vand_static>
+                     COMMENT "Keeping only the vand_ functions global in libvand.a"
+                     VERBATIM)
 endif()

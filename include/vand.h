@@ -66,7 +66,10 @@ extern "C" {
 #define VAND_VERSION_MAJOR 1 /**< changes when a program built on an older header would break */
 #define VAND_VERSION_MINOR 0 /**< changes when functions are added */
 #define VAND_VERSION_PATCH 0 /**< changes with fixes only */
-/** The library's version as "major.minor.patch"; a static text. */
+/** The library's version as "major.minor.patch"; a static text.
+ *
+ * @return the version, such as "1.0.0"
+ */
 VAND_EXPORT const char *vand_version(void);
 /**@}*/
 
@@ -115,7 +118,11 @@ VAND_EXPORT const char *vand_version(void);
 #define VAND_E_ENCODING          12009 /**< text that is not UTF-8, or a character Windows-1252 does not have */
 /**@}*/
 
-/** The meaning of a result code in words; a static text, never null. */
+/** The meaning of a result code in words; a static text, never null.
+ *
+ * @param code a result code, VAND_OK or VAND_E_
+ * @return the code's meaning, a static text, never null
+ */
 VAND_EXPORT const char *vand_strerror(int code);
 
 /** An open link. */
@@ -134,7 +141,14 @@ typedef struct vand_error {
  * UDP port the scale is set up for). host is an IPv4 address or a name, resolved through
  * the system's resolver to its first IPv4 address: the scales speak IPv4
  * only. The local port is chosen by the system. Null on failure, with err
- * filled. */
+ * filled.
+ *
+ * @param host an IPv4 address or a host name
+ * @param port the scale's UDP port, 1-65535
+ * @param err when not null, filled with why the open failed (VAND_OK after success)
+ * @return the handle, or null with err filled (VAND_E_HOST, VAND_E_CONNECT, VAND_E_RANGE,
+ *   VAND_E_ARGUMENT)
+ */
 VAND_EXPORT vand_t *vand_open_udp(const char *host, unsigned port, vand_error *err);
 
 /** Opens a Direct scale line on a serial device: a path such as
@@ -142,14 +156,32 @@ VAND_EXPORT vand_t *vand_open_udp(const char *host, unsigned port, vand_error *e
  * /dev/ttyS2). baud is a real speed: 110, 300, 600, 1200, 2400, 4800, 9600,
  * 14400, 19200, 38400, 56000, 57600, 115200, 128000 or 256000. framing is
  * data bits, parity and stop bits, such as "8N1", "7E2" or "8N1.5"; null
- * means "8N1". Null on failure, with err filled. */
+ * means "8N1". Null on failure, with err filled.
+ *
+ * @param device the serial device: a path such as "/dev/ttyUSB0", or "COM<n>"
+ * @param baud the line speed in bits per second, one of those listed
+ * @param framing data bits, parity and stop bits, such as "8N1"; null for "8N1"
+ * @param err when not null, filled with why the open failed (VAND_OK after success)
+ * @return the handle, or null with err filled: VAND_E_DEVICE, VAND_E_SETTINGS, VAND_E_BAUD,
+ *   VAND_E_FRAMING, VAND_E_ARGUMENT or VAND_E_INTERNAL
+ */
 VAND_EXPORT vand_t *vand_open_serial(const char *device, int baud, const char *framing, vand_error *err);
 
 /** As vand_open_serial, for a gateway box on the device: the box relays to
- * the scales of its lines (scales 0-99). */
+ * the scales of its lines (scales 0-99).
+ *
+ * @param device the serial device: a path such as "/dev/ttyUSB0", or "COM<n>"
+ * @param baud the line speed in bits per second, one of those listed
+ * @param framing data bits, parity and stop bits, such as "8N1"; null for "8N1"
+ * @param err when not null, filled with why the open failed (VAND_OK after success)
+ * @return the handle, or null with err filled, as vand_open_serial()
+ */
 VAND_EXPORT vand_t *vand_open_gateway(const char *device, int baud, const char *framing, vand_error *err);
 
-/** Closes the link and frees the handle; null is ignored. */
+/** Closes the link and frees the handle; null is ignored.
+ *
+ * @param h the handle; null is ignored
+ */
 VAND_EXPORT void vand_close(vand_t *h);
 /**@}*/
 
@@ -157,7 +189,14 @@ VAND_EXPORT void vand_close(vand_t *h);
 /**@{*/
 /** Time-out of one exchange in milliseconds (100-600000; default 6000; a
  * Direct link counts it in whole seconds) and repeats after a time-out
- * (0-100; default 3). VAND_E_ARGUMENT, nothing changed, outside these. */
+ * (0-100; default 3). VAND_E_ARGUMENT, nothing changed, outside these.
+ *
+ * @param h the handle
+ * @param timeout_ms the time-out of one exchange in milliseconds, 100-600000
+ * @param retries the repeats after a time-out, 0-100
+ * @retval VAND_OK set
+ * @retval VAND_E_ARGUMENT a null handle or a value outside its range; nothing changed
+ */
 VAND_EXPORT int vand_set_timeouts(vand_t *h, int timeout_ms, int retries);
 
 /** A trace line of a handle: level (0 link to 6 command), kind (1-7, as the
@@ -169,16 +208,34 @@ typedef void (*vand_trace_fn)(void *user, int level, int kind, const char *line)
  * log's settings; null stops it. fn runs on the thread that called into the
  * handle, inside that call (vand_close() included); it must not call into
  * the same handle. The
- * password is never shown in a trace line. */
+ * password is never shown in a trace line.
+ *
+ * @param h the handle
+ * @param fn called with every trace line of the handle; null stops it
+ * @param user handed to fn as it is
+ * @retval VAND_OK set
+ * @retval VAND_E_ARGUMENT a null handle
+ */
 VAND_EXPORT int vand_set_trace(vand_t *h, vand_trace_fn fn, void *user);
 
 /** The shared trace log file of the process, as setdebug sets it: trace
- * switches the log on or off; info, data and errors choose its lines. */
+ * switches the log on or off; info, data and errors choose its lines.
+ *
+ * @param trace not 0 switches the shared log on, 0 off
+ * @param info not 0: the information lines are logged
+ * @param data not 0: the data lines are logged
+ * @param errors not 0: the error lines are logged
+ * @retval VAND_OK set
+ */
 VAND_EXPORT int vand_log_settings(int trace, int info, int data, int errors);
 
 /** The system error number recorded by the handle's last call that failed
  * on a system call (errno, or GetLastError / WSAGetLastError on Windows); 0
- * when none did. */
+ * when none did.
+ *
+ * @param h the handle
+ * @return the system error number, or 0
+ */
 VAND_EXPORT int vand_last_os_error(const vand_t *h);
 /**@}*/
 
@@ -212,7 +269,13 @@ typedef enum vand_text_encoding {
  *   asks for counts the UTF-8 bytes.
  * - the scale information lines of vand_survey_line() are UTF-8, as many
  *   whole characters as the entry holds.
- * Pictures, labels and the password are bytes and digits, in either. */
+ * Pictures, labels and the password are bytes and digits, in either.
+ *
+ * @param h the handle
+ * @param encoding VAND_TEXT_CP1252 or VAND_TEXT_UTF8
+ * @retval VAND_OK set
+ * @retval VAND_E_ARGUMENT a null handle or another encoding
+ */
 VAND_EXPORT int vand_set_text_encoding(vand_t *h, int encoding);
 
 /** Converts length bytes of UTF-8 at text to Windows-1252 in out, size
@@ -220,13 +283,35 @@ VAND_EXPORT int vand_set_text_encoding(vand_t *h, int encoding);
  * result and its NUL take; VAND_E_BUFFER, nothing written, when that is more
  * than size. VAND_E_ENCODING, nothing written, at the first bytes that are no
  * UTF-8 or the first character Windows-1252 does not have: *bad_at (when not
- * null) is then its byte offset in text. */
+ * null) is then its byte offset in text.
+ *
+ * @param text the UTF-8 text
+ * @param length its length in bytes
+ * @param out receives the Windows-1252 text and a NUL
+ * @param size the size of out in bytes
+ * @param needed when not null, set to the size needed, whatever the result
+ * @param bad_at when not null, set to the byte offset of the text's first fault
+ * @retval VAND_OK converted
+ * @retval VAND_E_BUFFER out is too small; nothing written
+ * @retval VAND_E_ENCODING not UTF-8, or a character Windows-1252 does not have; nothing written
+ * @retval VAND_E_ARGUMENT text null with length above 0, or out null with size above 0
+ */
 VAND_EXPORT int vand_utf8_to_cp1252(const char *text, size_t length, char *out, size_t size, size_t *needed,
                                     size_t *bad_at);
 
 /** Converts length bytes of Windows-1252 at text to UTF-8 in out, size
  * bytes, ending it with a NUL; *needed and VAND_E_BUFFER as
- * vand_utf8_to_cp1252(). Every byte converts. */
+ * vand_utf8_to_cp1252(). Every byte converts.
+ *
+ * @param text the Windows-1252 text
+ * @param length its length in bytes
+ * @param out receives the UTF-8 text and a NUL
+ * @param size the size of out in bytes
+ * @param needed when not null, set to the size needed, whatever the result
+ * @retval VAND_OK converted
+ * @retval VAND_E_BUFFER out is too small; nothing written
+ * @retval VAND_E_ARGUMENT text null with length above 0, or out null with size above 0
+ */
 VAND_EXPORT int vand_cp1252_to_utf8(const char *text, size_t length, char *out, size_t size, size_t *needed);
 /**@}*/
 
@@ -246,7 +331,27 @@ VAND_EXPORT int vand_cp1252_to_utf8(const char *text, size_t length, char *out, 
  * set to the size needed, after either outcome. The records are read again by
  * the next call. The library holds the text as the records arrive: a wide
  * range from a scale that answers few records costs the memory of those
- * records only; VAND_E_INTERNAL when memory runs out. */
+ * records only; VAND_E_INTERNAL when memory runs out.
+ *
+ * @param h the handle
+ * @param op a read operation: "plr", "car", "famr", ...
+ * @param mode 'S' or 'T' (or 's', 't'): how the scale is addressed; any other is VAND_E_ARGUMENT
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param first the first record of the range (0-65535)
+ * @param last the last record of the range (0-65535)
+ * @param extra the PLU selector for "plr", the type for "cfg", "cfgmr", "cfgmw", "bobr" and
+ *   "bobw"; ignored elsewhere
+ * @param buf receives one text line per record (CR LF each), then a NUL
+ * @param size the size of buf in bytes
+ * @param needed when not null, set to the size needed, whatever the result
+ * @return VAND_OK on success, else a VAND_E_ code (vand_strerror() gives it in words)
+ * @retval VAND_OK success
+ * @retval VAND_E_ARGUMENT a null handle or pointer, or a mode other than S or T; nothing sent
+ * @retval VAND_E_RANGE scale, first, last or extra outside its range; nothing sent
+ * @retval VAND_E_BUFFER the text does not fit in size bytes; nothing written, *needed says how
+ *   large
+ * @retval VAND_E_OPERATION op is no read
+ */
 VAND_EXPORT int vand_read(vand_t *h, const char *op, char mode, int scale, int first, int last, int extra,
                           char *buf, size_t size, size_t *needed);
 
@@ -257,7 +362,25 @@ typedef int (*vand_record_fn)(void *user, size_t index, const char *line, size_t
 
 /** Reads records first..last and calls fn once per record line, in order,
  * after the transfer ended; a failed transfer calls fn for the lines it
- * read before it failed. Needs no buffer of the caller's. */
+ * read before it failed. Needs no buffer of the caller's.
+ *
+ * @param h the handle
+ * @param op a read operation: "plr", "car", "famr", ...
+ * @param mode 'S' or 'T' (or 's', 't'): how the scale is addressed; any other is VAND_E_ARGUMENT
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param first the first record of the range (0-65535)
+ * @param last the last record of the range (0-65535)
+ * @param extra the PLU selector for "plr", the type for "cfg", "cfgmr", "cfgmw", "bobr" and
+ *   "bobw"; ignored elsewhere
+ * @param fn called once per record line; a value not 0 stops
+ * @param user handed to fn as it is
+ * @return VAND_OK on success, else a VAND_E_ code (vand_strerror() gives it in words)
+ * @retval VAND_OK success
+ * @retval VAND_E_ARGUMENT a null handle or pointer, or a mode other than S or T; nothing sent
+ * @retval VAND_E_RANGE scale, first, last or extra outside its range; nothing sent
+ * @retval VAND_E_CALLBACK fn asked to stop
+ * @retval VAND_E_OPERATION op is no read
+ */
 VAND_EXPORT int vand_read_records(vand_t *h, const char *op, char mode, int scale, int first, int last,
                                   int extra, vand_record_fn fn, void *user);
 
@@ -307,28 +430,112 @@ typedef void (*vand_line_fn)(void *user, const vand_line_report *report, const c
  * sent on the box's one ACK to its own frame only: a frame answered twice
  * (the late answer of an earlier frame cannot be told from its own) or
  * refused goes again, and fails at the fourth time with VAND_E_OTHER_REQUEST
- * or VAND_E_REFUSED. */
+ * or VAND_E_REFUSED.
+ *
+ * @param h the handle
+ * @param op a write operation: "plw", "caw", ...
+ * @param mode 'S' or 'T' (or 's', 't'): how the scale is addressed; any other is VAND_E_ARGUMENT
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param first the first record of the range (0-65535): lines outside it are skipped
+ * @param last the last record of the range (0-65535)
+ * @param extra the PLU selector for "plr", the type for "cfg", "cfgmr", "cfgmw", "bobr" and
+ *   "bobw"; ignored elsewhere
+ * @param text the lines to write, zero-terminated; CR LF, LF or CR ends a line
+ * @param summary when not null, receives the lines counted by outcome
+ * @param fn when not null, called for every line of the text
+ * @param user handed to fn as it is
+ * @return VAND_OK on success, else a VAND_E_ code (vand_strerror() gives it in words)
+ * @retval VAND_OK success
+ * @retval VAND_E_ARGUMENT a null handle or pointer, or a mode other than S or T; nothing sent
+ * @retval VAND_E_RANGE scale, first, last or extra outside its range; nothing sent
+ * @retval VAND_E_OPERATION op is no write
+ * @return else the code of the first line refused or unconfirmed (the write stops there)
+ */
 VAND_EXPORT int vand_write(vand_t *h, const char *op, char mode, int scale, int first, int last, int extra,
                            const char *text, vand_write_summary *summary, vand_line_fn fn, void *user);
 /**@}*/
 
 /** @name Commands */
 /**@{*/
-/** Blocks the scale's keyboard (bloq). */
+/** Blocks the scale's keyboard (bloq).
+ *
+ * @param h the handle
+ * @param mode 'S' or 'T' (or 's', 't'): how the scale is addressed; any other is VAND_E_ARGUMENT
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @return VAND_OK on success, else a VAND_E_ code (vand_strerror() gives it in words)
+ * @retval VAND_OK success
+ * @retval VAND_E_ARGUMENT a null handle or pointer, or a mode other than S or T; nothing sent
+ * @retval VAND_E_RANGE scale outside its range; nothing sent
+ */
 VAND_EXPORT int vand_block(vand_t *h, char mode, int scale);
 /** Clears the scale's totals of kind value 0-7 (clrgt); any other value is
- * VAND_E_RANGE, nothing sent. */
+ * VAND_E_RANGE, nothing sent.
+ *
+ * @param h the handle
+ * @param mode 'S' or 'T' (or 's', 't'): how the scale is addressed; any other is VAND_E_ARGUMENT
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param value the kind of totals, 0-7
+ * @return VAND_OK on success, else a VAND_E_ code (vand_strerror() gives it in words)
+ * @retval VAND_OK success
+ * @retval VAND_E_ARGUMENT a null handle or pointer, or a mode other than S or T; nothing sent
+ * @retval VAND_E_RANGE scale or value outside its range; nothing sent
+ */
 VAND_EXPORT int vand_clear_totals(vand_t *h, char mode, int scale, int value);
 /** Sends the scale password, six decimal digits (pass). It is never shown
  * in a trace line. Through a gateway box scale is 0 to 10 (VAND_E_RANGE
- * otherwise, nothing sent). */
+ * otherwise, nothing sent).
+ *
+ * @param h the handle
+ * @param mode 'S' or 'T' (or 's', 't'): how the scale is addressed; any other is VAND_E_ARGUMENT
+ * @param scale the scale (through a gateway box 0-10, 0 for every scale of the box)
+ * @param password six decimal digits, zero-terminated
+ * @return VAND_OK on success, else a VAND_E_ code (vand_strerror() gives it in words)
+ * @retval VAND_OK success
+ * @retval VAND_E_ARGUMENT a null handle or pointer, or a mode other than S or T; nothing sent
+ * @retval VAND_E_RANGE scale outside its range; nothing sent
+ * @retval VAND_E_PASSWORD the password is not six decimal digits; nothing sent
+ */
 VAND_EXPORT int vand_send_password(vand_t *h, char mode, int scale, const char *password);
 /** Clears sales (clrvnx), the list of file 48 (clrmerm, flag) or the list of
- * file 46 (clrcmd, flag), by operation name. */
+ * file 46 (clrcmd, flag), by operation name.
+ *
+ * @param h the handle
+ * @param op "clrvnx" (sales), "clrmerm" (file 48) or "clrcmd" (file 46)
+ * @param mode 'S' or 'T' (or 's', 't'): how the scale is addressed; any other is VAND_E_ARGUMENT
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param flag for "clrmerm" and "clrcmd": not 0 sets the last field of each record to 99
+ * @return VAND_OK on success, else a VAND_E_ code (vand_strerror() gives it in words)
+ * @retval VAND_OK success
+ * @retval VAND_E_ARGUMENT a null handle or pointer, or a mode other than S or T; nothing sent
+ * @retval VAND_E_RANGE scale outside its range; nothing sent
+ */
 VAND_EXPORT int vand_clear(vand_t *h, const char *op, char mode, int scale, int flag);
-/** Deletes PLU records first..last, selector as delplu. */
+/** Deletes PLU records first..last, selector as delplu.
+ *
+ * @param h the handle
+ * @param mode 'S' or 'T' (or 's', 't'): how the scale is addressed; any other is VAND_E_ARGUMENT
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param first the first record of the range (0-65535)
+ * @param last the last record of the range (0-65535)
+ * @param selector 0 or 90 deletes each record, 1-9 only that sub-record, 91-99 the record and its
+ *   sub-records 1 to selector - 90
+ * @return VAND_OK on success, else a VAND_E_ code (vand_strerror() gives it in words)
+ * @retval VAND_OK success
+ * @retval VAND_E_ARGUMENT a null handle or pointer, or a mode other than S or T; nothing sent
+ * @retval VAND_E_RANGE scale, first, last or selector outside its range; nothing sent
+ */
 VAND_EXPORT int vand_delete_plus(vand_t *h, char mode, int scale, int first, int last, int selector);
-/** Erases label 0-9 (label_er). */
+/** Erases label 0-9 (label_er).
+ *
+ * @param h the handle
+ * @param mode 'S' or 'T' (or 's', 't'): how the scale is addressed; any other is VAND_E_ARGUMENT
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param label the label number, 0-9
+ * @return VAND_OK on success, else a VAND_E_ code (vand_strerror() gives it in words)
+ * @retval VAND_OK success
+ * @retval VAND_E_ARGUMENT a null handle or pointer, or a mode other than S or T; nothing sent
+ * @retval VAND_E_RANGE scale or label outside its range; nothing sent
+ */
 VAND_EXPORT int vand_erase_label(vand_t *h, char mode, int scale, int label);
 /**@}*/
 
@@ -342,37 +549,137 @@ typedef enum vand_picture {
 
 /** Reads the picture into buf as a monochrome bitmap file (62 + 24 rows
  * bytes); VAND_E_BUFFER with *needed when it does not fit (checked before
- * anything is sent). */
+ * anything is sent).
+ *
+ * @param h the handle
+ * @param which VAND_LOGO or VAND_FORMAT
+ * @param mode 'S' or 'T' (or 's', 't'): how the scale is addressed; any other is VAND_E_ARGUMENT
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param buf receives the bitmap file's bytes
+ * @param size the size of buf: 62 + 24 x rows bytes suffice (1214 logo, 6206 format)
+ * @param needed when not null, set to the size needed, whatever the result
+ * @return VAND_OK on success, else a VAND_E_ code (vand_strerror() gives it in words)
+ * @retval VAND_OK success
+ * @retval VAND_E_ARGUMENT a null handle or pointer, or a mode other than S or T; nothing sent
+ * @retval VAND_E_RANGE scale outside its range; nothing sent
+ * @retval VAND_E_BUFFER it does not fit in size bytes (found before anything is sent)
+ */
 VAND_EXPORT int vand_read_picture(vand_t *h, vand_picture which, char mode, int scale, void *buf, size_t size,
                                   size_t *needed);
 /** Writes a monochrome bitmap file's bytes as the picture: 192 pixels wide,
  * 1 bit per pixel, the picture's rows stored bottom row first; anything else
  * is VAND_E_BITMAP with nothing sent. The palette says which pixels are
- * black, as for logow in vanddll.h. */
+ * black, as for logow in vanddll.h.
+ *
+ * @param h the handle
+ * @param which VAND_LOGO or VAND_FORMAT
+ * @param mode 'S' or 'T' (or 's', 't'): how the scale is addressed; any other is VAND_E_ARGUMENT
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param bmp the bytes of a monochrome bitmap file, 192 pixels wide
+ * @param size their number
+ * @return VAND_OK on success, else a VAND_E_ code (vand_strerror() gives it in words)
+ * @retval VAND_OK success
+ * @retval VAND_E_ARGUMENT a null handle or pointer, or a mode other than S or T; nothing sent
+ * @retval VAND_E_RANGE scale outside its range; nothing sent
+ * @retval VAND_E_BITMAP not a bitmap of the picture's geometry; nothing sent
+ */
 VAND_EXPORT int vand_write_picture(vand_t *h, vand_picture which, char mode, int scale, const void *bmp,
                                    size_t size);
 /** As vand_read_picture(), into the bitmap file at path, which is written
  * whole or not at all (a file already there stays as it was on failure).
  * Only a regular file is replaced, keeping its permissions; a path where a
  * folder, a device or a read-only file stands is VAND_E_BITMAP before
- * anything is read (see Files in vanddll.h). */
+ * anything is read (see Files in vanddll.h).
+ *
+ * @param h the handle
+ * @param which VAND_LOGO or VAND_FORMAT
+ * @param mode 'S' or 'T' (or 's', 't'): how the scale is addressed; any other is VAND_E_ARGUMENT
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param path the bitmap file to write
+ * @return VAND_OK on success, else a VAND_E_ code (vand_strerror() gives it in words)
+ * @retval VAND_OK success
+ * @retval VAND_E_ARGUMENT a null handle or pointer, or a mode other than S or T; nothing sent
+ * @retval VAND_E_RANGE scale outside its range; nothing sent
+ * @retval VAND_E_BITMAP the path takes no file; nothing read
+ */
 VAND_EXPORT int vand_read_picture_file(vand_t *h, vand_picture which, char mode, int scale, const char *path);
-/** As vand_write_picture(), from the bitmap file at path. */
+/** As vand_write_picture(), from the bitmap file at path.
+ *
+ * @param h the handle
+ * @param which VAND_LOGO or VAND_FORMAT
+ * @param mode 'S' or 'T' (or 's', 't'): how the scale is addressed; any other is VAND_E_ARGUMENT
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param path the bitmap file to read
+ * @return VAND_OK on success, else a VAND_E_ code (vand_strerror() gives it in words)
+ * @retval VAND_OK success
+ * @retval VAND_E_ARGUMENT a null handle or pointer, or a mode other than S or T; nothing sent
+ * @retval VAND_E_RANGE scale outside its range; nothing sent
+ * @retval VAND_E_BITMAP the file cannot be read or is not a bitmap of the picture's geometry;
+ *   nothing sent
+ */
 VAND_EXPORT int vand_write_picture_file(vand_t *h, vand_picture which, char mode, int scale, const char *path);
 
 /** Reads label 0-9 as the bytes of a label file (at most 1024);
  * VAND_E_BUFFER with *needed when they do not fit (the label is read again
- * by the next call). */
+ * by the next call).
+ *
+ * @param h the handle
+ * @param mode 'S' or 'T' (or 's', 't'): how the scale is addressed; any other is VAND_E_ARGUMENT
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param label the label number, 0-9
+ * @param buf receives the label file's bytes (at most 1024)
+ * @param size the size of buf in bytes
+ * @param needed when not null, set to the size needed, whatever the result
+ * @return VAND_OK on success, else a VAND_E_ code (vand_strerror() gives it in words)
+ * @retval VAND_OK success
+ * @retval VAND_E_ARGUMENT a null handle or pointer, or a mode other than S or T; nothing sent
+ * @retval VAND_E_RANGE scale or label outside its range; nothing sent
+ * @retval VAND_E_BUFFER the label does not fit in size bytes
+ */
 VAND_EXPORT int vand_read_label(vand_t *h, char mode, int scale, int label, void *buf, size_t size,
                                 size_t *needed);
 /** Writes a label file's bytes as label 0-9; they are checked whole before
- * the first record is sent. */
+ * the first record is sent.
+ *
+ * @param h the handle
+ * @param mode 'S' or 'T' (or 's', 't'): how the scale is addressed; any other is VAND_E_ARGUMENT
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param label the label number, 0-9
+ * @param bytes the label file's bytes
+ * @param size their number
+ * @return VAND_OK on success, else a VAND_E_ code (vand_strerror() gives it in words)
+ * @retval VAND_OK success
+ * @retval VAND_E_ARGUMENT a null handle or pointer, or a mode other than S or T; nothing sent
+ * @retval VAND_E_RANGE scale or label outside its range; nothing sent
+ */
 VAND_EXPORT int vand_write_label(vand_t *h, char mode, int scale, int label, const void *bytes, size_t size);
 /** As vand_read_label(), into the label file at path, written whole or not
  * at all, with the rules of vand_read_picture_file() (23 for a path that
- * takes no file). */
+ * takes no file).
+ *
+ * @param h the handle
+ * @param mode 'S' or 'T' (or 's', 't'): how the scale is addressed; any other is VAND_E_ARGUMENT
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param label the label number, 0-9
+ * @param path the label file to write
+ * @return VAND_OK on success, else a VAND_E_ code (vand_strerror() gives it in words)
+ * @retval VAND_OK success
+ * @retval VAND_E_ARGUMENT a null handle or pointer, or a mode other than S or T; nothing sent
+ * @retval VAND_E_RANGE scale or label outside its range; nothing sent
+ */
 VAND_EXPORT int vand_read_label_file(vand_t *h, char mode, int scale, int label, const char *path);
-/** As vand_write_label(), from the label file at path. */
+/** As vand_write_label(), from the label file at path.
+ *
+ * @param h the handle
+ * @param mode 'S' or 'T' (or 's', 't'): how the scale is addressed; any other is VAND_E_ARGUMENT
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param label the label number, 0-9
+ * @param path the label file to read
+ * @return VAND_OK on success, else a VAND_E_ code (vand_strerror() gives it in words)
+ * @retval VAND_OK success
+ * @retval VAND_E_ARGUMENT a null handle or pointer, or a mode other than S or T; nothing sent
+ * @retval VAND_E_RANGE scale or label outside its range; nothing sent
+ */
 VAND_EXPORT int vand_write_label_file(vand_t *h, char mode, int scale, int label, const char *path);
 /**@}*/
 
@@ -401,16 +708,41 @@ typedef struct vand_survey {
 /** The quick line test (ltest): polls addresses 1, 2, ... with configuration
  * reads until the scale counts say the line ends, and writes one character
  * per address ('M', 'S' or '0' for none), then a NUL: at most 33 bytes.
- * VAND_E_BUFFER with *needed when size is smaller than the text needs. */
+ * VAND_E_BUFFER with *needed when size is smaller than the text needs.
+ *
+ * @param h the handle
+ * @param buf receives one character per address ('M', 'S', '0'), then a NUL: 33 bytes suffice
+ * @param size the size of buf in bytes
+ * @param needed when not null, set to the size needed, whatever the result
+ * @return VAND_OK on success, else a VAND_E_ code (vand_strerror() gives it in words)
+ * @retval VAND_OK success
+ * @retval VAND_E_ARGUMENT a null handle or pointer, or a mode other than S or T; nothing sent
+ * @retval VAND_E_BUFFER size is smaller than the text needs
+ */
 VAND_EXPORT int vand_line_test(vand_t *h, char *buf, size_t size, size_t *needed);
 
-/** Probes a gateway box (ifack): VAND_OK when it acknowledges. */
+/** Probes a gateway box (ifack): VAND_OK when it acknowledges.
+ *
+ * @param h the handle
+ * @retval VAND_OK the box acknowledged
+ * @retval VAND_E_TIMEOUT no acknowledgement after the retries
+ * @retval VAND_E_SERIAL_ONLY the handle is a UDP link
+ * @retval VAND_E_ARGUMENT a null handle
+ */
 VAND_EXPORT int vand_gateway_probe(vand_t *h);
 
 /** Surveys the line (analin): which scales answer, their kinds and their
  * information. m_scales is the number of Direct addresses to poll (1-32; 0
  * for 32), the count each master scale gives taking over on a Direct link;
- * a gateway box gives its own layout. out is filled whatever the result. */
+ * a gateway box gives its own layout. out is filled whatever the result.
+ *
+ * @param h the handle
+ * @param m_scales the Direct addresses to poll, 1-32 (0 for 32)
+ * @param out receives what the survey found, whatever the result
+ * @return VAND_OK on success, else a VAND_E_ code (vand_strerror() gives it in words)
+ * @retval VAND_OK success
+ * @retval VAND_E_ARGUMENT a null handle or pointer, or a mode other than S or T; nothing sent
+ */
 VAND_EXPORT int vand_survey_line(vand_t *h, int m_scales, vand_survey *out);
 /**@}*/
 

@@ -167,7 +167,11 @@
 /* Any other code comes from opensocket or closesockets: a socket or system
  * error code. */
 
-/** The meaning of a result code in words; never null. */
+/** The meaning of a result code in words; never null.
+ *
+ * @param code a result code
+ * @return the code's meaning, a static text
+ */
 static inline const char *vanddll_result_text(int code)
 {
     switch (code) {
@@ -217,212 +221,803 @@ extern "C" {
 
 /** [1] Opens serial port COM<port+1> with the stored line settings. 0 opened;
  * 1 cannot be opened or prepared; 3 purge failed; 4 settings refused; 11112
- * the socket link is open. */
+ * the socket link is open.
+ *
+ * @param port the serial port: 0 for COM1, 1 for COM2, ...
+ * @retval 0 opened
+ * @retval 1 the port cannot be opened or prepared
+ * @retval 3 the purge failed
+ * @retval 4 the settings were refused
+ * @retval 11112 the socket link is open
+ */
 int VANDDLL_API iniport(int port);
 
 /** [2] Closes the serial port. 0 closed (also after a failed open, which may
- * leave the port half open); 1 it was not open. */
+ * leave the port half open); 1 it was not open.
+ *
+ * @retval 0 closed
+ * @retval 1 the port was not open
+ */
 int VANDDLL_API closeport(void);
 
 
 /** [3] Reads the configuration record that type selects (1: file 24, 2: 25,
  * 3: 26, 4: 3, 5: 42, other: 11) as one text line. Through a gateway box
- * (device type 0) it goes as an ordinary read request of that file. */
+ * (device type 0) it goes as an ordinary read request of that file.
+ *
+ * @param mode 'S' or 'T': how the scale is addressed (see Common arguments)
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param type selects the record: 1 file 24, 2 file 25, 3 file 26, 4 file 3, 5 file 42, any other
+ *   file 11
+ * @param buffer receives the record's text line (CR LF), then a NUL: 161 bytes suffice
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 11116 scale outside what the request carries (see above); nothing sent
+ * @retval 11115 buffer is null; nothing sent
+ */
 int VANDDLL_API cfg(int mode, int scale, int type, char* buffer);
 
 /** [4] Reads records first..last of file 0, one text line per record. 11116
- * when first or last is outside 0-65535. */
+ * when first or last is outside 0-65535.
+ *
+ * @param mode 'S' or 'T': how the scale is addressed (see Common arguments)
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param first the first record of the range (0-65535; either order with last)
+ * @param last the last record of the range (0-65535)
+ * @param buffer receives one text line per record (CR LF each), then a NUL: (records x 160) + 1
+ *   bytes suffice
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 11116 scale, first or last outside what the request carries (see above); nothing sent
+ * @retval 11115 buffer is null; nothing sent
+ */
 int VANDDLL_API car(int mode, int scale, int first, int last, char* buffer);
 
 
 /** [5] Writes file 0, one record per text line of buffer (records first..last
- * only). 11116 when first or last is outside 0-65535. */
+ * only). 11116 when first or last is outside 0-65535.
+ *
+ * @param mode 'S' or 'T': how the scale is addressed (see Common arguments)
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param first the first record of the range (0-65535; either order with last)
+ * @param last the last record of the range (0-65535)
+ * @param buffer the zero-terminated text lines to write, each as a read gives it
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 11116 scale, first or last outside what the request carries (see above); nothing sent
+ * @retval 25 a line of 124 bytes or more (line end included); the command stops there
+ * @retval 11119 a line ends before its record's last field; the command stops there
+ * @retval 11121 a field of a line does not fit its kind or width; the command stops there
+ */
 int VANDDLL_API caw(int mode, int scale, int first, int last, const char* buffer);
 
 /** [6] Reads records first..last of file 2, one text line per record. 11116
- * when first or last is outside 0-65535. */
+ * when first or last is outside 0-65535.
+ *
+ * @param mode 'S' or 'T': how the scale is addressed (see Common arguments)
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param first the first record of the range (0-65535; either order with last)
+ * @param last the last record of the range (0-65535)
+ * @param buffer receives one text line per record (CR LF each), then a NUL: (records x 160) + 1
+ *   bytes suffice
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 11116 scale, first or last outside what the request carries (see above); nothing sent
+ * @retval 11115 buffer is null; nothing sent
+ */
 int VANDDLL_API famr(int mode, int scale, int first, int last, char* buffer);
 
 
 /** [7] Writes file 2, one record per text line of buffer (records first..last
- * only). 11116 when first or last is outside 0-65535. */
+ * only). 11116 when first or last is outside 0-65535.
+ *
+ * @param mode 'S' or 'T': how the scale is addressed (see Common arguments)
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param first the first record of the range (0-65535; either order with last)
+ * @param last the last record of the range (0-65535)
+ * @param buffer the zero-terminated text lines to write, each as a read gives it
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 11116 scale, first or last outside what the request carries (see above); nothing sent
+ * @retval 25 a line of 124 bytes or more (line end included); the command stops there
+ * @retval 11119 a line ends before its record's last field; the command stops there
+ * @retval 11121 a field of a line does not fit its kind or width; the command stops there
+ */
 int VANDDLL_API famw(int mode, int scale, int first, int last, const char* buffer);
 
 /** [8] Reads records first..last of file 4, one text line per record. 11116
- * when first or last is outside 0-65535. */
+ * when first or last is outside 0-65535.
+ *
+ * @param mode 'S' or 'T': how the scale is addressed (see Common arguments)
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param first the first record of the range (0-65535; either order with last)
+ * @param last the last record of the range (0-65535)
+ * @param buffer receives one text line per record (CR LF each), then a NUL: (records x 160) + 1
+ *   bytes suffice
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 11116 scale, first or last outside what the request carries (see above); nothing sent
+ * @retval 11115 buffer is null; nothing sent
+ */
 int VANDDLL_API pldr(int mode, int scale, int first, int last, char* buffer);
 
 
 /** [9] Writes file 4, one record per text line of buffer (records first..last
- * only). 11116 when first or last is outside 0-65535. */
+ * only). 11116 when first or last is outside 0-65535.
+ *
+ * @param mode 'S' or 'T': how the scale is addressed (see Common arguments)
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param first the first record of the range (0-65535; either order with last)
+ * @param last the last record of the range (0-65535)
+ * @param buffer the zero-terminated text lines to write, each as a read gives it
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 11116 scale, first or last outside what the request carries (see above); nothing sent
+ * @retval 25 a line of 124 bytes or more (line end included); the command stops there
+ * @retval 11119 a line ends before its record's last field; the command stops there
+ * @retval 11121 a field of a line does not fit its kind or width; the command stops there
+ */
 int VANDDLL_API pldw(int mode, int scale, int first, int last, const char* buffer);
 
 /** [10] Reads records first..last of file 7, one text line per record. 11116
- * when first or last is outside 0-65535. */
+ * when first or last is outside 0-65535.
+ *
+ * @param mode 'S' or 'T': how the scale is addressed (see Common arguments)
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param first the first record of the range (0-65535; either order with last)
+ * @param last the last record of the range (0-65535)
+ * @param buffer receives one text line per record (CR LF each), then a NUL: (records x 160) + 1
+ *   bytes suffice
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 11116 scale, first or last outside what the request carries (see above); nothing sent
+ * @retval 11115 buffer is null; nothing sent
+ */
 int VANDDLL_API acvnr(int mode, int scale, int first, int last, char* buffer);
 
 /** [11] Reads records first..last of file 8, one text line per record. 11116
- * when first or last is outside 0-65535. */
+ * when first or last is outside 0-65535.
+ *
+ * @param mode 'S' or 'T': how the scale is addressed (see Common arguments)
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param first the first record of the range (0-65535; either order with last)
+ * @param last the last record of the range (0-65535)
+ * @param buffer receives one text line per record (CR LF each), then a NUL: (records x 160) + 1
+ *   bytes suffice
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 11116 scale, first or last outside what the request carries (see above); nothing sent
+ * @retval 11115 buffer is null; nothing sent
+ */
 int VANDDLL_API acplr(int mode, int scale, int first, int last, char* buffer);
 
 /** [12] Reads records first..last of file 9, one text line per record. 11116
- * when first or last is outside 0-65535. */
+ * when first or last is outside 0-65535.
+ *
+ * @param mode 'S' or 'T': how the scale is addressed (see Common arguments)
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param first the first record of the range (0-65535; either order with last)
+ * @param last the last record of the range (0-65535)
+ * @param buffer receives one text line per record (CR LF each), then a NUL: (records x 160) + 1
+ *   bytes suffice
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 11116 scale, first or last outside what the request carries (see above); nothing sent
+ * @retval 11115 buffer is null; nothing sent
+ */
 int VANDDLL_API cdir(int mode, int scale, int first, int last, char* buffer);
 
 /** [13] Reads records first..last of file 10, one text line per record. 11116
- * when first or last is outside 0-65535. */
+ * when first or last is outside 0-65535.
+ *
+ * @param mode 'S' or 'T': how the scale is addressed (see Common arguments)
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param first the first record of the range (0-65535; either order with last)
+ * @param last the last record of the range (0-65535)
+ * @param buffer receives one text line per record (CR LF each), then a NUL: (records x 160) + 1
+ *   bytes suffice
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 11116 scale, first or last outside what the request carries (see above); nothing sent
+ * @retval 11115 buffer is null; nothing sent
+ */
 int VANDDLL_API chor(int mode, int scale, int first, int last, char* buffer);
 
-/** [14] Reads record 0 of file 20. */
+/** [14] Reads record 0 of file 20.
+ *
+ * @param mode 'S' or 'T': how the scale is addressed (see Common arguments)
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param buffer receives the record's text line (CR LF), then a NUL: 161 bytes suffice
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 11116 scale outside what the request carries (see above); nothing sent
+ * @retval 11115 buffer is null; nothing sent
+ */
 int VANDDLL_API relr(int mode, int scale, char* buffer);
 
-/** [15] Writes file 20 from the first line of buffer only. */
+/** [15] Writes file 20 from the first line of buffer only.
+ *
+ * @param mode 'S' or 'T': how the scale is addressed (see Common arguments)
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param buffer the text; only its first line is written
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 11116 scale outside what the request carries (see above); nothing sent
+ * @retval 25 a line of 124 bytes or more (line end included); the command stops there
+ * @retval 11119 a line ends before its record's last field; the command stops there
+ * @retval 11121 a field of a line does not fit its kind or width; the command stops there
+ */
 int VANDDLL_API relw(int mode, int scale, const char* buffer);
 
 /** [16] Reads PLU records first..last of file 1. A selector below 90 travels
  * in every request; 90 or more reads sub-records 0..selector-90 of each
  * record, one line each. 11116 when first or last is outside 0-65535, or the
  * selector is negative or above 255 (it travels in one byte, as does each
- * sub-record; through a gateway the selector itself travels, up to 9999). */
+ * sub-record; through a gateway the selector itself travels, up to 9999).
+ *
+ * @param mode 'S' or 'T': how the scale is addressed (see Common arguments)
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param first the first record of the range (0-65535; either order with last)
+ * @param last the last record of the range (0-65535)
+ * @param buffer receives one text line per record (CR LF each), then a NUL: (records x 160) + 1
+ *   bytes suffice
+ * @param selector below 90 travels in every request; 90 or more reads sub-records 0..selector-90
+ *   of each record (0-255; through a gateway box 0-9999)
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 11116 scale, first, last or selector outside what the request carries (see above);
+ *   nothing sent
+ * @retval 11115 buffer is null; nothing sent
+ */
 int VANDDLL_API plr(int mode, int scale, int first, int last, char* buffer, int selector);
 
 
 /** [17] Writes file 1, one record per text line of buffer (records first..last
- * only). 11116 when first or last is outside 0-65535. */
+ * only). 11116 when first or last is outside 0-65535.
+ *
+ * @param mode 'S' or 'T': how the scale is addressed (see Common arguments)
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param first the first record of the range (0-65535; either order with last)
+ * @param last the last record of the range (0-65535)
+ * @param buffer the zero-terminated text lines to write, each as a read gives it
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 11116 scale, first or last outside what the request carries (see above); nothing sent
+ * @retval 25 a line of 124 bytes or more (line end included); the command stops there
+ * @retval 11119 a line ends before its record's last field; the command stops there
+ * @retval 11121 a field of a line does not fit its kind or width; the command stops there
+ */
 int VANDDLL_API plw(int mode, int scale, int first, int last, const char* buffer);
 
 /** [18] Reads records first..last of file 28, one text line per record. 11116
- * when first or last is outside 0-65535. */
+ * when first or last is outside 0-65535.
+ *
+ * @param mode 'S' or 'T': how the scale is addressed (see Common arguments)
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param first the first record of the range (0-65535; either order with last)
+ * @param last the last record of the range (0-65535)
+ * @param buffer receives one text line per record (CR LF each), then a NUL: (records x 160) + 1
+ *   bytes suffice
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 11116 scale, first or last outside what the request carries (see above); nothing sent
+ * @retval 11115 buffer is null; nothing sent
+ */
 int VANDDLL_API cbr(int mode, int scale, int first, int last, char* buffer);
 
 
 /** [19] Writes file 28, one record per text line of buffer (records
- * first..last only). 11116 when first or last is outside 0-65535. */
+ * first..last only). 11116 when first or last is outside 0-65535.
+ *
+ * @param mode 'S' or 'T': how the scale is addressed (see Common arguments)
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param first the first record of the range (0-65535; either order with last)
+ * @param last the last record of the range (0-65535)
+ * @param buffer the zero-terminated text lines to write, each as a read gives it
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 11116 scale, first or last outside what the request carries (see above); nothing sent
+ * @retval 25 a line of 124 bytes or more (line end included); the command stops there
+ * @retval 11119 a line ends before its record's last field; the command stops there
+ * @retval 11121 a field of a line does not fit its kind or width; the command stops there
+ */
 int VANDDLL_API cbw(int mode, int scale, int first, int last, const char* buffer);
 
 /** [20] Reads records first..last of file 30, one text line per record. 11116
- * when first or last is outside 0-65535. */
+ * when first or last is outside 0-65535.
+ *
+ * @param mode 'S' or 'T': how the scale is addressed (see Common arguments)
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param first the first record of the range (0-65535; either order with last)
+ * @param last the last record of the range (0-65535)
+ * @param buffer receives one text line per record (CR LF each), then a NUL: (records x 160) + 1
+ *   bytes suffice
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 11116 scale, first or last outside what the request carries (see above); nothing sent
+ * @retval 11115 buffer is null; nothing sent
+ */
 int VANDDLL_API totvnxr(int mode, int scale, int first, int last, char* buffer);
 
 /** [21] Reads records first..last of file 31, one text line per record. 11116
- * when first or last is outside 0-65535. */
+ * when first or last is outside 0-65535.
+ *
+ * @param mode 'S' or 'T': how the scale is addressed (see Common arguments)
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param first the first record of the range (0-65535; either order with last)
+ * @param last the last record of the range (0-65535)
+ * @param buffer receives one text line per record (CR LF each), then a NUL: (records x 160) + 1
+ *   bytes suffice
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 11116 scale, first or last outside what the request carries (see above); nothing sent
+ * @retval 11115 buffer is null; nothing sent
+ */
 int VANDDLL_API opvnxr(int mode, int scale, int first, int last, char* buffer);
 
 /** [22] Reads records first..last of file 34, one text line per record. 11116
- * when first or last is outside 0-65535. */
+ * when first or last is outside 0-65535.
+ *
+ * @param mode 'S' or 'T': how the scale is addressed (see Common arguments)
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param first the first record of the range (0-65535; either order with last)
+ * @param last the last record of the range (0-65535)
+ * @param buffer receives one text line per record (CR LF each), then a NUL: (records x 160) + 1
+ *   bytes suffice
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 11116 scale, first or last outside what the request carries (see above); nothing sent
+ * @retval 11115 buffer is null; nothing sent
+ */
 int VANDDLL_API fimr(int mode, int scale, int first, int last, char* buffer);
 
 
 /** [23] Writes file 34, one record per text line of buffer (records
- * first..last only). 11116 when first or last is outside 0-65535. */
+ * first..last only). 11116 when first or last is outside 0-65535.
+ *
+ * @param mode 'S' or 'T': how the scale is addressed (see Common arguments)
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param first the first record of the range (0-65535; either order with last)
+ * @param last the last record of the range (0-65535)
+ * @param buffer the zero-terminated text lines to write, each as a read gives it
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 11116 scale, first or last outside what the request carries (see above); nothing sent
+ * @retval 25 a line of 124 bytes or more (line end included); the command stops there
+ * @retval 11119 a line ends before its record's last field; the command stops there
+ * @retval 11121 a field of a line does not fit its kind or width; the command stops there
+ */
 int VANDDLL_API fimw(int mode, int scale, int first, int last, const char* buffer);
 
 /** [24] Reads records first..last of file 35, one text line per record. 11116
- * when first or last is outside 0-65535. */
+ * when first or last is outside 0-65535.
+ *
+ * @param mode 'S' or 'T': how the scale is addressed (see Common arguments)
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param first the first record of the range (0-65535; either order with last)
+ * @param last the last record of the range (0-65535)
+ * @param buffer receives one text line per record (CR LF each), then a NUL: (records x 160) + 1
+ *   bytes suffice
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 11116 scale, first or last outside what the request carries (see above); nothing sent
+ * @retval 11115 buffer is null; nothing sent
+ */
 int VANDDLL_API vnr(int mode, int scale, int first, int last, char* buffer);
 
 
 /** [25] Writes file 35, one record per text line of buffer (records
- * first..last only). 11116 when first or last is outside 0-65535. */
+ * first..last only). 11116 when first or last is outside 0-65535.
+ *
+ * @param mode 'S' or 'T': how the scale is addressed (see Common arguments)
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param first the first record of the range (0-65535; either order with last)
+ * @param last the last record of the range (0-65535)
+ * @param buffer the zero-terminated text lines to write, each as a read gives it
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 11116 scale, first or last outside what the request carries (see above); nothing sent
+ * @retval 25 a line of 124 bytes or more (line end included); the command stops there
+ * @retval 11119 a line ends before its record's last field; the command stops there
+ * @retval 11121 a field of a line does not fit its kind or width; the command stops there
+ */
 int VANDDLL_API vnw(int mode, int scale, int first, int last, const char* buffer);
 
 /** [26] Reads records 0..first of file 40 (last is not used). 11116 when first
- * is outside 0-65535. */
+ * is outside 0-65535.
+ *
+ * @param mode 'S' or 'T': how the scale is addressed (see Common arguments)
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param first the last record read: records 0..first (0-65535)
+ * @param last not used (checked for 0-65535 only)
+ * @param buffer receives one text line per record (CR LF each), then a NUL: (records x 160) + 1
+ *   bytes suffice
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 11116 scale, first or last outside what the request carries (see above); nothing sent
+ * @retval 11115 buffer is null; nothing sent
+ */
 int VANDDLL_API lotr(int mode, int scale, int first, int last, char* buffer);
 
 
 /** [27] Writes file 40, one record per text line of buffer (records
- * first..last only). 11116 when first or last is outside 0-65535. */
+ * first..last only). 11116 when first or last is outside 0-65535.
+ *
+ * @param mode 'S' or 'T': how the scale is addressed (see Common arguments)
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param first the first record of the range (0-65535; either order with last)
+ * @param last the last record of the range (0-65535)
+ * @param buffer the zero-terminated text lines to write, each as a read gives it
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 11116 scale, first or last outside what the request carries (see above); nothing sent
+ * @retval 25 a line of 124 bytes or more (line end included); the command stops there
+ * @retval 11119 a line ends before its record's last field; the command stops there
+ * @retval 11121 a field of a line does not fit its kind or width; the command stops there
+ */
 int VANDDLL_API lotw(int mode, int scale, int first, int last, const char* buffer);
 
 /** [28] Reads records first..last of file 50, one text line per record. 11116
- * when first or last is outside 0-65535. */
+ * when first or last is outside 0-65535.
+ *
+ * @param mode 'S' or 'T': how the scale is addressed (see Common arguments)
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param first the first record of the range (0-65535; either order with last)
+ * @param last the last record of the range (0-65535)
+ * @param buffer receives one text line per record (CR LF each), then a NUL: (records x 160) + 1
+ *   bytes suffice
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 11116 scale, first or last outside what the request carries (see above); nothing sent
+ * @retval 11115 buffer is null; nothing sent
+ */
 int VANDDLL_API prplr(int mode, int scale, int first, int last, char* buffer);
 
 
 /** [29] Writes file 50, one record per text line of buffer (records
- * first..last only). 11116 when first or last is outside 0-65535. */
+ * first..last only). 11116 when first or last is outside 0-65535.
+ *
+ * @param mode 'S' or 'T': how the scale is addressed (see Common arguments)
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param first the first record of the range (0-65535; either order with last)
+ * @param last the last record of the range (0-65535)
+ * @param buffer the zero-terminated text lines to write, each as a read gives it
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 11116 scale, first or last outside what the request carries (see above); nothing sent
+ * @retval 25 a line of 124 bytes or more (line end included); the command stops there
+ * @retval 11119 a line ends before its record's last field; the command stops there
+ * @retval 11121 a field of a line does not fit its kind or width; the command stops there
+ */
 int VANDDLL_API prplw(int mode, int scale, int first, int last, const char* buffer);
 
 /** [30] Reads records first..last of file 48, one text line per record. 11116
- * when first or last is outside 0-65535. */
+ * when first or last is outside 0-65535.
+ *
+ * @param mode 'S' or 'T': how the scale is addressed (see Common arguments)
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param first the first record of the range (0-65535; either order with last)
+ * @param last the last record of the range (0-65535)
+ * @param buffer receives one text line per record (CR LF each), then a NUL: (records x 160) + 1
+ *   bytes suffice
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 11116 scale, first or last outside what the request carries (see above); nothing sent
+ * @retval 11115 buffer is null; nothing sent
+ */
 int VANDDLL_API mermr(int mode, int scale, int first, int last, char* buffer);
 
 /** [31] Clears the 32 records of file 48 from a built-in line, one write per
  * record: every field 0, the last one 99 when flag is not 0 (record byte 20
  * 0x99). Stops at the first record that fails and returns its code; the
  * records before it stay cleared. 11116 when scale is outside 0-99 (the line
- * carries two digits): nothing is sent. */
+ * carries two digits): nothing is sent.
+ *
+ * @param mode 'S' or 'T': how the scale is addressed (see Common arguments)
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param flag not 0: the last field of each record is 99
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 11116 scale outside what the request carries (see above); nothing sent
+ */
 int VANDDLL_API clrmerm(int mode, int scale, int flag);
 
 /** [32] Reads records first..last of file 46, one text line per record. 11116
- * when first or last is outside 0-65535. */
+ * when first or last is outside 0-65535.
+ *
+ * @param mode 'S' or 'T': how the scale is addressed (see Common arguments)
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param first the first record of the range (0-65535; either order with last)
+ * @param last the last record of the range (0-65535)
+ * @param buffer receives one text line per record (CR LF each), then a NUL: (records x 160) + 1
+ *   bytes suffice
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 11116 scale, first or last outside what the request carries (see above); nothing sent
+ * @retval 11115 buffer is null; nothing sent
+ */
 int VANDDLL_API cmdr(int mode, int scale, int first, int last, char* buffer);
 
-/** [33] Clears the 32 records of file 46 as clrmerm does file 48. */
+/** [33] Clears the 32 records of file 46 as clrmerm does file 48.
+ *
+ * @param mode 'S' or 'T': how the scale is addressed (see Common arguments)
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param flag not 0: the last field of each record is 99
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 11116 scale outside what the request carries (see above); nothing sent
+ */
 int VANDDLL_API clrcmd(int mode, int scale, int flag);
 
 
 /** [34] Reads the file-99 configuration record that type selects (0: file 27,
  * 1: 26, 2: 37, other: 27). Through a gateway box (device type 0) it goes as
- * an ordinary read request of that file. */
+ * an ordinary read request of that file.
+ *
+ * @param mode 'S' or 'T': how the scale is addressed (see Common arguments)
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param type selects the record: 0 file 27, 1 file 26, 2 file 37, any other file 27
+ * @param buffer receives the record's text lines (CR LF each), then a NUL
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 11116 scale outside what the request carries (see above); nothing sent
+ * @retval 11115 buffer is null; nothing sent
+ */
 int VANDDLL_API cfgmr(int mode, int scale, int type, char* buffer);
 
-/** [35] Writes it (records 0..1). */
+/** [35] Writes it (records 0..1).
+ *
+ * @param mode 'S' or 'T': how the scale is addressed (see Common arguments)
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param type selects the record as for cfgmr
+ * @param buffer the zero-terminated text lines to write, each as a read gives it
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 11116 scale outside what the request carries (see above); nothing sent
+ * @retval 25 a line of 124 bytes or more (line end included); the command stops there
+ * @retval 11119 a line ends before its record's last field; the command stops there
+ * @retval 11121 a field of a line does not fit its kind or width; the command stops there
+ */
 int VANDDLL_API cfgmw(int mode, int scale, int type, const char* buffer);
 
 /** [36] Reads file 33; a last above 3 is taken as 3. 11116 when first or last
- * is outside 0-65535. */
+ * is outside 0-65535.
+ *
+ * @param mode 'S' or 'T': how the scale is addressed (see Common arguments)
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param first the first record of the range (0-65535; either order with last)
+ * @param last the last record of the range (0-65535; above 3 taken as 3)
+ * @param buffer receives one text line per record (CR LF each), then a NUL: (records x 160) + 1
+ *   bytes suffice
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 11116 scale, first or last outside what the request carries (see above); nothing sent
+ * @retval 11115 buffer is null; nothing sent
+ */
 int VANDDLL_API ivar(int mode, int scale, int first, int last, char* buffer);
 
 
 /** [37] Writes file 33, one record per text line of buffer (records
- * first..last only). 11116 when first or last is outside 0-65535. */
+ * first..last only). 11116 when first or last is outside 0-65535.
+ *
+ * @param mode 'S' or 'T': how the scale is addressed (see Common arguments)
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param first the first record of the range (0-65535; either order with last)
+ * @param last the last record of the range (0-65535)
+ * @param buffer the zero-terminated text lines to write, each as a read gives it
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 11116 scale, first or last outside what the request carries (see above); nothing sent
+ * @retval 25 a line of 124 bytes or more (line end included); the command stops there
+ * @retval 11119 a line ends before its record's last field; the command stops there
+ * @retval 11121 a field of a line does not fit its kind or width; the command stops there
+ */
 int VANDDLL_API ivaw(int mode, int scale, int first, int last, const char* buffer);
 
 /** [38] Clears record 0 of file 30 (totals) from a built-in line. 11116 when
- * scale is outside 0-99 (the line carries two digits): nothing is sent. */
+ * scale is outside 0-99 (the line carries two digits): nothing is sent.
+ *
+ * @param mode 'S' or 'T': how the scale is addressed (see Common arguments)
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 11116 scale outside what the request carries (see above); nothing sent
+ */
 int VANDDLL_API clrvnx(int mode, int scale);
 
 /** [39] Reads records first..last of file 36, one text line per record. 11116
- * when first or last is outside 0-65535. */
+ * when first or last is outside 0-65535.
+ *
+ * @param mode 'S' or 'T': how the scale is addressed (see Common arguments)
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param first the first record of the range (0-65535; either order with last)
+ * @param last the last record of the range (0-65535)
+ * @param buffer receives one text line per record (CR LF each), then a NUL: (records x 160) + 1
+ *   bytes suffice
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 11116 scale, first or last outside what the request carries (see above); nothing sent
+ * @retval 11115 buffer is null; nothing sent
+ */
 int VANDDLL_API tcadr(int mode, int scale, int first, int last, char* buffer);
 
 
 /** [40] Writes file 36, one record per text line of buffer (records
- * first..last only). 11116 when first or last is outside 0-65535. */
+ * first..last only). 11116 when first or last is outside 0-65535.
+ *
+ * @param mode 'S' or 'T': how the scale is addressed (see Common arguments)
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param first the first record of the range (0-65535; either order with last)
+ * @param last the last record of the range (0-65535)
+ * @param buffer the zero-terminated text lines to write, each as a read gives it
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 11116 scale, first or last outside what the request carries (see above); nothing sent
+ * @retval 25 a line of 124 bytes or more (line end included); the command stops there
+ * @retval 11119 a line ends before its record's last field; the command stops there
+ * @retval 11121 a field of a line does not fit its kind or width; the command stops there
+ */
 int VANDDLL_API tcadw(int mode, int scale, int first, int last, const char* buffer);
 
 /** [41] Reads records first..last of file 51, one text line per record. 11116
- * when first or last is outside 0-65535. */
+ * when first or last is outside 0-65535.
+ *
+ * @param mode 'S' or 'T': how the scale is addressed (see Common arguments)
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param first the first record of the range (0-65535; either order with last)
+ * @param last the last record of the range (0-65535)
+ * @param buffer receives one text line per record (CR LF each), then a NUL: (records x 160) + 1
+ *   bytes suffice
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 11116 scale, first or last outside what the request carries (see above); nothing sent
+ * @retval 11115 buffer is null; nothing sent
+ */
 int VANDDLL_API tlotr(int mode, int scale, int first, int last, char* buffer);
 
 
 /** [42] Writes file 51, one record per text line of buffer (records
- * first..last only). 11116 when first or last is outside 0-65535. */
+ * first..last only). 11116 when first or last is outside 0-65535.
+ *
+ * @param mode 'S' or 'T': how the scale is addressed (see Common arguments)
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param first the first record of the range (0-65535; either order with last)
+ * @param last the last record of the range (0-65535)
+ * @param buffer the zero-terminated text lines to write, each as a read gives it
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 11116 scale, first or last outside what the request carries (see above); nothing sent
+ * @retval 25 a line of 124 bytes or more (line end included); the command stops there
+ * @retval 11119 a line ends before its record's last field; the command stops there
+ * @retval 11121 a field of a line does not fit its kind or width; the command stops there
+ */
 int VANDDLL_API tlotw(int mode, int scale, int first, int last, const char* buffer);
 
 /** [43] Reads records first..last of file 52, one text line per record. 11116
- * when first or last is outside 0-65535. */
+ * when first or last is outside 0-65535.
+ *
+ * @param mode 'S' or 'T': how the scale is addressed (see Common arguments)
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param first the first record of the range (0-65535; either order with last)
+ * @param last the last record of the range (0-65535)
+ * @param buffer receives one text line per record (CR LF each), then a NUL: (records x 160) + 1
+ *   bytes suffice
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 11116 scale, first or last outside what the request carries (see above); nothing sent
+ * @retval 11115 buffer is null; nothing sent
+ */
 int VANDDLL_API cor(int mode, int scale, int first, int last, char* buffer);
 
 
 /** [44] Writes file 52, one record per text line of buffer (records
- * first..last only). 11116 when first or last is outside 0-65535. */
+ * first..last only). 11116 when first or last is outside 0-65535.
+ *
+ * @param mode 'S' or 'T': how the scale is addressed (see Common arguments)
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param first the first record of the range (0-65535; either order with last)
+ * @param last the last record of the range (0-65535)
+ * @param buffer the zero-terminated text lines to write, each as a read gives it
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 11116 scale, first or last outside what the request carries (see above); nothing sent
+ * @retval 25 a line of 124 bytes or more (line end included); the command stops there
+ * @retval 11119 a line ends before its record's last field; the command stops there
+ * @retval 11121 a field of a line does not fit its kind or width; the command stops there
+ */
 int VANDDLL_API cow(int mode, int scale, int first, int last, const char* buffer);
 
 /** [45] Reads file 53 (type 1), 55 (type 2), 56 (type 3) or 54 (other types).
- * 11116 when first or last is outside 0-65535. */
+ * 11116 when first or last is outside 0-65535.
+ *
+ * @param mode 'S' or 'T': how the scale is addressed (see Common arguments)
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param first the first record of the range (0-65535; either order with last)
+ * @param last the last record of the range (0-65535)
+ * @param buffer receives one text line per record (CR LF each), then a NUL: (records x 160) + 1
+ *   bytes suffice
+ * @param type selects the file: 1 file 53, 2 file 55, 3 file 56, any other file 54
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 11116 scale, first or last outside what the request carries (see above); nothing sent
+ * @retval 11115 buffer is null; nothing sent
+ */
 int VANDDLL_API bobr(int mode, int scale, int first, int last, char* buffer, int type);
 
 /** [46] Writes the file that type selects, as bobr. 11116 when first or last
- * is outside 0-65535. */
+ * is outside 0-65535.
+ *
+ * @param mode 'S' or 'T': how the scale is addressed (see Common arguments)
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param first the first record of the range (0-65535; either order with last)
+ * @param last the last record of the range (0-65535)
+ * @param buffer the zero-terminated text lines to write, each as a read gives it
+ * @param type selects the file as for bobr
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 11116 scale, first or last outside what the request carries (see above); nothing sent
+ * @retval 25 a line of 124 bytes or more (line end included); the command stops there
+ * @retval 11119 a line ends before its record's last field; the command stops there
+ * @retval 11121 a field of a line does not fit its kind or width; the command stops there
+ */
 int VANDDLL_API bobw(int mode, int scale, int first, int last, const char* buffer, int type);
 
 /** [47] Special command: blocks the scale. Through a gateway box it is done
  * only on the box's answer naming the command and the scale: an answer of
  * another command (come late) is passed over, a NAK is a refusal (8 at the
- * fourth), a fourth answer for another scale gives 17. */
+ * fourth), a fourth answer for another scale gives 17.
+ *
+ * @param mode 'S' or 'T': how the scale is addressed (see Common arguments)
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 11116 scale outside what the request carries (see above); nothing sent
+ */
 int VANDDLL_API bloq(int mode, int scale);
 
 
@@ -431,7 +1026,16 @@ int VANDDLL_API bloq(int mode, int scale);
  * travels in one byte: outside 0-255 it is refused with 11116, nothing sent.
  * Through a gateway box the answer is judged as for bloq and the value
  * travels as one digit: outside 0-7 it is refused with 11116, nothing sent
- * (it would reach the box as another value and clear other totals). */
+ * (it would reach the box as another value and clear other totals).
+ *
+ * @param mode 'S' or 'T': how the scale is addressed (see Common arguments)
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param value the totals to clear: 0-255 (0-7 through a gateway box)
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 11116 scale or value outside what the request carries (see above); nothing sent
+ */
 int VANDDLL_API clrgt(int mode, int scale, int value);
 
 /** [49] Stores port, baud index (0-14), parity index (0 none, 1 even, 2 odd, 3
@@ -455,7 +1059,21 @@ int VANDDLL_API clrgt(int mode, int scale, int value);
  * frame, so the frame goes again. The values are stored before the
  * port is opened and kept even when opening fails (a later iniport opens with
  * them). Indexes outside their tables are refused with 4 when the port is
- * opened. */
+ * opened.
+ *
+ * @param port the serial port: 0 for COM1, 1 for COM2, ...
+ * @param baud the line speed's index, 0-14
+ * @param parity 0 none, 1 even, 2 odd, 3 mark, 4 space
+ * @param dataBits the data bits less four
+ * @param stopBits 0 one, 1 one and a half, 2 two
+ * @param option kept with the settings; no operation reads it
+ * @param deviceType 0 gateway box, 1 Direct, 2 Direct Scale-Converter
+ * @retval 0 opened
+ * @retval 1 the port cannot be opened or prepared
+ * @retval 3 the purge failed
+ * @retval 4 an index outside its table, or the settings were refused
+ * @retval 11112 the socket link is open
+ */
 int VANDDLL_API openport(int port, int baud, int parity, int dataBits, int stopBits, int option, int deviceType);
 
 /** [50] Line test: reads configuration type 4 (cfg, mode T) of addresses 1,
@@ -471,7 +1089,14 @@ int VANDDLL_API openport(int port, int baud, int parity, int dataBits, int stopB
  * Each silent address costs a whole failed read, retries + 1 tries: on a
  * Direct link (timeout / 1000 + 1) seconds per try, as the time-out counts
  * whole seconds, so about 28 s with the defaults and about one second after
- * settimeouts(0, 0, -1); through a gateway box timeout milliseconds per try. */
+ * settimeouts(0, 0, -1); through a gateway box timeout milliseconds per try.
+ *
+ * @param buffer receives one character per address ('M', 'S', '0'), then a NUL: at most 33 bytes
+ * @retval 0 the line was tested
+ * @retval 1 no link is open
+ * @retval 11115 buffer is null
+ * @retval 11113 a gateway device while the socket link is open
+ */
 int VANDDLL_API ltest(char* buffer);
 
 /** [51] Deletes PLU records first..last: each is written with 32 data bytes of
@@ -481,43 +1106,141 @@ int VANDDLL_API ltest(char* buffer);
  * write's code, the records before it staying deleted. 11116, nothing sent,
  * when scale is outside 0-99, first or last outside 0-65535, or the selector
  * is any other number: the delete line names a sub-record by one digit, and
- * such a selector would delete the record itself instead. */
+ * such a selector would delete the record itself instead.
+ *
+ * @param mode 'S' or 'T': how the scale is addressed (see Common arguments)
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param first the first record of the range (0-65535; either order with last)
+ * @param last the last record of the range (0-65535)
+ * @param selector 0 or 90 deletes each record, 1-9 only that sub-record, 91-99 the record and its
+ *   sub-records 1 to selector - 90
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 11116 scale, first, last or selector outside what the request carries (see above);
+ *   nothing sent
+ */
 int VANDDLL_API delplu(int mode, int scale, int first, int last, int selector);
 
 
 /** [52] Trace log switches: trace starts or stops the log writer; info, data
- * and errors choose the kinds of lines. Returns 0. */
+ * and errors choose the kinds of lines. Returns 0.
+ *
+ * @param trace not 0 starts the log writer, 0 stops it
+ * @param info not 0: the information lines are logged
+ * @param data not 0: the data lines are logged
+ * @param errors not 0: the error lines are logged
+ * @return 0, always
+ */
 int VANDDLL_API setdebug(int trace, int info, int data, int errors);
 
-/** [53] Reads the EPROM record (file 63, sent as 200) in mode T from scale 0. */
+/** [53] Reads the EPROM record (file 63, sent as 200) in mode T from scale 0.
+ *
+ * @param buffer receives the record's text line (CR LF), then a NUL: 161 bytes suffice
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 11115 buffer is null; nothing sent
+ */
 int VANDDLL_API epromr(char* buffer);
 
-/** [54] Writes it, in mode T to scale 0. */
+/** [54] Writes it, in mode T to scale 0.
+ *
+ * @param buffer the zero-terminated text line of the EPROM record
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 25 a line of 124 bytes or more (line end included); the command stops there
+ * @retval 11119 a line ends before its record's last field; the command stops there
+ * @retval 11121 a field of a line does not fit its kind or width; the command stops there
+ */
 int VANDDLL_API epromw(const char* buffer);
 
 /** [55] Reads records first..last of file 49, one text line per record. 11116
- * when first or last is outside 0-65535. */
+ * when first or last is outside 0-65535.
+ *
+ * @param mode 'S' or 'T': how the scale is addressed (see Common arguments)
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param first the first record of the range (0-65535; either order with last)
+ * @param last the last record of the range (0-65535)
+ * @param buffer receives one text line per record (CR LF each), then a NUL: (records x 160) + 1
+ *   bytes suffice
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 11116 scale, first or last outside what the request carries (see above); nothing sent
+ * @retval 11115 buffer is null; nothing sent
+ */
 int VANDDLL_API epldr(int mode, int scale, int first, int last, char* buffer);
 
 
 /** [56] Writes file 49, one record per text line of buffer (records
- * first..last only). 11116 when first or last is outside 0-65535. */
+ * first..last only). 11116 when first or last is outside 0-65535.
+ *
+ * @param mode 'S' or 'T': how the scale is addressed (see Common arguments)
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param first the first record of the range (0-65535; either order with last)
+ * @param last the last record of the range (0-65535)
+ * @param buffer the zero-terminated text lines to write, each as a read gives it
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 11116 scale, first or last outside what the request carries (see above); nothing sent
+ * @retval 25 a line of 124 bytes or more (line end included); the command stops there
+ * @retval 11119 a line ends before its record's last field; the command stops there
+ * @retval 11121 a field of a line does not fit its kind or width; the command stops there
+ */
 int VANDDLL_API epldw(int mode, int scale, int first, int last, const char* buffer);
 
 
 /** [57] Probes the gateway box on the serial port with ENQ, waiting 300 ms
  * for an ACK each time. 0 the box answered ACK; 2 the serial port is not
  * open; 3 no ACK after retries + 1 probes; 4 ended by the library's wridir
- * event; 9 the probe could not be set up; 11114 on the socket link. */
+ * event; 9 the probe could not be set up; 11114 on the socket link.
+ *
+ * @retval 0 the box answered ACK
+ * @retval 2 the serial port is not open
+ * @retval 3 no ACK after retries + 1 probes
+ * @retval 4 ended by the library's wridir event
+ * @retval 9 the probe could not be set up
+ * @retval 11114 on the socket link
+ */
 int VANDDLL_API ifack(void);
 
 /** [58] Reads records first..last of file 54, one text line per record. 11116
- * when first or last is outside 0-65535. */
+ * when first or last is outside 0-65535.
+ *
+ * @param mode 'S' or 'T': how the scale is addressed (see Common arguments)
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param first the first record of the range (0-65535; either order with last)
+ * @param last the last record of the range (0-65535)
+ * @param buffer receives one text line per record (CR LF each), then a NUL: (records x 160) + 1
+ *   bytes suffice
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 11116 scale, first or last outside what the request carries (see above); nothing sent
+ * @retval 11115 buffer is null; nothing sent
+ */
 int VANDDLL_API racr(int mode, int scale, int first, int last, char* buffer);
 
 
 /** [59] Writes file 54, one record per text line of buffer (records
- * first..last only). 11116 when first or last is outside 0-65535. */
+ * first..last only). 11116 when first or last is outside 0-65535.
+ *
+ * @param mode 'S' or 'T': how the scale is addressed (see Common arguments)
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param first the first record of the range (0-65535; either order with last)
+ * @param last the last record of the range (0-65535)
+ * @param buffer the zero-terminated text lines to write, each as a read gives it
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 11116 scale, first or last outside what the request carries (see above); nothing sent
+ * @retval 25 a line of 124 bytes or more (line end included); the command stops there
+ * @retval 11119 a line ends before its record's last field; the command stops there
+ * @retval 11121 a field of a line does not fit its kind or width; the command stops there
+ */
 int VANDDLL_API racw(int mode, int scale, int first, int last, const char* buffer);
 
 
@@ -528,7 +1251,16 @@ int VANDDLL_API racw(int mode, int scale, int first, int last, const char* buffe
  * path takes no file or the file cannot be created (both found before the
  * first record is read), or it cannot be written; 27 a gateway box's record
  * line without its 48 hexadecimal digits; otherwise the code of the first
- * failed read. */
+ * failed read.
+ *
+ * @param mode 'S' or 'T': how the scale is addressed (see Common arguments)
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param path the bitmap file to write; null or empty for logor.bmp in the current directory
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 11116 scale outside what the request carries (see above); nothing sent
+ */
 int VANDDLL_API logor(int mode, int scale, const char* path);
 
 
@@ -546,17 +1278,44 @@ int VANDDLL_API logor(int mode, int scale, const char* path);
  * first, a pixel offset inside the headers or past the end of the file, or
  * pixel rows cut short. Otherwise the code of the first failed write; the
  * rows before it stay on the scale. Through a gateway box each row travels as
- * 48 hexadecimal digits. */
+ * 48 hexadecimal digits.
+ *
+ * @param mode 'S' or 'T': how the scale is addressed (see Common arguments)
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param path the bitmap file to read: 192 x 48 pixels, 1 bit per pixel
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 11116 scale outside what the request carries (see above); nothing sent
+ */
 int VANDDLL_API logow(int mode, int scale, const char* path);
 
 /** [62] Reads the format picture (file 39, records 255 down to 0) into a
  * bitmap file as logor does the logo: 192 x 256 pixels, 6206 bytes, formr.bmp
- * when path is null or empty. */
+ * when path is null or empty.
+ *
+ * @param mode 'S' or 'T': how the scale is addressed (see Common arguments)
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param path the bitmap file to write; null or empty for formr.bmp in the current directory
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 11116 scale outside what the request carries (see above); nothing sent
+ */
 int VANDDLL_API formr(int mode, int scale, const char* path);
 
 /** [63] Writes the format picture from a bitmap file of 192 x 256 pixels, with
  * the rules and results of logow; the first row goes to record 255. Through a
- * gateway box the hundreds of each row's record travel as the extra value. */
+ * gateway box the hundreds of each row's record travel as the extra value.
+ *
+ * @param mode 'S' or 'T': how the scale is addressed (see Common arguments)
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param path the bitmap file to read: 192 x 256 pixels, 1 bit per pixel
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 11116 scale outside what the request carries (see above); nothing sent
+ */
 int VANDDLL_API formw(int mode, int scale, const char* path);
 
 
@@ -565,7 +1324,18 @@ int VANDDLL_API formw(int mode, int scale, const char* path);
  * nothing is sent. The password never appears in clear in the trace log.
  * Through a gateway box scale must be 0 to 10, the scales the box's password
  * frame names (0 is every scale of the box): 11116 otherwise, nothing sent;
- * the answer is judged as for bloq. */
+ * the answer is judged as for bloq.
+ *
+ * @param mode 'S' or 'T': how the scale is addressed (see Common arguments)
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param buffer the password: exactly six decimal digits, zero-terminated
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 11116 scale outside what the request carries (see above); nothing sent
+ * @retval 11115 buffer is null; nothing sent
+ * @retval 11117 the password is not six decimal digits; nothing sent
+ */
 int VANDDLL_API pass(int mode, int scale, const char* buffer);
 
 /** [65] Writes label number label (0-9) from a label file: its length n (the
@@ -579,11 +1349,30 @@ int VANDDLL_API pass(int mode, int scale, const char* buffer);
  * within its first 28 bytes or before its length; 18 count 0 or above 10; 19
  * the file cannot be rewound; 32 a read error. 11116 when label is outside
  * 0-9 (the labels a scale holds), or is not 0 through a gateway box: the
- * box's label frames name no label. Otherwise the code of the first failed write. */
+ * box's label frames name no label. Otherwise the code of the first failed write.
+ *
+ * @param mode 'S' or 'T': how the scale is addressed (see Common arguments)
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param label the label number, 0-9
+ * @param path the label file to read
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 11116 scale or label outside what the request carries (see above); nothing sent
+ */
 int VANDDLL_API labelw(int mode, int scale, int label, const char* path);
 
 /** [66] Erases label number label. 11116 when label is outside 0-9 (the
- * labels a scale holds). */
+ * labels a scale holds).
+ *
+ * @param mode 'S' or 'T': how the scale is addressed (see Common arguments)
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param label the label number, 0-9
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 11116 scale or label outside what the request carries (see above); nothing sent
+ */
 int VANDDLL_API label_er(int mode, int scale, int label);
 
 /** [67] Reads label number label (0-9) into a file of the label's length
@@ -593,7 +1382,17 @@ int VANDDLL_API label_er(int mode, int scale, int label);
  * read); 100 the length is 0 or above 1024; 21 it is 28 or less; 32 the
  * file cannot be written or put in place; 27 a gateway box's answer without
  * its 64 hexadecimal digits; 11116 as labelw; otherwise the code of the
- * failed read. */
+ * failed read.
+ *
+ * @param mode 'S' or 'T': how the scale is addressed (see Common arguments)
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param label the label number, 0-9
+ * @param path the label file to write
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 11116 scale or label outside what the request carries (see above); nothing sent
+ */
 int VANDDLL_API labelr(int mode, int scale, int label, const char* path);
 
 /** [68] Sets the device type to Direct, then opens a UDP link to the scale at
@@ -603,15 +1402,40 @@ int VANDDLL_API labelr(int mode, int scale, int label, const char* path);
  * nothing else) or the connect failed; other: a socket error code. 11116 when
  * remotePort is outside 1-65535: no socket is made and the device type stays
  * as it was. The trace names this computer's address, or 127.0.0.1 when the
- * host name does not resolve. */
+ * host name does not resolve.
+ *
+ * @param address the scale's address as dotted IPv4 text
+ * @param localPort only traced
+ * @param remotePort the scale's UDP port, 1-65535
+ * @retval 0 open
+ * @retval 11111 the socket link is already open
+ * @retval 11112 the serial port is open
+ * @retval 11116 remotePort outside 1-65535
+ * @retval -1 the address is not dotted IPv4 or the connect failed
+ * @return otherwise a socket error code
+ */
 int VANDDLL_API opensocket(const char* address, int localPort, int remotePort);
 
 
 /** [69] Closes the UDP link. 0 closed or nothing open; other: a socket error
- * code. */
+ * code.
+ *
+ * @retval 0 closed, or nothing was open
+ * @return otherwise a socket error code
+ */
 int VANDDLL_API closesockets(void);
 
-/** [70] Reads record 0 of file 45 (the scale version). */
+/** [70] Reads record 0 of file 45 (the scale version).
+ *
+ * @param mode 'S' or 'T': how the scale is addressed (see Common arguments)
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param buffer receives the record's text line (CR LF), then a NUL: 161 bytes suffice
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 11116 scale outside what the request carries (see above); nothing sent
+ * @retval 11115 buffer is null; nothing sent
+ */
 int VANDDLL_API versiobal(int mode, int scale, char* buffer);
 
 
@@ -622,26 +1446,67 @@ int VANDDLL_API versiobal(int mode, int scale, char* buffer);
  * repeated after a time-out, so that the time-out after the last repeat ends
  * the exchange with 3; on the UDP link, the number of time-outs that ends the
  * exchange with 3 (0: the first one does). numM: the number of scales the
- * line analysis polls. Returns 1. */
+ * line analysis polls. Returns 1.
+ *
+ * @param timeout the reply time-out in milliseconds, counted in whole seconds; -1 keeps it
+ * @param retries the repeats after a time-out (serial) or the time-outs that end an exchange
+ *   (UDP); -1 keeps it
+ * @param numM the number of scales the line analysis polls; -1 keeps it
+ * @return 1, always
+ */
 int VANDDLL_API settimeouts(int timeout, int retries, int numM);
 
 
 /** [72] values points to four values: time-out, retries, scales polled, a
  * fourth kept value; -1 keeps a setting. Returns 0, or 11115 when values is
- * null. The values mean what they mean for settimeouts. */
+ * null. The values mean what they mean for settimeouts.
+ *
+ * @param values four values: time-out, retries, scales polled and a fourth kept value; -1 keeps
+ *   one
+ * @retval 0 stored
+ * @retval 11115 values is null
+ */
 int VANDDLL_API setparams(const int* values);
 
 
 /** [73] Reads record 0 of file 57; the third and fourth arguments are not
- * used. The line carries the reply header and data as hexadecimal pairs. */
+ * used. The line carries the reply header and data as hexadecimal pairs.
+ *
+ * @param mode 'S' or 'T': how the scale is addressed (see Common arguments)
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param unused1 not used
+ * @param unused2 not used
+ * @param buffer receives the record's text line (CR LF), then a NUL: 161 bytes suffice
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 11116 scale outside what the request carries (see above); nothing sent
+ * @retval 11115 buffer is null; nothing sent
+ */
 int VANDDLL_API FDebug(int mode, int scale, int unused1, int unused2, char* buffer);
 
-/** [74] Reads record 0 of file 21 (the display). */
+/** [74] Reads record 0 of file 21 (the display).
+ *
+ * @param mode 'S' or 'T': how the scale is addressed (see Common arguments)
+ * @param scale the scale: 0-127 in mode 'S', 0-255 in mode 'T', 0-99 through a gateway box
+ * @param buffer receives the record's text line (CR LF), then a NUL: 161 bytes suffice
+ * @return 0 on success, else a code of the list above (vanddll_result_text() gives it in words)
+ * @retval 0 success
+ * @retval 1 no link is open
+ * @retval 11116 scale outside what the request carries (see above); nothing sent
+ * @retval 11115 buffer is null; nothing sent
+ */
 int VANDDLL_API Displayr(int mode, int scale, char* buffer);
 
 
 /** [75] Pulse sequence on the serial port control lines. 0 sent; 2 port not
- * open; 11114 on the socket link. */
+ * open; 11114 on the socket link.
+ *
+ * @param unused not used
+ * @retval 0 sent
+ * @retval 2 the port is not open
+ * @retval 11114 on the socket link
+ */
 int VANDDLL_API Clau(int unused);
 
 
@@ -686,7 +1551,17 @@ int VANDDLL_API Clau(int unused);
  * before it is used). scaleInfo is emptied first. Returns the result of the
  * last line selection or read.
  *
- * A survey lasts as long as its silent addresses make it: see ltest. */
+ * A survey lasts as long as its silent addresses make it: see ltest.
+ *
+ * @param sEntries receives the ten S entry lines: 111 bytes with the NUL
+ * @param scaleKinds receives one character per scale number, then a NUL: at most 35 bytes
+ * @param scaleInfo receives one line per scale that answered, about 70 bytes each
+ * @retval 0 surveyed (Direct devices)
+ * @retval 1 no link is open
+ * @retval 11115 a buffer is null
+ * @return through a gateway box the result of the layout read or of the last line selection or
+ *   read
+ */
 int VANDDLL_API analin(char* sEntries, char* scaleKinds, char* scaleInfo);
 
 #ifdef __cplusplus

@@ -47,3 +47,20 @@ macro(require_soname objdump lib soname)
     problem("SONAME is ${CMAKE_MATCH_1}, not ${soname}")
   endif()
 endmacro()
+
+# Every function that the shared object lib defines in its dynamic symbol
+# table carries the default version node: a later release can add a node
+# without a caller linked today noticing.
+macro(require_symbol_version nm lib node)
+  execute_process(COMMAND "${nm}" -D --defined-only --with-symbol-versions "${lib}"
+                  OUTPUT_VARIABLE versioned RESULT_VARIABLE rc ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "nm failed: ${err}")
+  endif()
+  string(REPLACE "\n" ";" versioned_lines "${versioned}")
+  foreach(line IN LISTS versioned_lines)
+    if(line MATCHES "^[0-9a-fA-F]* *T ([^ @]+)(@@?([^ ]*))?$" AND NOT CMAKE_MATCH_2 STREQUAL "@@${node}")
+      problem("${CMAKE_MATCH_1} has the version '${CMAKE_MATCH_3}', not ${node}")
+    endif()
+  endforeach()
+endmacro()

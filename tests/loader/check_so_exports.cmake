@@ -2,7 +2,8 @@
 # cmake -DNM=nm -DOBJDUMP=objdump -DLIB=libVandDll.so.1 -DTABLE=export_table.inc -P check_so_exports.cmake
 #
 # The shared object must carry the SONAME libVandDll.so.1 and define exactly
-# the functions of the export table in its dynamic symbol table.
+# the functions of the export table in its dynamic symbol table, all of
+# version VANDDLL_1.
 
 foreach(var NM OBJDUMP LIB TABLE)
   if(NOT ${var})
@@ -33,9 +34,10 @@ foreach(name IN LISTS found)
 endforeach()
 
 require_soname("${OBJDUMP}" "${LIB}" libVandDll.so.1)
+require_symbol_version("${NM}" "${LIB}" VANDDLL_1)
 
 if(errors)
   message(FATAL_ERROR "${LIB} export check failed:\n${errors}")
 endif()
 list(LENGTH found n)
-message(STATUS "${LIB}: SONAME libVandDll.so.1, ${n} exports match the table")
+message(STATUS "${LIB}: SONAME libVandDll.so.1, ${n} exports of version VANDDLL_1 match the table")

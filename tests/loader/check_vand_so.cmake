@@ -3,7 +3,8 @@
 #
 # libvand.so.1 must carry the SONAME libvand.so.1 and define nothing in its
 # dynamic symbol table but the functions that vand.h declares, every one of
-# them: none of the library's internals, nothing of the classic interface.
+# them, all of version VAND_1: none of the library's internals, nothing of
+# the classic interface.
 cmake_policy(VERSION 3.25)
 
 foreach(var NM OBJDUMP LIB HEADER)
@@ -34,10 +35,11 @@ foreach(name IN LISTS declared)
 endforeach()
 
 require_soname("${OBJDUMP}" "${LIB}" libvand.so.1)
+require_symbol_version("${NM}" "${LIB}" VAND_1)
 
 if(errors)
   message(FATAL_ERROR "${LIB} export check failed:\n${errors}")
 endif()
 list(LENGTH found n)
 list(LENGTH declared d)
-message(STATUS "${LIB}: SONAME libvand.so.1, ${n} exports, all among the ${d} functions of vand.h")
+message(STATUS "${LIB}: SONAME libvand.so.1, ${n} exports of version VAND_1, all among the ${d} functions of vand.h")

@@ -104,6 +104,16 @@ for args, expect in ((["--help"], "--password-file"), (["help"], "--json"),
     if r.returncode != 0 or expect not in r.stdout.decode() or r.stderr:
         failures.append("%s: status %d, stdout %r, stderr %r" % (args, r.returncode, r.stdout[:300], r.stderr))
 
+# help EXPORT says what every export it knows does, and what each number means.
+for name in [line.split()[0] for line in run(["--list"]).stdout.decode().splitlines() if line.strip()]:
+    r = run(["help", name])
+    if r.returncode == 2 and b"does not run over a libvand handle" in r.stderr:
+        continue
+    lines = r.stdout.decode().splitlines()
+    if r.returncode != 0 or len(lines) < 2 or not lines[1].startswith(name + ": ") or \
+            any(line.endswith((" a number", " mode: S or T")) for line in lines[2:]):
+        failures.append("help %s: status %d, stdout %r" % (name, r.returncode, r.stdout[:300]))
+
 # The serial devices of this machine, whatever they are.
 r = run(["--list-ports"])
 if r.returncode != 0:

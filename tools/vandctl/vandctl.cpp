@@ -30,6 +30,7 @@
 
 #include "command_rules.h"
 #include "exit_status.h"
+#include "export_help.h"
 #include "exports.h"
 #include "fleet.h"
 #include "fleet_commands.h"
@@ -264,6 +265,7 @@ int HelpFor(const std::string& name) {
         return 2;
     }
     std::printf("usage: vandctl [options] %s\n", UsageLine(*sig).c_str());
+    if (const char* meaning = ExportMeaning(sig->name)) std::printf("%s: %s\n", sig->name, meaning);
     const std::vector<std::string> names = ParameterNames(*sig);
     static const std::map<char, const char*> kKinds = {
         {'m', "mode: S or T"},
@@ -273,7 +275,14 @@ int HelpFor(const std::string& name) {
         {'p', "the path of a file"},
         {'a', "an address"},
         {'v', "up to four numbers separated by commas"}};
-    for (size_t i = 0; i < names.size(); ++i) std::printf("  %-12s %s\n", names[i].c_str(), kKinds.at(sig->kinds[i]));
+    for (size_t i = 0; i < names.size(); ++i) {
+        // A number's or mode's meaning says all; a text's keeps how it is given.
+        const char* meaning = ArgumentMeaning(sig->name, names[i]);
+        const char* kind = kKinds.at(sig->kinds[i]);
+        if (meaning == nullptr) std::printf("  %-12s %s\n", names[i].c_str(), kind);
+        else if (std::strchr("mi", sig->kinds[i]) != nullptr) std::printf("  %-12s %s\n", names[i].c_str(), meaning);
+        else std::printf("  %-12s %s; %s\n", names[i].c_str(), meaning, kind);
+    }
     return 0;
 }
 
