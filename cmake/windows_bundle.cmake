@@ -3,7 +3,11 @@
 # import library and .def, the header, libvand's DLL, import library and
 # header, vandctl.exe, the licence and a short README, for a caller that
 # builds with another toolchain.
-set(VANDDLL_BUNDLE_NAME VandDll-${PROJECT_VERSION}-win32)
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(VANDDLL_BUNDLE_NAME VandDll-${PROJECT_VERSION}-win64)
+else()
+  set(VANDDLL_BUNDLE_NAME VandDll-${PROJECT_VERSION}-win32)
+endif()
 set(VANDDLL_BUNDLE_ZIP ${PROJECT_BINARY_DIR}/${VANDDLL_BUNDLE_NAME}.zip)
 set(stage ${PROJECT_BINARY_DIR}/bundle/${VANDDLL_BUNDLE_NAME})
 add_custom_command(

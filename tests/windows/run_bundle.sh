@@ -5,11 +5,12 @@
 # with the bundle's headers and import libraries alone.
 #
 #   run_bundle.sh --run-wine RUN_WINE.SH --prefix DIR --workdir DIR --zip FILE --sim VAND-SIM --data DIR
-#                 [--consumer VANDDLL.C] [--vand-consumer VAND.C]
+#                 [--cc MINGW-GCC] [--consumer VANDDLL.C] [--vand-consumer VAND.C]
 #
 # Exits 0 when all is well, 1 on a failure, 77 (skip) when the bundle or the
 # cross compiler is missing.
 set -u
+cc=i686-w64-mingw32-gcc
 while [ $# -gt 0 ]; do
   case "$1" in
     --run-wine) run_wine=$2; shift 2 ;;
@@ -18,6 +19,7 @@ while [ $# -gt 0 ]; do
     --zip) zip=$2; shift 2 ;;
     --sim) sim=$2; shift 2 ;;
     --data) data=$2; shift 2 ;;
+    --cc) cc=$2; shift 2 ;;
     --consumer) consumer=$2; shift 2 ;;
     --vand-consumer) vand_consumer=$2; shift 2 ;;
     *) echo "run_bundle.sh: unknown option $1" >&2; exit 2 ;;
@@ -108,7 +110,7 @@ fi
 build_and_run() {  # SOURCE LIBRARY EXPECTED: EXPECTED matches the whole output
   local source=$1 library=$2 expected=$3 exe
   exe=$(basename "$source" .c).exe
-  if i686-w64-mingw32-gcc -Wall -I"$dir" "$source" -L"$dir" -l"$library" -o "$dir/$exe" 2>"$workdir/cc.err"; then
+  if "$cc" -Wall -I"$dir" "$source" -L"$dir" -l"$library" -o "$dir/$exe" 2>"$workdir/cc.err"; then
     out=$(wine_run "$exe")
     [[ "$(printf '%s' "$out" | tr -d '\r')" =~ ^$expected$ ]] || fail "$exe: '$out'"
   else
@@ -116,7 +118,7 @@ build_and_run() {  # SOURCE LIBRARY EXPECTED: EXPECTED matches the whole output
     cat "$workdir/cc.err" >&2
   fi
 }
-if command -v i686-w64-mingw32-gcc >/dev/null 2>&1; then
+if command -v "$cc" >/dev/null 2>&1; then
   [ -n "${consumer:-}" ] && build_and_run "$consumer" VandDll "consumer: ok"
   [ -n "${vand_consumer:-}" ] && build_and_run "$vand_consumer" vand "vand consumer: ok [0-9]+\.[0-9]+\.[0-9]+"
 fi
