@@ -6,6 +6,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "ports_win32.h"
 #endif
 #ifdef VANDCTL_HAVE_SERIALPORT
 #include <libserialport.h>
@@ -36,6 +38,14 @@ bool ListPorts() {
         std::printf("%s%s%s\n", sp_get_port_name(*p), description ? "\t" : "", description ? description : "");
     }
     sp_free_port_list(ports);
+    return true;
+#elif defined(_WIN32)
+    std::vector<WindowsSerialPort> ports;
+    if (!WindowsSerialPorts(ports)) {
+        std::fprintf(stderr, "vandctl: the serial ports cannot be listed\n");
+        return false;
+    }
+    for (const auto& port : ports) std::printf("%s\t%s\n", port.name.c_str(), port.device.c_str());
     return true;
 #else
     std::fprintf(stderr, "vandctl: this build cannot list serial ports\n");
