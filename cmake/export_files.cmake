@@ -21,17 +21,20 @@ function(vanddll_export_files target)
   if(WIN32)
     target_link_options(${target} PRIVATE ${def})
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${def})
+  endif()
+  if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4)
     # The linker's import library holds the undecorated names that --kill-at
     # leaves in the DLL, which no 32-bit caller's stdcall references match:
     # it is replaced by one made from the decorated names, which is what the
     # build's own callers link, what is installed and what the bundle holds.
+    # On x86-64 names are never decorated, and the linker's library is right.
     find_program(VANDDLL_DLLTOOL NAMES ${CMAKE_SYSTEM_PROCESSOR}-w64-mingw32-dlltool dlltool REQUIRED)
     add_custom_command(TARGET ${target} POST_BUILD
                        COMMAND ${VANDDLL_DLLTOOL} --kill-at --input-def ${stdcall} --dllname $<TARGET_FILE_NAME:${target}>
                                --output-lib $<TARGET_LINKER_FILE:${target}>
                        COMMENT "Making the import library for stdcall callers"
                        VERBATIM)
-  else()
+  elseif(NOT WIN32)
     target_link_options(${target} PRIVATE -Wl,--version-script=${map})
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${map})
   endif()

@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
-# cmake -DOBJDUMP=... -DDLL=VandDll.dll -DTABLE=export_table.inc -P check_dll_exports.cmake
+# cmake -DOBJDUMP=... -DDLL=VandDll.dll -DTABLE=export_table.inc [-DFORMAT=... -DARCH=...]
+#   -P check_dll_exports.cmake
 #
-# The DLL must be 32-bit x86, export exactly the names of the export table
+# The DLL must be of the machine given, export exactly the names of the export table
 # under their ordinals (undecorated, nothing more), and import only DLLs that
 # every Windows installation has.
 
@@ -27,8 +28,14 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "objdump failed: ${err}")
 endif()
 execute_process(COMMAND "${OBJDUMP}" -f "${DLL}" OUTPUT_VARIABLE header)
-if(NOT header MATCHES "file format pei-i386" OR NOT header MATCHES "architecture: i386")
-  problem("not a 32-bit x86 PE image:\n${header}")
+# FORMAT and ARCH name the machine: pei-i386 and i386 (the default) or
+# pei-x86-64 and i386:x86-64.
+if(NOT FORMAT)
+  set(FORMAT pei-i386)
+  set(ARCH i386)
+endif()
+if(NOT header MATCHES "file format ${FORMAT}\n" OR NOT header MATCHES "architecture: ${ARCH},")
+  problem("not a ${FORMAT} image:\n${header}")
 endif()
 
 string(REPLACE ";" "\\;" dump "${dump}")

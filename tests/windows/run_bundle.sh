@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Unpacks the Windows release bundle as a user would and uses it under Wine:
-# vandctl.exe against vand-sim over UDP, and C programs of each library built
-# with the bundle's headers and import libraries alone.
+# Unpacks the Windows release bundle as a user would and uses its folder for
+# one machine (--arch win32 or win64) under Wine: vandctl.exe against vand-sim
+# over UDP, and C programs of each library built with the bundle's headers and
+# import libraries alone. The binaries must be stripped, their debug
+# information beside them, and carry a version resource.
 #
-#   run_bundle.sh --run-wine RUN_WINE.SH --prefix DIR --workdir DIR --zip FILE --sim VAND-SIM --data DIR
-#                 [--consumer VANDDLL.C] [--vand-consumer VAND.C]
+#   run_bundle.sh --run-wine RUN_WINE.SH --prefix DIR --workdir DIR --zip FILE --arch win32|win64
+#                 --sim VAND-SIM --data DIR [--cc MINGW-GCC] [--consumer VANDDLL.C] [--vand-consumer VAND.C]
 #
 # Exits 0 when all is well, 1 on a failure, 77 (skip) when the bundle or the
 # cross compiler is missing.
 set -u
+cc=i686-w64-mingw32-gcc
+arch=win32
+version=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --run-wine) run_wine=$2; shift 2 ;;
@@ -18,6 +23,9 @@ while [ $# -gt 0 ]; do
     --zip) zip=$2; shift 2 ;;
     --sim) sim=$2; shift 2 ;;
     --data) data=$2; shift 2 ;;
+    --cc) cc=$2; shift 2 ;;
+    --arch) arch=$2; shift 2 ;;
+    --version) version=$2; shift 2 ;;
     --consumer) consumer=$2; shift 2 ;;
     --vand-consumer) vand_consumer=$2; shift 2 ;;
     *) echo "run_bundle.sh: unknown option $1" >&2; exit 2 ;;
@@ -30,10 +38,43 @@ failed=0
 fail() { echo "FAIL: $*" >&2; failed=1; }
 
 (cd "$workdir/unpacked" && python3 -m zipfile -e "$zip" .) || { fail "cannot unpack $zip"; exit 1; }
-dir=$(find "$workdir/unpacked" -mindepth 1 -maxdepth 1 -type d)
-for f in VandDll.dll libVandDll.dll.a vanddll.def vanddll.h vand.dll libvand.dll.a vand.h vandctl.exe \
-         LICENSE.txt README.txt; do
-  [ -s "$dir/$f" ] || fail "the bundle has no $f"
+top=$(find "$workdir/unpacked" -mindepth 1 -maxdepth 1 -type d)
+dir=$top/$arch
+for f in vanddll.h vand.h LICENSE.txt README.txt docs/text-lines.md; do
+  [ -s "$top/$f" ] || fail "the bundle has no $f"
+done
+binaries=(VandDll.dll vand.dll vandctl.exe)
+for f in "${binaries[@]}" "${binaries[@]/%/.debug}" libVandDll.dll.a vanddll.def VandDll.lib libvand.dll.a vand.lib; do
+  [ -s "$dir/$f" ] || fail "the bundle has no $arch/$f"
+done
+
+# Stripped, the debug information in NAME.debug and linked to by that name;
+# a version resource with the product's name and the version.
+objdump=${cc%gcc}objdump
+for f in "${binaries[@]}"; do
+  [ -s "$dir/$f" ] || continue
+  sections=$("$objdump" -h "$dir/$f")
+  if grep -q '\.debug_info' <<<"$sections" || ! grep -q '\.gnu_debuglink' <<<"$sections"; then
+    fail "$arch/$f is not stripped with a debug link:"
+    printf '%s\n' "$sections" >&2
+  fi
+  "$objdump" -h "$dir/$f.debug" 2>/dev/null | grep -q '\.debug_info' || fail "$arch/$f.debug holds no debug information"
+  # The link's first bytes, from the hex columns of the section's dump.
+  link=$("$objdump" -s -j .gnu_debuglink "$dir/$f" \
+         | awk '/^ [0-9a-f]+ /{ for (i = 2; i <= 5; i++) if ($i ~ /^([0-9a-f][0-9a-f])+$/) printf "%s", $i }' \
+         | python3 -c 'import sys; print(bytes.fromhex(sys.stdin.read().strip()).split(b"\0")[0].decode())' 2>/dev/null)
+  [ "$link" = "$f.debug" ] || fail "$arch/$f links to '$link', not $f.debug"
+  python3 - "$dir/$f" "$f" "$version" <<'PY' || fail "$arch/$f has no version resource naming VandDll $version"
+import sys
+data = open(sys.argv[1], 'rb').read()
+def has(key, value):
+    # A String of the resource: its key, NULs up to a 32-bit boundary, its value.
+    k = key.encode('utf-16le') + b'\0\0'
+    v = value.encode('utf-16le') + b'\0\0'
+    return any(k + b'\0' * pad + v in data for pad in (0, 2))
+sys.exit(0 if has('ProductName', 'VandDll') and has('FileVersion', sys.argv[3])
+         and has('OriginalFilename', sys.argv[2]) else 1)
+PY
 done
 "$run_wine" --prefix "$prefix" --setup || exit $?
 
@@ -108,7 +149,7 @@ fi
 build_and_run() {  # SOURCE LIBRARY EXPECTED: EXPECTED matches the whole output
   local source=$1 library=$2 expected=$3 exe
   exe=$(basename "$source" .c).exe
-  if i686-w64-mingw32-gcc -Wall -I"$dir" "$source" -L"$dir" -l"$library" -o "$dir/$exe" 2>"$workdir/cc.err"; then
+  if "$cc" -Wall -I"$top" "$source" -L"$dir" -l"$library" -o "$dir/$exe" 2>"$workdir/cc.err"; then
     out=$(wine_run "$exe")
     [[ "$(printf '%s' "$out" | tr -d '\r')" =~ ^$expected$ ]] || fail "$exe: '$out'"
   else
@@ -116,7 +157,7 @@ build_and_run() {  # SOURCE LIBRARY EXPECTED: EXPECTED matches the whole output
     cat "$workdir/cc.err" >&2
   fi
 }
-if command -v i686-w64-mingw32-gcc >/dev/null 2>&1; then
+if command -v "$cc" >/dev/null 2>&1; then
   [ -n "${consumer:-}" ] && build_and_run "$consumer" VandDll "consumer: ok"
   [ -n "${vand_consumer:-}" ] && build_and_run "$vand_consumer" vand "vand consumer: ok [0-9]+\.[0-9]+\.[0-9]+"
 fi

@@ -42,7 +42,8 @@ unset DISPLAY WAYLAND_DISPLAY
 export WINEPREFIX=$prefix
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
-export WINEARCH=win32
+# A prefix of the 64-bit kind (WINEARCH=win64) runs the x86-64 programs.
+export WINEARCH=${WINEARCH:-win32}
 
 ensure_prefix() {
   mkdir -p "$(dirname "$prefix")"

@@ -16,15 +16,16 @@ if(WIN32)
   target_include_directories(wine_vand_test PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
   target_link_libraries(wine_vand_test PRIVATE vand)
   target_link_options(wine_vand_test PRIVATE -static-libgcc -static)
-elseif(VANDDLL_WIN32_BUILD_DIR AND VANDDLL_WINE AND TARGET vand-sim)
-  add_test(NAME wine_vand_udp
+elseif(DEFINED wine_prefix AND TARGET vand-sim)
+  # For the cross build tree of vanddll_windows_suite, which includes this file.
+  add_test(NAME wine${bits}_vand_udp
            COMMAND ${CMAKE_CURRENT_LIST_DIR}/run_wine_sim.sh --run-wine ${VANDDLL_WINE_RUN}
-                   --prefix ${VANDDLL_WINE_PREFIX} --workdir ${CMAKE_CURRENT_BINARY_DIR}/run_vand_udp
-                   --copy ${VANDDLL_WIN32_BUILD_DIR}/vand.dll
-                   --copy ${VANDDLL_WIN32_BUILD_DIR}/tests/windows/wine_vand_test.exe
+                   --prefix ${wine_prefix} --workdir ${work_dir}/run_vand_udp
+                   --copy ${build_dir}/vand.dll
+                   --copy ${build_dir}/tests/windows/wine_vand_test.exe
                    --program wine_vand_test.exe --link udp --scale 5
                    -- $<TARGET_FILE:vand-sim> --udp 127.0.0.1:0 --scale 5 --quiet
                    --data ${CMAKE_CURRENT_LIST_DIR}/sim_data)
-  set_tests_properties(wine_vand_udp PROPERTIES LABELS wine TIMEOUT 180 SKIP_RETURN_CODE 77
-                       FIXTURES_REQUIRED wine_prefix)
+  set_tests_properties(wine${bits}_vand_udp PROPERTIES LABELS wine TIMEOUT 180 SKIP_RETURN_CODE 77
+                       FIXTURES_REQUIRED wine${bits}_prefix)
 endif()

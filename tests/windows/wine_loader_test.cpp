@@ -144,6 +144,7 @@ Fn entry(HMODULE lib, const char* name) {
 // EDI are loaded with marks before the call; the callee must preserve them.
 //   *espDelta  ESP after the call minus ESP before the pushes (0 when clean)
 //   *regsLost  1 when ESI or EDI did not survive the call
+#if defined(__i386__)
 extern "C" int vandProbeCall(const void* fn, int count, const intptr_t* args, int* espDelta, int* regsLost)
     asm("vand_probe_call");
 
@@ -187,6 +188,19 @@ vand_probe_call:
     popl  %ebp
     ret
 )");
+#else
+// x86-64 has one calling convention, in which the caller removes what it
+// passed and the callee keeps RSI and RDI: there is no cleanup to measure, and
+// the compiler's own call is the caller's. Arguments past the callee's count
+// sit unread in registers or the caller's stack.
+int vandProbeCall(const void* fn, int, const intptr_t* args, int* espDelta, int* regsLost) {
+    using Call = int(VANDDLL_API*)(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t);
+    const auto call = reinterpret_cast<Call>(const_cast<void*>(fn));
+    *espDelta = 0;
+    *regsLost = 0;
+    return call(args[0], args[1], args[2], args[3], args[4], args[5], args[6]);
+}
+#endif
 
 // ------------------------------------------------------------------ files and log lines
 

@@ -61,6 +61,7 @@ static int declared(const char *name) {
  * *moved to how far ESP moved across the call itself: 0 when the callee
  * leaves the argument for the caller to remove (the C convention), 4 when it
  * removes it (stdcall). Returns what fn returned. */
+#if defined(__i386__)
 extern intptr_t probe_one_argument(const void *fn, intptr_t argument, int *moved) __asm__("probe_one_argument");
 __asm__(
     "    .text\n"
@@ -80,6 +81,15 @@ __asm__(
     "    popl  %ebx\n"
     "    popl  %ebp\n"
     "    ret\n");
+#else
+/* x86-64 has one calling convention: the caller always removes what it
+ * passed, so there is nothing to measure. */
+static intptr_t probe_one_argument(const void *fn, intptr_t argument, int *moved) {
+    const char *(*call)(int) = (const char *(*)(int))fn;
+    *moved = 0;
+    return (intptr_t)call((int)argument);
+}
+#endif
 
 static void check_exports(void) {
     HMODULE dll = GetModuleHandleA("vand.dll");

@@ -8,6 +8,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "ports_win32.h"
 #endif
 #ifdef VANDCTL_HAVE_SERIALPORT
 #include <libserialport.h>
@@ -47,6 +49,14 @@ bool ListPorts(bool json) {
     }
     sp_free_port_list(ports);
     if (json) std::printf("%s\n", JsonLine(list).c_str());
+    return true;
+#elif defined(_WIN32)
+    std::vector<WindowsSerialPort> ports;
+    if (!WindowsSerialPorts(ports)) {
+        std::fprintf(stderr, "vandctl: the serial ports cannot be listed\n");
+        return false;
+    }
+    for (const auto& port : ports) std::printf("%s\t%s\n", port.name.c_str(), port.device.c_str());
     return true;
 #else
     (void)json;
