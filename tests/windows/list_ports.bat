@@ -8,6 +8,8 @@ reg add %key% /v \Device\VandTestA /d COM9 /f >nul
 reg add %key% /v \Device\VandTestC /t REG_DWORD /d 7 /f >nul
 vandctl.exe --list-ports
 set status=%errorlevel%
+vandctl.exe --list-ports --json
+if errorlevel 1 set status=1
 reg delete %key% /v \Device\VandTestA /f >nul
 reg delete %key% /v \Device\VandTestB /f >nul
 reg delete %key% /v \Device\VandTestC /f >nul

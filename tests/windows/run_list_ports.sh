@@ -27,3 +27,11 @@ if [ "$status" -ne 0 ] || [ "$ours" != "$want" ]; then
   echo "FAIL: vandctl.exe --list-ports answered $status; the test's ports: '$ours', expected '$want'" >&2
   exit 1
 fi
+# The same ports as one JSON document, in the same order.
+json=$(printf '%s\n' "$out" | grep '^\[' | head -1)
+a='{"description":"\\Device\\VandTestA","port":"COM9"}'
+b='{"description":"\\Device\\VandTestB","port":"COM10"}'
+case "$json" in
+  *"$a"*"$b"*) ;;
+  *) echo "FAIL: vandctl.exe --list-ports --json gave '$json'" >&2; exit 1 ;;
+esac

@@ -56,7 +56,18 @@ bool ListPorts(bool json) {
         std::fprintf(stderr, "vandctl: the serial ports cannot be listed\n");
         return false;
     }
-    for (const auto& port : ports) std::printf("%s\t%s\n", port.name.c_str(), port.device.c_str());
+    Json list = Json::array();
+    for (const auto& port : ports) {
+        if (json) {
+            Json entry;
+            entry["port"] = ValidUtf8(port.name);
+            entry["description"] = ValidUtf8(port.device);
+            list.push_back(std::move(entry));
+        } else {
+            std::printf("%s\t%s\n", port.name.c_str(), port.device.c_str());
+        }
+    }
+    if (json) std::printf("%s\n", JsonLine(list).c_str());
     return true;
 #else
     (void)json;
