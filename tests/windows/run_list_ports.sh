@@ -21,7 +21,7 @@ status=$?
 [ "$status" -eq 77 ] && exit 77
 out=$(printf '%s\n' "$out" | tr -d '\r')
 printf '%s\n' "$out"
-ours=$(printf '%s\n' "$out" | grep 'VandTest' | paste -sd'|' -)
+ours=$(printf '%s\n' "$out" | grep -v '^\[' | grep 'VandTest' | paste -sd'|' -)
 want=$(printf 'COM9\t\\Device\\VandTestA|COM10\t\\Device\\VandTestB')
 if [ "$status" -ne 0 ] || [ "$ours" != "$want" ]; then
   echo "FAIL: vandctl.exe --list-ports answered $status; the test's ports: '$ours', expected '$want'" >&2
@@ -29,8 +29,8 @@ if [ "$status" -ne 0 ] || [ "$ours" != "$want" ]; then
 fi
 # The same ports as one JSON document, in the same order.
 json=$(printf '%s\n' "$out" | grep '^\[' | head -1)
-a='{"description":"\\Device\\VandTestA","port":"COM9"}'
-b='{"description":"\\Device\\VandTestB","port":"COM10"}'
+a='{"port":"COM9","description":"\\Device\\VandTestA"}'
+b='{"port":"COM10","description":"\\Device\\VandTestB"}'
 case "$json" in
   *"$a"*"$b"*) ;;
   *) echo "FAIL: vandctl.exe --list-ports --json gave '$json'" >&2; exit 1 ;;
