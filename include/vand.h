@@ -102,7 +102,8 @@ VAND_EXPORT const char *vand_version(void);
 #define VAND_E_LINK_LOST         11118 /**< the serial device went away */
 #define VAND_E_SHORT_LINE        11119 /**< a write line ends before its record's last field */
 #define VAND_E_BAD_FIELD         11121 /**< a field of a write line does not fit its kind (digits, hexadecimal digits, bits) or its width */
-#define VAND_E_CONNECT           (-1)  /**< the socket could not be set up or connected */
+#define VAND_E_CONNECT           (-1)  /**< the socket could not be set up or connected, or the scale's UDP port
+                                            refused the request (nothing listens there; reported at once) */
 #define VAND_E_INTERNAL          (-2)  /**< an internal failure (out of memory, an unexpected exception) */
 #define VAND_E_BUFFER            12001 /**< the buffer is too small: *needed says how large it must be */
 #define VAND_E_ARGUMENT          12002 /**< a null handle or pointer, or an argument outside its values */
