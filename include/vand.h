@@ -156,9 +156,14 @@ VAND_EXPORT void vand_close(vand_t *h);
 
 /** @name Settings of a handle */
 /**@{*/
-/** Time-out of one exchange in milliseconds (100-600000; default 6000; a
- * Direct link counts it in whole seconds) and repeats after a time-out
- * (0-100; default 3). VAND_E_ARGUMENT, nothing changed, outside these. */
+/** Time-out of one exchange in milliseconds (100-600000; default 6000),
+ * counted in milliseconds on every link (the classic interface counts a
+ * Direct link's in whole seconds), and repeats after a time-out (0-100;
+ * default 3): over UDP a request goes out retries times in all (at least
+ * once), on a Direct serial line once and then up to retries times more,
+ * and through a gateway box each frame is written again up to retries
+ * times; each time after a silence of timeout_ms.
+ * VAND_E_ARGUMENT, nothing changed, outside these. */
 VAND_EXPORT int vand_set_timeouts(vand_t *h, int timeout_ms, int retries);
 
 /** A trace line of a handle: level (0 link to 6 command), kind (1-7, as the

@@ -209,13 +209,15 @@ int32_t wridirethernet(CommandContext& cx, DatagramLink& socket, Clock& clock, c
     uint32_t sendFailures = 0;
     bool sent = false;
     bool justSent = false;
-    int64_t lastSendSeconds = 0;
-
-    const int64_t limitSeconds = cx.params->timeoutMs / 1000;
-    const int64_t retries = cx.params->retries;
+    // When the wait for the reply to the last send ends: in whole seconds
+    // once the clock's second count passes the send's by more than those
+    // allowed; in milliseconds after the time-out.
+    uint64_t dueAt = 0;
+    const LinkParams& params = *cx.params;
+    const int64_t retries = params.retries;
     // Datagrams that are no reply (no closing brace) send the request again
     // and so restart its time-out: the whole exchange is bounded as well.
-    const uint64_t giveUpAt = clock.nowMs() + ExchangeBoundMs(limitSeconds, retries);
+    const uint64_t giveUpAt = clock.nowMs() + ExchangeBoundMs(params, retries);
     char render[kFrameRenderRoom];
     char text[64];
 
@@ -242,7 +244,10 @@ int32_t wridirethernet(CommandContext& cx, DatagramLink& socket, Clock& clock, c
             TraceLine(TraceLevel::Exchange, TraceKind::InfoSend, "wridirethernet", "Transfer Complete");
             sent = true;
             justSent = true;
-            lastSendSeconds = static_cast<int64_t>(clock.nowMs() / 1000);
+            const uint64_t sentAt = clock.nowMs();
+            dueAt = params.millisecondTimeouts
+                        ? sentAt + SilenceMs(params)
+                        : (sentAt / 1000 + static_cast<uint64_t>(TimeOutSeconds(params)) + 1) * 1000;
         }
         if (refused) {
             TraceRefused();
@@ -256,8 +261,7 @@ int32_t wridirethernet(CommandContext& cx, DatagramLink& socket, Clock& clock, c
             result = VANDDLL_E_TIMEOUT;
             break;
         }
-        const int64_t nowSeconds = static_cast<int64_t>(nowMs / 1000);
-        if (nowSeconds - lastSendSeconds > limitSeconds) {
+        if (nowMs >= dueAt) {
             ++cx.nTimeouts;
             const bool last = static_cast<int64_t>(cx.nTimeouts) >= retries;
             TraceLine(TraceLevel::Exchange, TraceKind::InfoReceive, "Wridirethernet", "Time Out");
@@ -280,11 +284,8 @@ int32_t wridirethernet(CommandContext& cx, DatagramLink& socket, Clock& clock, c
             justSent = false;
             // Nothing for us: sleep on the socket until a datagram comes or
             // the time-out is due.
-            const int64_t dueMs = (lastSendSeconds + limitSeconds + 1) * 1000;
-            const int64_t remaining = dueMs - static_cast<int64_t>(nowMs);
-            if (remaining > 0) {
-                socket.waitReadable(remaining > 0x7FFFFFFF ? 0x7FFFFFFFu : static_cast<unsigned>(remaining));
-            }
+            const uint64_t remaining = dueAt - nowMs;
+            socket.waitReadable(remaining > 0x7FFFFFFF ? 0x7FFFFFFFu : static_cast<unsigned>(remaining));
             continue;
         }
 

@@ -147,7 +147,7 @@ int RunFleetCommand(int argc, char** argv) {
         ->check(CLI::Range(1u, kMaxJobs));
     app.add_option("--timeout", o.timeout, "the reply time-out in milliseconds, 100 to 600000")
         ->check(CLI::Range(100, 600000));
-    app.add_option("--retries", o.retries, "time-outs before giving up, 0 to 100")->check(CLI::Range(0, 100));
+    app.add_option("--retries", o.retries, "as for one scale: UDP sends in all, serial repeats, gateway rewrites; 0 to 100")->check(CLI::Range(0, 100));
     app.add_flag("--json", o.json, "one JSON object per scale, then a summary, on standard output");
     app.add_flag("--raw", o.raw, push ? "send the file's bytes as they are (the scales' Windows-1252)"
                                       : "write the scales' Windows-1252 bytes as they are");
