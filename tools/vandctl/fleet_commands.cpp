@@ -5,6 +5,8 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -17,6 +19,7 @@
 #include "exports.h"
 #include "fleet.h"
 #include "fleet_jobs.h"
+#include "fleet_plan.h"
 #include "fleet_report.h"
 #include "locale_text.h"
 
@@ -28,21 +31,28 @@ const char kPushFooter[] =
     "unconfirmed (the scale may hold it: read it back): the lines after it are not tried. Scales are HOST\n"
     "or HOST:PORT (port 4001 unless given). The file is in the locale's text (UTF-8 is converted to the\n"
     "scales' Windows-1252; a character they cannot hold is refused before anything is sent); --raw sends\n"
-    "its bytes as they are.\n"
-    "Exit status: 0 every scale succeeded, 1 one did not, 2 a usage error.";
+    "its bytes as they are. --dry-run lists the lines each scale would be sent, by the mode, scale and\n"
+    "record each line begins with, and sends nothing.\n"
+    "Exit status: 0 every scale succeeded, 1 one did not, 2 a usage error, 130 interrupted (Ctrl-C: the\n"
+    "scales under way end their write, those not begun are not, and the report says what each has).";
 const char kPullFooter[] =
     "Each scale's records go to DIR/<host>_<port>.txt, written whole once read; a scale whose read fails\n"
     "leaves no file. Scales are HOST or HOST:PORT (port 4001 unless given). The files are in the locale's\n"
-    "text (UTF-8 under a UTF-8 locale); --raw writes the scales' Windows-1252 bytes. Exit status: 0 every\n"
-    "scale succeeded, 1 one did not, 2 a usage error.";
+    "text (UTF-8 under a UTF-8 locale); --raw writes the scales' Windows-1252 bytes. --dry-run lists the\n"
+    "range each scale would be read and reads nothing. Exit status: 0 every scale succeeded, 1 one did not,\n"
+    "2 a usage error, 130 interrupted (Ctrl-C: a read under way stops and writes no file).";
 
 struct FleetOptions {
-    std::string udp, hostsFile, file, op, out, mode = "S";
+    std::string udp, hostsFile, file, op, out, mode = "S", traceFile;
     int scale = -1, first = 0, last = 65535, selector = 0;
     unsigned jobs = 0;
     int timeout = -1, retries = -1;
-    bool json = false, raw = false;
+    bool json = false, raw = false, quiet = false, dryRun = false;
 };
+
+std::atomic<bool> g_interrupted{false};
+
+extern "C" void OnInterrupt(int) { g_interrupted.store(true); }
 
 bool IsRecordOp(const std::string& name, bool write) {
     const Signature* sig = FindSignature(name);
@@ -86,7 +96,7 @@ std::vector<ScaleAddress> Addresses(const FleetOptions& o) {
 // Shows scales done / total while stderr is a terminal.
 class Progress {
 public:
-    Progress(const char* command, size_t total) : command_(command), total_(total), shown_(isatty(STDERR_FILENO)) {}
+    Progress(const char* command, size_t total) : command_(command), total_(total), shown_(total > 0 && isatty(STDERR_FILENO)) {}
     void operator()(size_t done) const {
         if (!shown_) return;
         std::fprintf(stderr, "\r%s: %zu/%zu scales done", command_, done, total_);
@@ -102,19 +112,49 @@ private:
     bool shown_;
 };
 
+// With quiet only the rows of the scales that failed, without heading or
+// summary.
 template <typename Result>
-int Report(const char* command, const std::vector<Result>& results, bool json, double elapsedMs,
-           std::string (*heading)(), std::string (*row)(const Result&), std::string (*object)(const Result&),
-           bool (*ok)(const Result&)) {
+int Report(const char* command, const std::vector<Result>& results, bool json, bool quiet, size_t width,
+           double elapsedMs, std::string (*heading)(size_t), std::string (*row)(const Result&, size_t),
+           std::string (*object)(const Result&), bool (*ok)(const Result&)) {
     RunSummary summary{command, results.size(), 0, elapsedMs};
-    if (!json) std::printf("%s\n", heading().c_str());
     for (const Result& r : results) {
-        std::printf("%s\n", (json ? object(r) : row(r)).c_str());
         if (ok(r)) ++summary.succeeded;
     }
-    std::printf("%s\n", (json ? SummaryJson(summary) : SummaryRow(summary)).c_str());
+    const bool allOk = summary.succeeded == results.size();
+    if (!json && !(quiet && allOk)) std::printf("%s\n", heading(width).c_str());
+    for (const Result& r : results) {
+        if (quiet && ok(r)) continue;
+        std::printf("%s\n", (json ? object(r) : row(r, width)).c_str());
+    }
+    if (!quiet) std::printf("%s\n", (json ? SummaryJson(summary) : SummaryRow(summary)).c_str());
     std::fflush(stdout);
-    return summary.succeeded == results.size() ? 0 : 1;
+    return allOk ? 0 : 1;
+}
+
+// What each scale would get; nothing is sent.
+int DryRun(bool push, const std::vector<ScaleAddress>& scales, const Transfer& t, const std::string& text) {
+    const size_t width = ScaleColumnWidth(scales);
+    std::string what;
+    if (push) {
+        const std::vector<size_t> lines = LinesFor(text, t.mode, t.scale, t.first, t.last);
+        what = std::to_string(lines.size()) + " of " + std::to_string(CountLines(text)) + " lines: " +
+               LineRanges(lines);
+    } else {
+        what = t.op + " " + std::string(1, t.mode) + " scale " + std::to_string(t.scale) + " records " +
+               std::to_string(t.first) + "-" + std::to_string(t.last);
+    }
+    std::string heading = "SCALE";
+    heading.resize(width, ' ');
+    std::printf("%s%s\n", heading.c_str(), push ? "WOULD SEND" : "WOULD READ");
+    for (const ScaleAddress& a : scales) {
+        std::string shown = a.text();
+        if (shown.size() < width) shown.resize(width, ' ');
+        std::printf("%s%s\n", shown.c_str(), what.c_str());
+    }
+    std::fflush(stdout);
+    return 0;
 }
 
 }  // namespace
@@ -149,6 +189,10 @@ int RunFleetCommand(int argc, char** argv) {
         ->check(CLI::Range(100, 600000));
     app.add_option("--retries", o.retries, "as for one scale: UDP sends in all, serial repeats, gateway rewrites; 0 to 100")->check(CLI::Range(0, 100));
     app.add_flag("--json", o.json, "one JSON object per scale, then a summary, on standard output");
+    app.add_flag("-q,--quiet", o.quiet, "only the scales that failed: no heading, summary or progress");
+    app.add_flag("--dry-run", o.dryRun, push ? "list the lines each scale would be sent; send nothing"
+                                              : "list what each scale would be read; read nothing");
+    app.add_option("--trace", o.traceFile, "every scale's trace lines into FILE, each led by its address");
     app.add_flag("--raw", o.raw, push ? "send the file's bytes as they are (the scales' Windows-1252)"
                                       : "write the scales' Windows-1252 bytes as they are");
 
@@ -193,6 +237,16 @@ int RunFleetCommand(int argc, char** argv) {
         std::fprintf(stderr, "vandctl %s: %s\n", command, e.what());
         return 2;
     }
+    if (o.dryRun) return DryRun(push, scales, t, text);
+    FleetTrace trace;
+    if (!o.traceFile.empty()) {
+        std::string why;
+        if (!trace.open(o.traceFile, &why)) {
+            std::fprintf(stderr, "vandctl %s: %s\n", command, why.c_str());
+            return 1;
+        }
+        t.trace = &trace;
+    }
     if (!push) {
         std::error_code ec;
         std::filesystem::create_directories(o.out, ec);
@@ -204,7 +258,10 @@ int RunFleetCommand(int argc, char** argv) {
     }
 
     const unsigned jobs = o.jobs != 0 ? o.jobs : static_cast<unsigned>(std::min<size_t>(scales.size(), kMaxJobs));
-    const Progress progress(command, scales.size());
+    const Progress progress(command, o.quiet ? 0 : scales.size());
+    g_interrupted.store(false);
+    t.interrupted = &g_interrupted;
+    void (*before)(int) = std::signal(SIGINT, &OnInterrupt);
     const auto start = std::chrono::steady_clock::now();
     std::vector<PushResult> pushed(push ? scales.size() : 0);
     std::vector<PullResult> pulled(push ? 0 : scales.size());
@@ -218,10 +275,13 @@ int RunFleetCommand(int argc, char** argv) {
         },
         [&](size_t done) { progress(done); });
     progress.end();
+    std::signal(SIGINT, before == SIG_ERR ? SIG_DFL : before);
     const double elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    if (push)
-        return Report<PushResult>(command, pushed, o.json, elapsed, &PushHeading, &PushRow, &PushJson,
-                                  [](const PushResult& r) { return r.code == VAND_OK; });
-    return Report<PullResult>(command, pulled, o.json, elapsed, &PullHeading, &PullRow, &PullJson,
-                              [](const PullResult& r) { return r.ok; });
+    const size_t width = ScaleColumnWidth(scales);
+    const int status =
+        push ? Report<PushResult>(command, pushed, o.json, o.quiet, width, elapsed, &PushHeading, &PushRow, &PushJson,
+                                  [](const PushResult& r) { return r.code == VAND_OK; })
+             : Report<PullResult>(command, pulled, o.json, o.quiet, width, elapsed, &PullHeading, &PullRow, &PullJson,
+                                  [](const PullResult& r) { return r.ok; });
+    return g_interrupted.load() ? 130 : status;
 }

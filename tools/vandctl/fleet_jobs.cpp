@@ -23,6 +23,7 @@ vand_t* Open(const ScaleAddress& a, const Transfer& t, int* code, std::string* m
         if (err.os_error != 0) *meaning += ": " + SystemErrorText(err.os_error);
         return nullptr;
     }
+    if (t.trace != nullptr) t.trace->attach(h, a.text());
     if (t.timeoutMs != -1 || t.retries != -1) {
         const int result = vand_set_timeouts(h, t.timeoutMs != -1 ? t.timeoutMs : 6000, t.retries != -1 ? t.retries : 3);
         if (result != VAND_OK) {
@@ -46,11 +47,16 @@ void OnLine(void* user, const vand_line_report* report, const char*, size_t) {
     }
 }
 
+struct PullText {
+    std::string text;
+    const Transfer* transfer;
+};
+
 int AddLine(void* user, size_t, const char* line, size_t length) {
-    std::string* text = static_cast<std::string*>(user);
-    text->append(line, length);
-    text->append("\r\n");
-    return 0;
+    PullText* pull = static_cast<PullText*>(user);
+    pull->text.append(line, length);
+    pull->text.append("\r\n");
+    return pull->transfer->stopped() ? 1 : 0;
 }
 
 }  // namespace
@@ -69,6 +75,12 @@ PushResult PushToScale(const ScaleAddress& address, const Transfer& t, const std
     const auto start = std::chrono::steady_clock::now();
     PushResult r;
     r.address = address;
+    if (t.stopped()) {
+        r.code = VAND_E_CALLBACK;
+        r.meaning = kNotBegun;
+        r.summary.lines = r.summary.not_tried = CountLines(text);
+        return r;
+    }
     vand_t* h = Open(address, t, &r.code, &r.meaning);
     if (h == nullptr) {
         r.summary.lines = r.summary.not_tried = CountLines(text);
@@ -86,12 +98,19 @@ PullResult PullFromScale(const ScaleAddress& address, const Transfer& t, const s
     const auto start = std::chrono::steady_clock::now();
     PullResult r;
     r.address = address;
+    if (t.stopped()) {
+        r.code = VAND_E_CALLBACK;
+        r.meaning = kNotBegun;
+        return r;
+    }
     vand_t* h = Open(address, t, &r.code, &r.meaning);
     if (h != nullptr) {
-        std::string text;
-        r.code = vand_read_records(h, t.op.c_str(), t.mode, t.scale, t.first, t.last, t.extra, &AddLine, &text);
+        PullText pull{std::string(), &t};
+        r.code = vand_read_records(h, t.op.c_str(), t.mode, t.scale, t.first, t.last, t.extra, &AddLine, &pull);
         vand_close(h);
-        r.meaning = vand_strerror(r.code);
+        const std::string& text = pull.text;
+        r.meaning = r.code == VAND_E_CALLBACK ? "interrupted: the records read so far are not written"
+                                              : vand_strerror(r.code);
         r.records = CountLines(text);
         if (r.code == VAND_OK) {
             const std::string path = folder + "/" + address.host + "_" + std::to_string(address.port) + ".txt";
