@@ -17,6 +17,8 @@
 #include "vandsim/engine.h"
 #include "vandsim/faults.h"
 #include "vandsim/fleet.h"
+#include "vandsim/gateway_box.h"
+#include "vandsim/server.h"
 #include "vandsim/seed.h"
 #include "vandctl_run.h"
 
@@ -348,6 +350,55 @@ TEST(VandctlPull, InterruptedRunReportsEachScale) {
     EXPECT_EQ(Number(objects[kScales], "succeeded"), 0);
 }
 
+// Scales on serial lines, Direct and through a gateway box: each scale of a
+// line gets the file's lines for its own number, and is read back by pull.
+TEST(VandctlPush, ScalesOnSerialLines) {
+    vandsim::Engine direct{{1, 2}}, boxed{{3, 4}};
+    vandsim::SimServer line{direct};
+    vandsim::GatewayBox box{boxed};
+    vandsim::SimServer boxLine{box};
+    const std::string directPty = line.startPty(), boxPty = boxLine.startPty();
+    const std::string dir = Scratch("serial");
+    std::string text;
+    std::vector<std::string> lines;
+    for (unsigned scale = 1; scale <= 4; ++scale) {
+        lines.push_back(PluLine(10 + scale).replace(2, 2, "0" + std::to_string(scale)));
+        text += lines.back() + "\r\n";
+    }
+    std::ofstream(dir + "/prices.txt", std::ios::binary) << text;
+
+    CtlRun r = Vandctl({"push", "--serial", directPty + ":1,2", "--gateway", boxPty + ":3,4", "--file",
+                        dir + "/prices.txt", "--dry-run"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(Lines(r.out).size(), 5u) << r.out;
+    EXPECT_NE(Lines(r.out)[3].find(boxPty + "#3"), std::string::npos) << r.out;
+    EXPECT_NE(Lines(r.out)[3].find("1 of 4 lines: 3"), std::string::npos) << r.out;
+
+    r = Vandctl({"push", "--serial", directPty + ":1,2", "--gateway", boxPty + ":3,4", "--file",
+                 dir + "/prices.txt", "--json", "--timeout", "1000", "--retries", "1"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const std::vector<std::string> objects = Lines(r.out);
+    ASSERT_EQ(objects.size(), 5u) << r.out;
+    for (unsigned k = 0; k < 4; ++k) {
+        SCOPED_TRACE(objects[k]);
+        EXPECT_EQ(Number(objects[k], "scale"), long(k + 1));
+        EXPECT_EQ(Numbers(objects[k], "sent_lines"), std::set<long>{long(k + 1)});
+        vandsim::Engine want({k + 1});
+        std::string error;
+        ASSERT_TRUE(vandsim::storeSeedLine(want, kPluFile, lines[k], error)) << error;
+        const vandsim::Engine& held = k < 2 ? direct : boxed;
+        EXPECT_EQ(held.record(k + 1, kPluFile, 11 + k), want.record(k + 1, kPluFile, 11 + k));
+    }
+
+    r = Vandctl({"pull", "--serial", directPty + ":2", "--scale", "0", "--first", "12", "--last", "12", "--out",
+                 dir + "/read", "--timeout", "1000", "--retries", "1"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const std::string device = directPty.substr(directPty.rfind('/') + 1);
+    EXPECT_EQ(FileText(dir + "/read/" + device + "_2.txt"), lines[1] + "\r\n");
+    line.stop();
+    boxLine.stop();
+}
+
 TEST(VandctlPush, UsageErrorsSendNothing) {
     vandsim::FleetConfig config;
     config.scales = {kScale};
@@ -368,6 +419,10 @@ TEST(VandctlPush, UsageErrorsSendNothing) {
         {"push", "--hosts", dir + "/hosts", "--file", file},
         {"push", "--udp", address, "--file", file, "--jobs", "65"},
         {"push", "--udp", address, "--file", file, "--timeout", "99"},
+        {"push", "--serial", "/dev/null", "--file", file},
+        {"push", "--serial", "/dev/null:256", "--file", file},
+        {"push", "--serial", "/dev/null:1,1", "--file", file},
+        {"push", "--serial", "/dev/null:1", "--gateway", "/dev/null:2", "--file", file},
         {"pull", "--udp", address, "--scale", "5", "--out", dir},
         {"pull", "--udp", address, "--first", "1", "--last", "2", "--out", dir},
         {"pull", "--udp", address, "--op", "plw", "--scale", "5", "--first", "1", "--last", "2", "--out", dir},

@@ -29,7 +29,8 @@ const char kPushFooter[] =
     "Every scale is sent the file's lines for --mode and --scale (by default the first line's) within\n"
     "--first..--last; the others are skipped. A scale's write ends at its first line refused, or sent and\n"
     "unconfirmed (the scale may hold it: read it back): the lines after it are not tried. Scales are HOST\n"
-    "or HOST:PORT (port 4001 unless given). The file is in the locale's text (UTF-8 is converted to the\n"
+    "or HOST:PORT (port 4001 unless given); on a serial line (--serial, --gateway DEVICE:SCALE,...) each\n"
+    "scale is sent the lines for its own number, the scales of a line one after the other. The file is in the locale's text (UTF-8 is converted to the\n"
     "scales' Windows-1252; a character they cannot hold is refused before anything is sent); --raw sends\n"
     "its bytes as they are. --dry-run lists the lines each scale would be sent, by the mode, scale and\n"
     "record each line begins with, and sends nothing.\n"
@@ -37,13 +38,16 @@ const char kPushFooter[] =
     "scales under way end their write, those not begun are not, and the report says what each has).";
 const char kPullFooter[] =
     "Each scale's records go to DIR/<host>_<port>.txt, written whole once read; a scale whose read fails\n"
-    "leaves no file. Scales are HOST or HOST:PORT (port 4001 unless given). The files are in the locale's\n"
+    "leaves no file (a serial line's scale: DIR/<device name>_<scale>.txt). Scales are HOST or HOST:PORT\n"
+    "(port 4001 unless given), or --serial/--gateway DEVICE:SCALE,... The files are in the locale's\n"
     "text (UTF-8 under a UTF-8 locale); --raw writes the scales' Windows-1252 bytes. --dry-run lists the\n"
     "range each scale would be read and reads nothing. Exit status: 0 every scale succeeded, 1 one did not,\n"
     "2 a usage error, 130 interrupted (Ctrl-C: a read under way stops and writes no file).";
 
 struct FleetOptions {
-    std::string udp, hostsFile, file, op, out, mode = "S", traceFile;
+    std::string udp, hostsFile, file, op, out, mode = "S", traceFile, framing = "8N1";
+    std::vector<std::string> serialLines, gatewayLines;
+    int baud = 115200;
     int scale = -1, first = 0, last = 65535, selector = 0;
     unsigned jobs = 0;
     int timeout = -1, retries = -1;
@@ -89,7 +93,12 @@ std::vector<ScaleAddress> Addresses(const FleetOptions& o) {
     if (!o.udp.empty() && !ParseScaleList(o.udp, &all, &why)) throw UsageError("--udp: " + why);
     if (!o.hostsFile.empty() && !ParseHostsText(ReadTextFile(o.hostsFile), &all, &why))
         throw UsageError(o.hostsFile + ": " + why);
-    if (all.empty()) throw UsageError("no scales: give --udp HOST[:PORT],... or --hosts FILE");
+    for (const std::string& line : o.serialLines)
+        if (!ParseLineScales(line, ScaleLink::Serial, &all, &why)) throw UsageError("--serial: " + why);
+    for (const std::string& line : o.gatewayLines)
+        if (!ParseLineScales(line, ScaleLink::Gateway, &all, &why)) throw UsageError("--gateway: " + why);
+    if (all.empty())
+        throw UsageError("no scales: give --udp HOST[:PORT],..., --hosts FILE, --serial or --gateway DEVICE:SCALE,...");
     return all;
 }
 
@@ -99,7 +108,7 @@ public:
     Progress(const char* command, size_t total) : command_(command), total_(total), shown_(total > 0 && isatty(STDERR_FILENO)) {}
     void operator()(size_t done) const {
         if (!shown_) return;
-        std::fprintf(stderr, "\r%s: %zu/%zu scales done", command_, done, total_);
+        std::fprintf(stderr, "\r%s: %zu/%zu links done", command_, done, total_);
         std::fflush(stderr);
     }
     void end() const {
@@ -137,18 +146,19 @@ int Report(const char* command, const std::vector<Result>& results, bool json, b
 int DryRun(bool push, const std::vector<ScaleAddress>& scales, const Transfer& t, const std::string& text) {
     const size_t width = ScaleColumnWidth(scales);
     std::string what;
-    if (push) {
-        const std::vector<size_t> lines = LinesFor(text, t.mode, t.scale, t.first, t.last);
-        what = std::to_string(lines.size()) + " of " + std::to_string(CountLines(text)) + " lines: " +
-               LineRanges(lines);
-    } else {
-        what = t.op + " " + std::string(1, t.mode) + " scale " + std::to_string(t.scale) + " records " +
-               std::to_string(t.first) + "-" + std::to_string(t.last);
-    }
     std::string heading = "SCALE";
     heading.resize(width, ' ');
     std::printf("%s%s\n", heading.c_str(), push ? "WOULD SEND" : "WOULD READ");
     for (const ScaleAddress& a : scales) {
+        const int scale = ScaleAt(a, t);
+        if (push) {
+            const std::vector<size_t> lines = LinesFor(text, t.mode, scale, t.first, t.last);
+            what = std::to_string(lines.size()) + " of " + std::to_string(CountLines(text)) + " lines: " +
+                   LineRanges(lines);
+        } else {
+            what = t.op + " " + std::string(1, t.mode) + " scale " + std::to_string(scale) + " records " +
+                   std::to_string(t.first) + "-" + std::to_string(t.last);
+        }
         std::string shown = a.text();
         if (shown.size() < width) shown.resize(width, ' ');
         std::printf("%s%s\n", shown.c_str(), what.c_str());
@@ -170,6 +180,12 @@ int RunFleetCommand(int argc, char** argv) {
     app.footer(push ? kPushFooter : kPullFooter);
     app.add_option("--udp", o.udp, "the scales: HOST[:PORT],HOST[:PORT],...");
     app.add_option("--hosts", o.hostsFile, "the scales from a file: one HOST[:PORT] a line, # comments");
+    app.add_option("--serial", o.serialLines,
+                   "a Direct serial line and its scales: DEVICE:SCALE[,SCALE...] (repeatable)");
+    app.add_option("--gateway", o.gatewayLines,
+                   "a gateway box's serial line and its scales: DEVICE:SCALE[,SCALE...] (repeatable)");
+    app.add_option("--baud", o.baud, "the serial lines' speed (default 115200)");
+    app.add_option("--framing", o.framing, "the serial lines' framing (default 8N1)");
     if (push) app.add_option("--file", o.file, "the text lines to write")->required();
     if (!push) app.add_option("--out", o.out, "the folder of the files read (made when missing)")->required();
     app.add_option("--op", o.op, push ? "the write, named as the export (default plw)"
@@ -211,6 +227,8 @@ int RunFleetCommand(int argc, char** argv) {
         t.last = o.last;
         t.extra = o.selector;
         t.timeoutMs = o.timeout;
+        t.baud = o.baud;
+        t.framing = o.framing;
         t.retries = o.retries;
         t.files = o.raw ? TextForm::Bytes : SystemTextForms().text;
         if (push) {
@@ -222,7 +240,9 @@ int RunFleetCommand(int argc, char** argv) {
             char mode = 'S';
             int number = 0;
             const bool named = FirstLineAddress(text, &mode, &number);
-            if (o.scale < 0 && !named)
+            const bool anyUdp = std::any_of(scales.begin(), scales.end(),
+                                            [](const ScaleAddress& a) { return a.link == ScaleLink::Udp; });
+            if (o.scale < 0 && !named && anyUdp)
                 throw UsageError(o.file + ": the first line names no mode and scale: give --mode and --scale");
             if (o.scale < 0) t.scale = number;
             if (app.count("--mode") == 0 && named) t.mode = mode;
@@ -257,8 +277,11 @@ int RunFleetCommand(int argc, char** argv) {
         }
     }
 
-    const unsigned jobs = o.jobs != 0 ? o.jobs : static_cast<unsigned>(std::min<size_t>(scales.size(), kMaxJobs));
-    const Progress progress(command, o.quiet ? 0 : scales.size());
+    // The scales of one serial line take their turns; the lines and the UDP
+    // scales run at once.
+    const std::vector<std::vector<size_t>> groups = LinkGroups(scales);
+    const unsigned jobs = o.jobs != 0 ? o.jobs : static_cast<unsigned>(std::min<size_t>(groups.size(), kMaxJobs));
+    const Progress progress(command, o.quiet ? 0 : groups.size());
     g_interrupted.store(false);
     t.interrupted = &g_interrupted;
     void (*before)(int) = std::signal(SIGINT, &OnInterrupt);
@@ -266,12 +289,14 @@ int RunFleetCommand(int argc, char** argv) {
     std::vector<PushResult> pushed(push ? scales.size() : 0);
     std::vector<PullResult> pulled(push ? 0 : scales.size());
     RunJobs(
-        scales.size(), jobs,
-        [&](size_t i) {
-            if (push)
-                pushed[i] = PushToScale(scales[i], t, text);
-            else
-                pulled[i] = PullFromScale(scales[i], t, o.out);
+        groups.size(), jobs,
+        [&](size_t g) {
+            for (size_t i : groups[g]) {
+                if (push)
+                    pushed[i] = PushToScale(scales[i], t, text);
+                else
+                    pulled[i] = PullFromScale(scales[i], t, o.out);
+            }
         },
         [&](size_t done) { progress(done); });
     progress.end();

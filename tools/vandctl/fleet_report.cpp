@@ -26,6 +26,9 @@ std::string Seconds(double ms) {
 }
 
 std::string Address(const ScaleAddress& a) {
+    if (a.link != ScaleLink::Udp)
+        return std::string("\"link\":") + (a.link == ScaleLink::Serial ? "\"serial\"" : "\"gateway\"") +
+               ",\"device\":" + JsonString(a.host) + ",\"scale\":" + std::to_string(a.scale);
     return "\"host\":" + JsonString(a.host) + ",\"port\":" + std::to_string(a.port);
 }
 
