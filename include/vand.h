@@ -105,7 +105,8 @@ VAND_EXPORT const char *vand_version(void);
 #define VAND_E_LINK_LOST         11118 /**< the serial device went away */
 #define VAND_E_SHORT_LINE        11119 /**< a write line ends before its record's last field */
 #define VAND_E_BAD_FIELD         11121 /**< a field of a write line does not fit its kind (digits, hexadecimal digits, bits) or its width */
-#define VAND_E_CONNECT           (-1)  /**< the socket could not be set up or connected */
+#define VAND_E_CONNECT           (-1)  /**< the socket could not be set up or connected, or the scale's UDP port
+                                            refused the request (nothing listens there; reported at once) */
 #define VAND_E_INTERNAL          (-2)  /**< an internal failure (out of memory, an unexpected exception) */
 #define VAND_E_BUFFER            12001 /**< the buffer is too small: *needed says how large it must be */
 #define VAND_E_ARGUMENT          12002 /**< a null handle or pointer, or an argument outside its values */
@@ -187,13 +188,18 @@ VAND_EXPORT void vand_close(vand_t *h);
 
 /** @name Settings of a handle */
 /**@{*/
-/** Time-out of one exchange in milliseconds (100-600000; default 6000; a
- * Direct link counts it in whole seconds) and repeats after a time-out
- * (0-100; default 3). VAND_E_ARGUMENT, nothing changed, outside these.
+/** Time-out of one exchange in milliseconds (100-600000; default 6000),
+ * counted in milliseconds on every link (the classic interface counts a
+ * Direct link's in whole seconds), and repeats after a time-out (0-100;
+ * default 3): over UDP a request goes out retries times in all (at least
+ * once), on a Direct serial line once and then up to retries times more,
+ * and through a gateway box each frame is written again up to retries
+ * times; each time after a silence of timeout_ms.
+ * VAND_E_ARGUMENT, nothing changed, outside these.
  *
  * @param h the handle
  * @param timeout_ms the time-out of one exchange in milliseconds, 100-600000
- * @param retries the repeats after a time-out, 0-100
+ * @param retries the repeats after a time-out, 0-100 (see above for each link)
  * @retval VAND_OK set
  * @retval VAND_E_ARGUMENT a null handle or a value outside its range; nothing changed
  */

@@ -160,7 +160,10 @@
                                                width; the line was not sent and the command
                                                stops at it */
 #define VANDDLL_E_CONNECT             (-1)  /**< the socket could not be connected, or the address
-                                               is not dotted IPv4 text */
+                                               is not dotted IPv4 text; a command over the
+                                               socket link: the scale's UDP port refused the
+                                               request (nothing listens there), reported at
+                                               once instead of after the time-outs */
 #define VANDDLL_E_INTERNAL            (-2)  /**< an internal failure inside the library (out of
                                                memory) */
 /** @} */

@@ -29,6 +29,10 @@ struct LinkParams {
 
     int32_t deviceType = 1;       // 0 gateway, 1 Direct, 2 Direct Scale-Converter
     int32_t timeoutMs = 6000;
+    // A Direct link of the classic interface counts its time-out in whole
+    // seconds, as its callers have always had it; a libvand handle counts
+    // the milliseconds it was given, on every link.
+    bool millisecondTimeouts = false;
     int32_t retries = 3;
     int32_t numM = 12;
     int32_t param4 = 1;

@@ -34,6 +34,13 @@ const VerdictRule kUdpVerdicts[] = {
 };
 const VerdictRule kOtherUdpVerdict = {Verdict::Incomplete, VerdictRule::kListen, nullptr, 0, 0};
 
+// The system's answer that nothing listens on the scale's port: waiting out
+// the time-outs would bring no reply.
+void TraceRefused() {
+    TraceLine(TraceLevel::Exchange, TraceKind::Error, "Wridirethernet",
+              "Connection refused: nothing listens on the scale's UDP port");
+}
+
 void TraceVerify(const char* text) { TraceLine(TraceLevel::Io, TraceKind::Error, "VerifyDirectPacketEthernet", text); }
 
 // Whatever waits before a send belongs to an earlier request: each datagram
@@ -49,7 +56,9 @@ void DrainStale(CommandContext& cx, DatagramLink& socket) {
         if (TraceWants(TraceKind::DataSend)) {
             TextForTrace(cx, cx.bufRx, kept, text, sizeof text);
             TraceLine(TraceLevel::Io, TraceKind::DataSend, "bufRebut", text);
-            snprintf(count, sizeof count, "El valor de bytes_rebuts es %d", r);
+            // A refusal of an earlier datagram is taken off here like any
+            // failed receive; the coming send meets the port's answer anew.
+            snprintf(count, sizeof count, "El valor de bytes_rebuts es %d", r < 0 ? -1 : r);
             TraceLine(TraceLevel::Io, TraceKind::DataSend, "bytes Rebuts", count);
         }
         memset(cx.bufRx, 0, sizeof cx.bufRx);
@@ -63,6 +72,10 @@ int ReceiveSocket(CommandContext& cx, DatagramLink& socket) {
     memset(cx.bufRx, 0, kDatagramMax);
     bool truncated = false;
     const int r = socket.receive(cx.bufRx, kDatagramMax, &truncated);
+    if (r == kDatagramRefused) {
+        cx.quants = -1;
+        return -1;
+    }
     if (r < 0) {
         cx.quants = r;
         return 0;
@@ -196,20 +209,27 @@ int32_t wridirethernet(CommandContext& cx, DatagramLink& socket, Clock& clock, c
     uint32_t sendFailures = 0;
     bool sent = false;
     bool justSent = false;
-    int64_t lastSendSeconds = 0;
-
-    const int64_t limitSeconds = cx.params->timeoutMs / 1000;
-    const int64_t retries = cx.params->retries;
+    // When the wait for the reply to the last send ends: in whole seconds
+    // once the clock's second count passes the send's by more than those
+    // allowed; in milliseconds after the time-out.
+    uint64_t dueAt = 0;
+    const LinkParams& params = *cx.params;
+    const int64_t retries = params.retries;
     // Datagrams that are no reply (no closing brace) send the request again
     // and so restart its time-out: the whole exchange is bounded as well.
-    const uint64_t giveUpAt = clock.nowMs() + ExchangeBoundMs(limitSeconds, retries);
+    const uint64_t giveUpAt = clock.nowMs() + ExchangeBoundMs(params, retries);
     char render[kFrameRenderRoom];
     char text[64];
 
+    bool refused = false;
     for (;;) {
-        while (!sent && sendFailures < kMaxSendFailures) {
+        while (!sent && !refused && sendFailures < kMaxSendFailures) {
             DrainStale(cx, socket);
             const int r = socket.send(frame, length);
+            if (r == kDatagramRefused) {
+                refused = true;
+                break;
+            }
             memset(cx.g_SentFrame, 0, sizeof cx.g_SentFrame);
             const int copied = length < 0 ? 0 : (length > kSentFrameSize ? kSentFrameSize : length);
             memcpy(cx.g_SentFrame, frame, static_cast<size_t>(copied));
@@ -224,7 +244,15 @@ int32_t wridirethernet(CommandContext& cx, DatagramLink& socket, Clock& clock, c
             TraceLine(TraceLevel::Exchange, TraceKind::InfoSend, "wridirethernet", "Transfer Complete");
             sent = true;
             justSent = true;
-            lastSendSeconds = static_cast<int64_t>(clock.nowMs() / 1000);
+            const uint64_t sentAt = clock.nowMs();
+            dueAt = params.millisecondTimeouts
+                        ? sentAt + SilenceMs(params)
+                        : (sentAt / 1000 + static_cast<uint64_t>(TimeOutSeconds(params)) + 1) * 1000;
+        }
+        if (refused) {
+            TraceRefused();
+            result = VANDDLL_E_CONNECT;
+            break;
         }
 
         const uint64_t nowMs = clock.nowMs();
@@ -233,8 +261,7 @@ int32_t wridirethernet(CommandContext& cx, DatagramLink& socket, Clock& clock, c
             result = VANDDLL_E_TIMEOUT;
             break;
         }
-        const int64_t nowSeconds = static_cast<int64_t>(nowMs / 1000);
-        if (nowSeconds - lastSendSeconds > limitSeconds) {
+        if (nowMs >= dueAt) {
             ++cx.nTimeouts;
             const bool last = static_cast<int64_t>(cx.nTimeouts) >= retries;
             TraceLine(TraceLevel::Exchange, TraceKind::InfoReceive, "Wridirethernet", "Time Out");
@@ -247,15 +274,18 @@ int32_t wridirethernet(CommandContext& cx, DatagramLink& socket, Clock& clock, c
         }
 
         // Right after a send the reply cannot be there yet: wait first.
-        if (justSent || ReceiveSocket(cx, socket) == 0) {
+        const int received = justSent ? 0 : ReceiveSocket(cx, socket);
+        if (received < 0) {
+            TraceRefused();
+            result = VANDDLL_E_CONNECT;
+            break;
+        }
+        if (received == 0) {
             justSent = false;
             // Nothing for us: sleep on the socket until a datagram comes or
             // the time-out is due.
-            const int64_t dueMs = (lastSendSeconds + limitSeconds + 1) * 1000;
-            const int64_t remaining = dueMs - static_cast<int64_t>(nowMs);
-            if (remaining > 0) {
-                socket.waitReadable(remaining > 0x7FFFFFFF ? 0x7FFFFFFFu : static_cast<unsigned>(remaining));
-            }
+            const uint64_t remaining = dueAt - nowMs;
+            socket.waitReadable(remaining > 0x7FFFFFFF ? 0x7FFFFFFFu : static_cast<unsigned>(remaining));
             continue;
         }
 

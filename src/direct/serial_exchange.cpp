@@ -146,12 +146,12 @@ int32_t wridir(CommandContext& cx, SerialLink& port, Clock& clock, const uint8_t
     // nothing to drop.
     bool purged = true;
 
-    const int64_t limitSeconds = cx.params->timeoutMs / 1000;
+    const uint64_t silenceMs = SilenceMs(*cx.params);
     const int64_t retries = cx.params->retries;
     // Any byte restarts the time-out, so a line that never falls silent
     // (noise, frames for others) would hold the exchange for ever: it ends
     // once the time of every allowed time-out has passed, plus one more.
-    const uint64_t giveUpAt = lastActivity + ExchangeBoundMs(limitSeconds, retries + 1);
+    const uint64_t giveUpAt = lastActivity + ExchangeBoundMs(*cx.params, retries + 1);
     SecretTracker secrets(IsPasswordCommand(cx));
     ReplyCollector collector(cx.bufRx);
     ReadAhead ahead;
@@ -232,8 +232,8 @@ int32_t wridir(CommandContext& cx, SerialLink& port, Clock& clock, const uint8_t
             TraceLine(TraceLevel::Exchange, TraceKind::InfoReceive, "wridir", "Time Out");
             return VANDDLL_E_TIMEOUT;
         }
-        const int64_t elapsedSeconds = now > lastActivity ? static_cast<int64_t>((now - lastActivity) / 1000) : 0;
-        if (elapsedSeconds > limitSeconds) {
+        const uint64_t dueAt = lastActivity + silenceMs;
+        if (now >= dueAt) {
             lastActivity = now;
             snprintf(text, sizeof text, "Num. Timeouts:%d Estat: %d Char: %x %d %c Ncars: %d",
                      static_cast<int>(cx.nTimeouts), static_cast<int>(collector.state()),
@@ -250,10 +250,8 @@ int32_t wridir(CommandContext& cx, SerialLink& port, Clock& clock, const uint8_t
         }
 
         // Nothing arrived: sleep on the port until a byte comes or the
-        // time-out is due (elapsed whole seconds exceed those allowed).
-        const int64_t dueMs = static_cast<int64_t>(lastActivity) + (limitSeconds + 1) * 1000;
-        const int64_t remaining = dueMs - static_cast<int64_t>(now);
-        if (remaining <= 0) continue;
+        // time-out is due.
+        const uint64_t remaining = dueAt - now;
         unsigned waitMs = remaining > 0x7FFFFFFF ? 0x7FFFFFFFu : static_cast<unsigned>(remaining);
         if (!sent && waitMs > kWriteRetryMs) waitMs = kWriteRetryMs;
         port.waitReadable(waitMs);

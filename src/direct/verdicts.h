@@ -41,11 +41,20 @@ struct VerdictOutcome {
 VerdictOutcome ApplyVerdict(const VerdictRule* rules, size_t count, const VerdictRule& otherwise,
                             Verdict verdict, CommandContext& cx, uint32_t* others);
 
+// Whole seconds of a time-out counted in seconds; a negative one is none.
+inline int64_t TimeOutSeconds(const LinkParams& p) { return p.timeoutMs < 0 ? 0 : p.timeoutMs / 1000; }
+
+// The longest silence a Direct exchange sits through before a time-out: in
+// whole seconds one second more than those allowed (the count must exceed
+// them), in milliseconds the time-out itself.
+inline uint64_t SilenceMs(const LinkParams& p) {
+    if (p.millisecondTimeouts) return p.timeoutMs < 0 ? 0u : static_cast<uint64_t>(p.timeoutMs);
+    return static_cast<uint64_t>(TimeOutSeconds(p) + 1) * 1000u;
+}
+
 // The longest an exchange may last however busy the line: the time of
-// timeouts silences of limitSeconds (each one ends when one whole second more
-// has passed), and one more as a margin for a reply under way.
-inline uint64_t ExchangeBoundMs(int64_t limitSeconds, int64_t timeouts) {
-    if (limitSeconds < 0) limitSeconds = 0;
+// timeouts silences, and one more as a margin for a reply under way.
+inline uint64_t ExchangeBoundMs(const LinkParams& p, int64_t timeouts) {
     if (timeouts < 1) timeouts = 1;
-    return static_cast<uint64_t>((timeouts + 1) * (limitSeconds + 1)) * 1000u;
+    return static_cast<uint64_t>(timeouts + 1) * SilenceMs(p);
 }

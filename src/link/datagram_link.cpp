@@ -20,10 +20,16 @@ bool SendCarsSocket(DatagramLink& link, const uint8_t* bytes, int length) {
     return sent == length;
 }
 
-int SocketDatagramLink::send(const uint8_t* data, int n) { return plat::udpSend(handle_, data, n); }
+namespace {
+
+int Refusal(int r) { return r < 0 && plat::udpRefused(plat::lastError()) ? kDatagramRefused : r; }
+
+}  // namespace
+
+int SocketDatagramLink::send(const uint8_t* data, int n) { return Refusal(plat::udpSend(handle_, data, n)); }
 
 int SocketDatagramLink::receive(uint8_t* data, int cap, bool* truncated) {
-    return plat::udpReceive(handle_, data, cap, truncated);
+    return Refusal(plat::udpReceive(handle_, data, cap, truncated));
 }
 
 bool SocketDatagramLink::waitReadable(unsigned timeoutMs) { return plat::udpWaitReadable(handle_, timeoutMs); }

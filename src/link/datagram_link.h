@@ -4,13 +4,19 @@
 
 #include <cstdint>
 
+// Nothing listens on the scale's port: no reply will ever come.
+constexpr int kDatagramRefused = -2;
+
 class DatagramLink {
 public:
     virtual ~DatagramLink() = default;
-    // Returns the bytes sent, -1 on failure.
+    // Returns the bytes sent, -1 on failure, kDatagramRefused when the
+    // scale's port refused an earlier datagram.
     virtual int send(const uint8_t* data, int n) = 0;
     // One datagram if one waits: its real size (> cap with *truncated set when
-    // it did not fit), 0 for an empty one, -1 when none waits or on failure.
+    // it did not fit), 0 for an empty one, -1 when none waits or on failure,
+    // kDatagramRefused when the scale's port refused the datagram sent
+    // (nothing listens there).
     virtual int receive(uint8_t* data, int cap, bool* truncated) = 0;
     virtual bool waitReadable(unsigned timeoutMs) = 0;
 };

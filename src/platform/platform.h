@@ -212,6 +212,9 @@ int udpSend(UdpSocket* s, const void* buf, int n);
 // datagram, -1 when none is waiting or on failure.
 int udpReceive(UdpSocket* s, void* buf, int cap, bool* truncated);
 bool udpWaitReadable(UdpSocket* s, unsigned timeoutMs);
+// Whether error (lastError() right after a failed udpSend or udpReceive) is
+// the peer's refusal: nothing listens on the port the socket is connected to.
+bool udpRefused(uint32_t error);
 bool udpShutdown(UdpSocket* s);
 bool udpClose(UdpSocket* s);
 // Dotted address of this computer's first address; false when the host name

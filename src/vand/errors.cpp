@@ -27,6 +27,12 @@ const char* vand_strerror(int code) {
     switch (code) {
         case VAND_OK: return "success";
         case VAND_E_NO_LINK: return "the link is not open";
+        // The handle's own texts: a handle has no port to purge, and over UDP
+        // a refusal is the common case of this code.
+        case VAND_E_TIMEOUT: return "no reply from the scale (time-outs exceeded the retries)";
+        case VAND_E_CONNECT:
+            return "the socket could not be set up or connected, or nothing listens on the scale's UDP port "
+                   "(connection refused)";
         case VAND_E_BUFFER: return "the buffer is too small for the text";
         case VAND_E_ARGUMENT: return "a required argument is missing or outside its values";
         case VAND_E_HOST: return "the host name cannot be resolved to an IPv4 address";

@@ -28,7 +28,10 @@ void Succeed(vand_error* err) {
 vand_t* NewHandle(vand_error* err) {
     vand_t* h = new (std::nothrow) vand;
     if (h == nullptr) Fail(err, VAND_E_INTERNAL, 0, "out of memory opening %s", "a link");
-    if (h != nullptr) h->trace.user = h;
+    if (h != nullptr) {
+        h->trace.user = h;
+        h->params().millisecondTimeouts = true;
+    }
     return h;
 }
 

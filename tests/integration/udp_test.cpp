@@ -70,6 +70,21 @@ TEST_F(Session, TheConfirmingFrameOfAClearIsTracedAsItsSend) {
         << log;
 }
 
+// A port where nothing listens answers the request with the system's refusal:
+// the command ends with it, not after the time-outs, and says it.
+TEST_F(Session, APortWhereNothingListensEndsTheCommandAtOnce) {
+    const uint16_t port = server.startUdp("127.0.0.1", 0);
+    server.stop();
+    ASSERT_EQ(opensocket("127.0.0.1", 0, port), 0);
+    settimeouts(20000, 3, -1);
+    setdebug(1, 1, 1, 1);
+    EXPECT_EQ(plr('S', 5, 1, 1, buffer.data(), 0), -1);
+    EXPECT_EQ(plw('S', 5, 10, 10, (std::string(kApplesLine) + "\r\n").c_str()), -1);
+    const std::string log = LogAfterStop();
+    EXPECT_NE(log.find("Connection refused: nothing listens on the scale's UDP port"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Time Out"), std::string::npos) << log;
+}
+
 struct UdpFaultCase {
     const char* name;
     FaultKind kind;

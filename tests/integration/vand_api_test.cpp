@@ -197,6 +197,25 @@ protected:
 
 TEST_F(UdpScale, RoundTripByHostName) { RoundTrip(handle.h, 5); }
 
+// Nothing listening on the port ends the call with the refusal, in the
+// socket's words, long before its time-outs would.
+TEST(UdpRefused, ACallToAPortWhereNothingListensSaysSo) {
+    vandsim::Engine engine{{5}};
+    vandsim::SimServer server{engine};
+    const uint16_t port = server.startUdp("127.0.0.1", 0);
+    server.stop();
+    vand_error err{};
+    Handle handle;
+    handle.h = vand_open_udp("127.0.0.1", port, &err);
+    ASSERT_NE(handle.h, nullptr) << err.message;
+    ASSERT_EQ(vand_set_timeouts(handle.h, 600000, 100), VAND_OK);
+    char buf[256];
+    EXPECT_EQ(vand_read(handle.h, "plr", 'S', 5, 1, 1, 0, buf, sizeof buf, nullptr), VAND_E_CONNECT);
+    const std::string text = vand_strerror(VAND_E_CONNECT);
+    EXPECT_NE(text.find("nothing listens on the scale's UDP port"), std::string::npos) << text;
+    EXPECT_EQ(std::string(vand_strerror(VAND_E_TIMEOUT)).find("purge"), std::string::npos);
+}
+
 TEST_F(UdpScale, OperationsAreFoundByNameAndKind) {
     char buf[64];
     EXPECT_EQ(vand_read(handle.h, "nosuch", 'S', 5, 1, 1, 0, buf, sizeof buf, nullptr), VAND_E_OPERATION);

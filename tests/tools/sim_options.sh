@@ -17,6 +17,8 @@ cases=(
   "2|--baud needs --device|--baud 9600"
   "2|--show-secrets needs --frame-log|--udp 127.0.0.1:0 --show-secrets"
   "2|--udp wants ADDR:PORT|--udp 127.0.0.1"
+  "2|usage:|--udp"
+  "2|unknown option \"--no-such-option\"|--no-such-option"
   "2|unexpected argument|--udp 127.0.0.1:0 extra"
   "2|usage:|--no-such-option"
   "2|need --gateway|--line 1:2"
@@ -36,6 +38,12 @@ cases=(
   "1|No such file or directory|--udp 127.0.0.1:0 --frame-log $scratch/missing/log"
   "1|$scratch/missing/pid: No such file or directory|--udp 127.0.0.1:0 --quiet --pid-file $scratch/missing/pid"
 )
+# --version and --help answer on stdout and stop at once.
+version=$(timeout 20 "$sim" --version </dev/null) && [[ $version =~ ^vand-sim\ [0-9]+\.[0-9]+\.[0-9]+$ ]] ||
+  { echo "FAIL: vand-sim --version said \"$version\"" >&2; failed=1; }
+timeout 20 "$sim" --help </dev/null | grep -qF -- '--version' ||
+  { echo "FAIL: vand-sim --help does not list --version" >&2; failed=1; }
+
 for c in "${cases[@]}"; do
   IFS='|' read -r want message args <<<"$c"
   # A simulator that goes on serving is stopped after a while and counts as

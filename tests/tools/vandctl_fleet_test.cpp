@@ -17,6 +17,8 @@
 #include "vandsim/engine.h"
 #include "vandsim/faults.h"
 #include "vandsim/fleet.h"
+#include "vandsim/gateway_box.h"
+#include "vandsim/server.h"
 #include "vandsim/seed.h"
 #include "vandctl_run.h"
 
@@ -76,6 +78,9 @@ std::string AddressList(const std::vector<uint16_t>& ports) {
     for (uint16_t p : ports) list += (list.empty() ? "" : ",") + std::string("127.0.0.1:") + std::to_string(p);
     return list;
 }
+
+// text in the SCALE column of a run whose addresses are all dotted.
+std::string Padded(const std::string& text) { return text + std::string(text.size() < 22 ? 22 - text.size() : 0, ' '); }
 
 TEST(VandctlPush, EveryScaleGetsWhatTheReportSays) {
     constexpr unsigned kScales = 16, kSilent = 3, kRefusing = 7, kRefusesThird = 11;
@@ -237,6 +242,163 @@ TEST(VandctlPull, ReplacesOnlyARegularFileAndKeepsItsMode) {
     }
 }
 
+// The options that shape a run: each a row of what it prints and what
+// reaches the scales (the second scale is silent in the runs that fail).
+TEST(VandctlPush, OptionsOfARun) {
+    vandsim::FleetConfig config;
+    config.count = 2;
+    config.scales = {kScale};
+    config.instanceFaults = {{1, Rule("silence")}};
+    vandsim::Fleet fleet(config);
+    const std::vector<uint16_t> ports = fleet.start("127.0.0.1");
+    const std::string good = "127.0.0.1:" + std::to_string(ports[0]);
+    const std::string dir = Scratch("options");
+    const std::string file = dir + "/prices.txt";
+    // Lines 1, 2 and 4 are for scale 5 within 1..300; 3 is another scale's, 5 past the range.
+    std::string other = PluLine(7);
+    other[3] = '6';
+    std::ofstream(file, std::ios::binary) << PluLine(1) << "\r\n"
+                                          << PluLine(2) << "\r\n"
+                                          << other << "\r\n"
+                                          << PluLine(3) << "\r\n"
+                                          << PluLine(400) << "\r\n";
+    const std::vector<std::string> push = {"push", "--file", file, "--last", "300", "--timeout", "100",
+                                           "--retries", "0"};
+    auto with = [&](std::vector<std::string> extra, const std::string& scales) {
+        std::vector<std::string> args = push;
+        args.push_back("--udp");
+        args.push_back(scales);
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+    };
+    const std::string both = good + ",127.0.0.1:" + std::to_string(ports[1]);
+
+    // Nothing is sent for a dry run: each scale and the file's lines it would get.
+    CtlRun r = Vandctl(with({"--dry-run"}, both));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Lines(r.out), (std::vector<std::string>{"SCALE                 WOULD SEND",
+                                                      Padded(good) + "3 of 5 lines: 1-2,4",
+                                                      Padded("127.0.0.1:" + std::to_string(ports[1])) +
+                                                          "3 of 5 lines: 1-2,4"}));
+    EXPECT_EQ(fleet.engine(0).counters().requests + fleet.engine(1).counters().requests, 0u);
+
+    // Quiet: nothing when every scale succeeded, the failed scale's row alone otherwise.
+    r = Vandctl(with({"-q"}, good));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    r = Vandctl(with({"--quiet"}, both));
+    EXPECT_EQ(r.status, 6) << "one scale of two succeeded";
+    ASSERT_EQ(Lines(r.out).size(), 2u) << r.out;
+    EXPECT_EQ(Lines(r.out)[1].rfind("127.0.0.1:" + std::to_string(ports[1]) + " ", 0), 0u) << r.out;
+
+    // Every scale's trace in one file, each line led by its address.
+    const std::string trace = dir + "/trace.txt";
+    r = Vandctl(with({"--trace", trace}, both));
+    EXPECT_EQ(r.status, 6);
+    std::set<std::string> sources;
+    for (const std::string& line : Lines(FileText(trace))) sources.insert(line.substr(0, line.find(' ')));
+    EXPECT_EQ(sources, (std::set<std::string>{good, "127.0.0.1:" + std::to_string(ports[1])}));
+    fleet.stop();
+}
+
+// A long host name widens the SCALE column: every row's counts stay under
+// their heading.
+TEST(VandctlPush, ALongHostNameKeepsTheColumns) {
+    const std::string dir = Scratch("wide");
+    std::ofstream(dir + "/prices.txt", std::ios::binary) << PluLine(1) << "\r\n";
+    const std::string name = "a-scale-at-the-far-end-of-the-shop-floor.invalid";
+    const CtlRun r = Vandctl({"push", "--udp", name + ",127.0.0.1:9", "--file", dir + "/prices.txt"});
+    const std::vector<std::string> lines = Lines(r.out);
+    ASSERT_GE(lines.size(), 3u) << r.out;
+    const size_t sentEnd = lines[0].find("SENT") + 4;
+    for (size_t i = 1; i < 3; ++i) {
+        SCOPED_TRACE(lines[i]);
+        EXPECT_EQ(lines[i].find_first_of(' ', lines[i].find_first_not_of(' ', lines[i].find(' '))), sentEnd);
+    }
+}
+
+// Ctrl-C: the scales not begun are not, the report says so for each, and
+// the exit status is 130.
+TEST(VandctlPull, InterruptedRunReportsEachScale) {
+    constexpr unsigned kScales = 20;
+    vandsim::FleetConfig config;
+    config.count = kScales;
+    config.scales = {kScale};
+    for (unsigned k = 0; k < kScales; ++k) config.instanceFaults.push_back({k, Rule("silence")});
+    vandsim::Fleet fleet(config);
+    const std::vector<uint16_t> ports = fleet.start("127.0.0.1");
+    const std::string dir = Scratch("interrupted");
+    const std::string trace = dir + "/trace.txt";
+    // The interrupt comes once the first scale is under way (its trace has
+    // begun); one scale at a time, each a second, leaves most not begun.
+    const std::string command = Quoted(VANDCTL_PATH) + " pull --jobs 1 --timeout 1000 --retries 0 --json --udp " +
+                                AddressList(ports) + " --scale 5 --first 1 --last 1 --out " + Quoted(dir + "/read") +
+                                " --trace " + Quoted(trace) + " > " + Quoted(dir + "/out") + " 2>/dev/null & p=$!; " +
+                                "while [ ! -s " + Quoted(trace) + " ]; do sleep 0.05; done; kill -INT $p; wait $p; " +
+                                "echo $? > " + Quoted(dir + "/status");
+    ASSERT_EQ(std::system(("sh -c " + Quoted(command)).c_str()), 0);
+    fleet.stop();
+    EXPECT_EQ(FileText(dir + "/status"), "130\n");
+    const std::vector<std::string> objects = Lines(FileText(dir + "/out"));
+    ASSERT_EQ(objects.size(), kScales + 1);
+    size_t notBegun = 0;
+    for (unsigned k = 0; k < kScales; ++k) {
+        EXPECT_EQ(Number(objects[k], "port"), ports[k]);
+        if (objects[k].find("interrupted before it began") != std::string::npos) ++notBegun;
+    }
+    EXPECT_GT(notBegun, 0u);
+    EXPECT_EQ(Number(objects[kScales], "succeeded"), 0);
+}
+
+// Scales on serial lines, Direct and through a gateway box: each scale of a
+// line gets the file's lines for its own number, and is read back by pull.
+TEST(VandctlPush, ScalesOnSerialLines) {
+    vandsim::Engine direct{{1, 2}}, boxed{{3, 4}};
+    vandsim::SimServer line{direct};
+    vandsim::GatewayBox box{boxed};
+    vandsim::SimServer boxLine{box};
+    const std::string directPty = line.startPty(), boxPty = boxLine.startPty();
+    const std::string dir = Scratch("serial");
+    std::string text;
+    std::vector<std::string> lines;
+    for (unsigned scale = 1; scale <= 4; ++scale) {
+        lines.push_back(PluLine(10 + scale).replace(2, 2, "0" + std::to_string(scale)));
+        text += lines.back() + "\r\n";
+    }
+    std::ofstream(dir + "/prices.txt", std::ios::binary) << text;
+
+    CtlRun r = Vandctl({"push", "--serial", directPty + ":1,2", "--gateway", boxPty + ":3,4", "--file",
+                        dir + "/prices.txt", "--dry-run"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(Lines(r.out).size(), 5u) << r.out;
+    EXPECT_NE(Lines(r.out)[3].find(boxPty + "#3"), std::string::npos) << r.out;
+    EXPECT_NE(Lines(r.out)[3].find("1 of 4 lines: 3"), std::string::npos) << r.out;
+
+    r = Vandctl({"push", "--serial", directPty + ":1,2", "--gateway", boxPty + ":3,4", "--file",
+                 dir + "/prices.txt", "--json", "--timeout", "1000", "--retries", "1"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const std::vector<std::string> objects = Lines(r.out);
+    ASSERT_EQ(objects.size(), 5u) << r.out;
+    for (unsigned k = 0; k < 4; ++k) {
+        SCOPED_TRACE(objects[k]);
+        EXPECT_EQ(Number(objects[k], "scale"), long(k + 1));
+        EXPECT_EQ(Numbers(objects[k], "sent_lines"), std::set<long>{long(k + 1)});
+        vandsim::Engine want({k + 1});
+        std::string error;
+        ASSERT_TRUE(vandsim::storeSeedLine(want, kPluFile, lines[k], error)) << error;
+        const vandsim::Engine& held = k < 2 ? direct : boxed;
+        EXPECT_EQ(held.record(k + 1, kPluFile, 11 + k), want.record(k + 1, kPluFile, 11 + k));
+    }
+
+    r = Vandctl({"pull", "--serial", directPty + ":2", "--scale", "0", "--first", "12", "--last", "12", "--out",
+                 dir + "/read", "--timeout", "1000", "--retries", "1"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const std::string device = directPty.substr(directPty.rfind('/') + 1);
+    EXPECT_EQ(FileText(dir + "/read/" + device + "_2.txt"), lines[1] + "\r\n");
+    line.stop();
+    boxLine.stop();
+}
+
 TEST(VandctlPush, UsageErrorsSendNothing) {
     vandsim::FleetConfig config;
     config.scales = {kScale};
@@ -257,6 +419,10 @@ TEST(VandctlPush, UsageErrorsSendNothing) {
         {"push", "--hosts", dir + "/hosts", "--file", file},
         {"push", "--udp", address, "--file", file, "--jobs", "65"},
         {"push", "--udp", address, "--file", file, "--timeout", "99"},
+        {"push", "--serial", "/dev/null", "--file", file},
+        {"push", "--serial", "/dev/null:256", "--file", file},
+        {"push", "--serial", "/dev/null:1,1", "--file", file},
+        {"push", "--serial", "/dev/null:1", "--gateway", "/dev/null:2", "--file", file},
         {"pull", "--udp", address, "--scale", "5", "--out", dir},
         {"pull", "--udp", address, "--first", "1", "--last", "2", "--out", dir},
         {"pull", "--udp", address, "--op", "plw", "--scale", "5", "--first", "1", "--last", "2", "--out", dir},

@@ -28,7 +28,11 @@ std::string Trimmed(const std::string& s) {
 // Adds a, refusing a second entry for one address and a list past the bound.
 bool Add(const ScaleAddress& a, std::vector<ScaleAddress>* out, std::string* why) {
     for (const ScaleAddress& b : *out) {
-        if (b.host == a.host && b.port == a.port) {
+        if (b.link != ScaleLink::Udp && a.link != ScaleLink::Udp && b.host == a.host && b.link != a.link) {
+            *why = a.host + " is given both as a Direct line and as a gateway box";
+            return false;
+        }
+        if (b.link == a.link && b.host == a.host && b.port == a.port && b.scale == a.scale) {
             *why = a.text() + " is given twice";
             return false;
         }
@@ -64,6 +68,48 @@ bool ParseScaleAddress(const std::string& text, ScaleAddress* out, std::string* 
     out->host = host;
     out->port = port;
     return true;
+}
+
+bool ParseLineScales(const std::string& text, ScaleLink link, std::vector<ScaleAddress>* out, std::string* why) {
+    const size_t colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) {
+        *why = "'" + text + "': DEVICE:SCALE[,SCALE...] wanted";
+        return false;
+    }
+    size_t at = colon + 1;
+    for (;;) {
+        const size_t comma = text.find(',', at);
+        const std::string digits = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        const bool numeric = !digits.empty() && digits.size() <= 3 &&
+                             std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (!numeric || std::stoi(digits) > 255) {
+            *why = "'" + text + "': a scale is 0 to 255";
+            return false;
+        }
+        ScaleAddress a;
+        a.host = text.substr(0, colon);
+        a.link = link;
+        a.scale = std::stoi(digits);
+        if (!Add(a, out, why)) return false;
+        if (comma == std::string::npos) return true;
+        at = comma + 1;
+    }
+}
+
+std::vector<std::vector<size_t>> LinkGroups(const std::vector<ScaleAddress>& scales) {
+    std::vector<std::vector<size_t>> groups;
+    for (size_t i = 0; i < scales.size(); ++i) {
+        const ScaleAddress& a = scales[i];
+        auto same = std::find_if(groups.begin(), groups.end(), [&](const std::vector<size_t>& g) {
+            const ScaleAddress& b = scales[g.front()];
+            return a.link != ScaleLink::Udp && b.link == a.link && b.host == a.host;
+        });
+        if (same == groups.end())
+            groups.push_back({i});
+        else
+            same->push_back(i);
+    }
+    return groups;
 }
 
 bool ParseScaleList(const std::string& list, std::vector<ScaleAddress>* out, std::string* why) {

@@ -16,11 +16,27 @@ constexpr unsigned kDefaultScalePort = 4001;
 constexpr size_t kMaxScales = 4096;
 constexpr unsigned kMaxJobs = 64;
 
+enum class ScaleLink { Udp, Serial, Gateway };
+
+// A scale of a fleet: a UDP host and port, or a scale number on a serial
+// line, Direct or through a gateway box (host is then the device).
 struct ScaleAddress {
     std::string host;
     unsigned port = 0;
-    std::string text() const { return host + ":" + std::to_string(port); }
+    ScaleLink link = ScaleLink::Udp;
+    int scale = -1;  // on a serial line: the scale's number
+    std::string text() const {
+        return link == ScaleLink::Udp ? host + ":" + std::to_string(port) : host + "#" + std::to_string(scale);
+    }
 };
+
+// DEVICE:S[,S...]: the scales (0-255, each once) on one serial line,
+// appended to out as above; link says how the line is reached.
+bool ParseLineScales(const std::string& text, ScaleLink link, std::vector<ScaleAddress>* out, std::string* why);
+
+// Indices of scales grouped by what carries them: each UDP scale alone, the
+// scales of one serial device together, in the order given.
+std::vector<std::vector<size_t>> LinkGroups(const std::vector<ScaleAddress>& scales);
 
 // HOST or HOST:PORT; HOST is an IPv4 address or a name (letters, digits,
 // '-', '.', '_', at most 253). false with why set when it is not.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "fleet_report.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "json_output.h"
@@ -25,6 +26,9 @@ std::string Seconds(double ms) {
 }
 
 std::string Address(const ScaleAddress& a) {
+    if (a.link != ScaleLink::Udp)
+        return std::string("\"link\":") + (a.link == ScaleLink::Serial ? "\"serial\"" : "\"gateway\"") +
+               ",\"device\":" + JsonString(a.host) + ",\"scale\":" + std::to_string(a.scale);
     return "\"host\":" + JsonString(a.host) + ",\"port\":" + std::to_string(a.port);
 }
 
@@ -33,24 +37,37 @@ std::string Result(int code, bool ok, const std::string& meaning) {
            ",\"meaning\":" + JsonString(meaning);
 }
 
-}  // namespace
+// "255.255.255.255:65535" and one blank.
+constexpr size_t kNarrowestScaleColumn = 22;
 
-// Elapsed before the result: the meaning is the one column of any width.
-std::string PushHeading() {
-    char row[160];
-    std::snprintf(row, sizeof row, "%-22s %6s %7s %7s %11s %9s %9s  %s", "SCALE", "SENT", "SKIPPED", "REFUSED",
-                  "UNCONFIRMED", "NOT-TRIED", "ELAPSED", "RESULT");
-    return row;
+std::string Padded(const std::string& text, size_t width) {
+    return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
 }
 
-std::string PushRow(const PushResult& r) {
+}  // namespace
+
+size_t ScaleColumnWidth(const std::vector<ScaleAddress>& scales) {
+    size_t width = kNarrowestScaleColumn;
+    for (const ScaleAddress& a : scales) width = std::max(width, a.text().size() + 1);
+    return width;
+}
+
+// Elapsed before the result: the meaning is the one column of any width.
+std::string PushHeading(size_t width) {
+    char row[160];
+    std::snprintf(row, sizeof row, " %6s %7s %7s %11s %9s %9s  %s", "SENT", "SKIPPED", "REFUSED", "UNCONFIRMED",
+                  "NOT-TRIED", "ELAPSED", "RESULT");
+    return Padded("SCALE", width) + row;
+}
+
+std::string PushRow(const PushResult& r, size_t width) {
     char row[160];
     const vand_write_summary& s = r.summary;
     // An unconfirmed line may be on the scale all the same: it is not counted
     // with the refused ones, which are not.
-    std::snprintf(row, sizeof row, "%-22s %6zu %7zu %7zu %11zu %9zu %9s  %d ", r.address.text().c_str(), s.sent,
-                  s.skipped, s.refused, s.failed, s.not_tried, Seconds(r.elapsedMs).c_str(), r.code);
-    std::string line = row + r.meaning;
+    std::snprintf(row, sizeof row, " %6zu %7zu %7zu %11zu %9zu %9s  %d ", s.sent, s.skipped, s.refused, s.failed,
+                  s.not_tried, Seconds(r.elapsedMs).c_str(), r.code);
+    std::string line = Padded(r.address.text(), width) + row + r.meaning;
     if (r.stopped)
         line += " (line " + std::to_string(r.stopLine) + " " + OutcomeName(r.stopOutcome) + ")";
     return line;
@@ -74,17 +91,16 @@ std::string PushJson(const PushResult& r) {
     return out + "}";
 }
 
-std::string PullHeading() {
+std::string PullHeading(size_t width) {
     char row[160];
-    std::snprintf(row, sizeof row, "%-22s %7s %9s  %s", "SCALE", "RECORDS", "ELAPSED", "RESULT");
-    return row;
+    std::snprintf(row, sizeof row, " %7s %9s  %s", "RECORDS", "ELAPSED", "RESULT");
+    return Padded("SCALE", width) + row;
 }
 
-std::string PullRow(const PullResult& r) {
+std::string PullRow(const PullResult& r, size_t width) {
     char row[160];
-    std::snprintf(row, sizeof row, "%-22s %7zu %9s  %d ", r.address.text().c_str(), r.records,
-                  Seconds(r.elapsedMs).c_str(), r.code);
-    return row + r.meaning + (r.ok ? " -> " + r.file : "");
+    std::snprintf(row, sizeof row, " %7zu %9s  %d ", r.records, Seconds(r.elapsedMs).c_str(), r.code);
+    return Padded(r.address.text(), width) + row + r.meaning + (r.ok ? " -> " + r.file : "");
 }
 
 std::string PullJson(const PullResult& r) {

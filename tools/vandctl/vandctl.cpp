@@ -355,9 +355,9 @@ int Main(int argc, char** argv) {
     serial.push_back(app.add_option("--device-type", link.deviceType,
                                     "0 gateway box; 1 Direct (the default), 2 Direct Scale-Converter and any "
                                     "other number open a Direct line"));
-    app.add_option("-t,--timeout", o.timeout, "the reply time-out in milliseconds, 100 to 600000 (Direct: whole seconds)")
+    app.add_option("-t,--timeout", o.timeout, "the reply time-out in milliseconds, 100 to 600000")
         ->check(CLI::Range(100, 600000));
-    app.add_option("--retries", o.retries, "repeats (serial) or time-outs (UDP) before giving up, 0 to 100")
+    app.add_option("--retries", o.retries, "UDP: sends in all; serial: repeats after the first; gateway: rewrites of a frame; 0 to 100")
         ->check(CLI::Range(0, 100));
     app.add_flag("--trace", o.trace, "switch the trace log (DezavOdod.log) on for the session");
     app.add_flag("-j,--json", o.json,

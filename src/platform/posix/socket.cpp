@@ -109,6 +109,8 @@ bool udpWaitReadable(UdpSocket* s, unsigned timeoutMs) {
     return pollInput(s->fd, timeoutMs, nullptr, nullptr) > 0;
 }
 
+bool udpRefused(uint32_t error) { return error == static_cast<uint32_t>(ECONNREFUSED); }
+
 bool udpShutdown(UdpSocket* s) {
     if (!Valid(s)) {
         errno = EBADF;

@@ -152,6 +152,12 @@ bool udpWaitReadable(UdpSocket* s, unsigned timeoutMs) {
     return r > 0;
 }
 
+// The port-unreachable answer to a datagram is reported by the next receive
+// as a reset connection.
+bool udpRefused(uint32_t error) {
+    return error == static_cast<uint32_t>(WSAECONNRESET) || error == static_cast<uint32_t>(WSAECONNREFUSED);
+}
+
 bool udpShutdown(UdpSocket* s) {
     if (!Valid(s)) {
         Refuse();

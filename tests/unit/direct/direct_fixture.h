@@ -39,6 +39,7 @@ protected:
         LinkSettings.deviceType = 1;
         LinkSettings.timeoutMs = 6000;
         LinkSettings.retries = 3;
+        LinkSettings.millisecondTimeouts = false;
         cx = CommandContext{};
         cx.cMode = 'S';
         cx.nScale = 5;

@@ -120,16 +120,22 @@ TEST_F(EthernetExchangeTest, VerdictsAndLimits) {
     }
 }
 
+// The classic interface counts whole seconds since the send; a handle its
+// milliseconds.
 TEST_F(EthernetExchangeTest, TimeOutAfterWholeSecondsSinceTheSend) {
     struct Row {
         int32_t timeoutMs;
+        bool milliseconds;
         uint64_t totalMs;  // three sends, three time-outs
     };
-    const Row rows[] = {{6000, 21000}, {1000, 6000}, {500, 3000}};
+    const Row rows[] = {{6000, false, 21000}, {1000, false, 6000}, {500, false, 3000},
+                        {6000, true, 18000},  {500, true, 1500},   {1250, true, 3750}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.timeoutMs);
+        SCOPED_TRACE(r.milliseconds);
         datagram = ScriptedDatagram(clock);
         LinkSettings.timeoutMs = r.timeoutMs;
+        LinkSettings.millisecondTimeouts = r.milliseconds;
         LinkSettings.retries = 3;
         Request();
         const uint64_t start = clock.ms;

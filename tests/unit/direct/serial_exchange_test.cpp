@@ -147,16 +147,21 @@ TEST_F(SerialExchangeTest, AnAnsweredRequestCostsOnePurgeOneWaitOneRead) {
     EXPECT_EQ(serial.polls, 0);
 }
 
+// The classic interface counts whole seconds; a handle its milliseconds.
 TEST_F(SerialExchangeTest, WholeSecondsRuleForTheTimeOut) {
     struct Row {
         int32_t timeoutMs;
+        bool milliseconds;
         uint64_t repeatAfterMs;
     };
-    const Row rows[] = {{6000, 7000}, {1000, 2000}, {999, 1000}, {500, 1000}, {0, 1000}};
+    const Row rows[] = {{6000, false, 7000}, {1000, false, 2000}, {999, false, 1000}, {500, false, 1000},
+                        {0, false, 1000},    {6000, true, 6000},   {999, true, 999},    {250, true, 250}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.timeoutMs);
+        SCOPED_TRACE(r.milliseconds);
         serial = ScriptedSerial(clock);
         LinkSettings.timeoutMs = r.timeoutMs;
+        LinkSettings.millisecondTimeouts = r.milliseconds;
         LinkSettings.retries = 1;
         Request('S');
         EXPECT_EQ(Run(), 3);

@@ -4,7 +4,6 @@
 // of scales on a pty or a serial device. With --count, many sets of Direct
 // scales, each on its own UDP port. See tools/sim/README.md.
 #include <fcntl.h>
-#include <getopt.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -18,6 +17,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <CLI/CLI.hpp>
 
 #include "vandsim/engine.h"
 #include "vandsim/fleet.h"
@@ -56,6 +57,7 @@ const char kUsage[] =
     "  --show-secrets     the frame log file shows the password bytes too\n"
     "  --pid-file FILE    write the process id to FILE (removed at exit)\n"
     "  --quiet            no messages on stderr besides errors\n"
+    "  --version          the version\n"
     "  --help             this text\n";
 
 bool parseUnsigned(const char* text, unsigned long max, unsigned long& value) {
@@ -241,20 +243,23 @@ int main(int argc, char** argv) {
         OptReplyDelay,
         OptFaultScale
     };
-    static const option options[] = {
-        {"scale", required_argument, nullptr, OptScale},   {"pty", no_argument, nullptr, OptPty},
-        {"device", required_argument, nullptr, OptDevice}, {"baud", required_argument, nullptr, OptBaud},
-        {"udp", required_argument, nullptr, OptUdp},       {"data", required_argument, nullptr, OptData},
-        {"fault", required_argument, nullptr, OptFault},   {"seed", required_argument, nullptr, OptSeed},
-        {"frame-log", required_argument, nullptr, OptLog}, {"pid-file", required_argument, nullptr, OptPid},
-        {"quiet", no_argument, nullptr, OptQuiet},         {"help", no_argument, nullptr, 'h'},
-        {"gateway", no_argument, nullptr, OptGateway},     {"line", required_argument, nullptr, OptLine},
-        {"analysis", required_argument, nullptr, OptAnalysis},
-        {"show-secrets", no_argument, nullptr, OptShowSecrets},
-        {"count", required_argument, nullptr, OptCount},   {"fault-on", required_argument, nullptr, OptFaultOn},
-        {"reply-delay", required_argument, nullptr, OptReplyDelay},
-        {"fault-scale", required_argument, nullptr, OptFaultScale},
-        {nullptr, 0, nullptr, 0},
+    struct Named {
+        const char* name;
+        int opt;
+        bool takesValue;
+    };
+    static const Named options[] = {
+        {"--scale", OptScale, true},         {"--pty", OptPty, false},
+        {"--device", OptDevice, true},       {"--baud", OptBaud, true},
+        {"--udp", OptUdp, true},             {"--data", OptData, true},
+        {"--fault", OptFault, true},         {"--seed", OptSeed, true},
+        {"--frame-log", OptLog, true},       {"--pid-file", OptPid, true},
+        {"--quiet", OptQuiet, false},        {"--gateway", OptGateway, false},
+        {"--line", OptLine, true},           {"--analysis", OptAnalysis, true},
+        {"--show-secrets", OptShowSecrets, false},
+        {"--count", OptCount, true},         {"--fault-on", OptFaultOn, true},
+        {"--reply-delay", OptReplyDelay, true},
+        {"--fault-scale", OptFaultScale, true},
     };
 
     std::vector<unsigned> scales;
@@ -267,8 +272,53 @@ int main(int argc, char** argv) {
     std::vector<std::pair<unsigned long, vandsim::FaultRule>> instanceFaults;  // instance from 1, rule
     std::vector<vandsim::FaultRule> scaleFaults;  // gateway: for one scale each
 
-    int opt;
-    while ((opt = getopt_long(argc, argv, "h", options, nullptr)) != -1) {
+    // The command line as given, option by option: each is taken in its
+    // turn below, so the first unusable one is the one reported.
+    std::vector<std::pair<int, std::string>> given;
+    CLI::App app{"vand-sim: simulated scales", "vand-sim"};
+    app.set_help_flag();
+    app.allow_extras();
+    bool help = false, version = false;
+    app.add_flag("-h,--help", help);
+    app.add_flag("--version", version);
+    for (const Named& n : options) {
+        const int opt = n.opt;
+        if (n.takesValue) {
+            app.add_option_function<std::vector<std::string>>(
+                   n.name, [](const std::vector<std::string>&) {})
+                ->each([&given, opt](const std::string& v) { given.emplace_back(opt, v); })
+                ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+                ->allow_extra_args(false);
+        } else {
+            app.add_flag_callback(n.name, [&given, opt] { given.emplace_back(opt, std::string()); });
+        }
+    }
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        std::fprintf(stderr, "vand-sim: %s\n%s", e.what(), kUsage);
+        return 2;
+    }
+    if (help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (version) {
+        std::printf("vand-sim %s\n", VANDSIM_VERSION);
+        return 0;
+    }
+    for (const std::string& extra : app.remaining()) {
+        if (extra.size() > 1 && extra[0] == '-') {
+            std::fprintf(stderr, "vand-sim: unknown option \"%s\"\n%s", extra.c_str(), kUsage);
+        } else {
+            std::fprintf(stderr, "vand-sim: unexpected argument \"%s\"\n%s", extra.c_str(), kUsage);
+        }
+        return 2;
+    }
+
+    for (const auto& item : given) {
+        const int opt = item.first;
+        const char* optarg = item.second.c_str();
         switch (opt) {
         case OptScale:
             if (!parseUnsigned(optarg, 255, value)) {
@@ -367,13 +417,8 @@ int main(int argc, char** argv) {
                 return 2;
             }
             break;
-        case 'h': std::fputs(kUsage, stdout); return 0;
-        default: std::fputs(kUsage, stderr); return 2;
+        default: break;
         }
-    }
-    if (optind < argc) {
-        std::fprintf(stderr, "vand-sim: unexpected argument \"%s\"\n%s", argv[optind], kUsage);
-        return 2;
     }
     std::string udpAddress;
     unsigned long udpPort = 0;
