@@ -664,14 +664,25 @@ TEST(VandApi, RoundTripOverAPty) {
     RoundTrip(handle.h, 3);
 }
 
-TEST(VandApi, RoundTripThroughAGatewayBox) {
-    vandsim::Engine engine{{7}};
+// Scales behind a simulated gateway box on a pty, and a handle open on it
+// with short time-outs.
+struct BoxedScales {
+    explicit BoxedScales(std::vector<unsigned> scales) : engine(std::move(scales)) {
+        handle.h = vand_open_gateway(server.startPty().c_str(), 115200, nullptr, &err);
+        if (handle.h != nullptr) vand_set_timeouts(handle.h, 1000, 1);
+    }
+    vandsim::Engine engine;
     vandsim::GatewayBox box{engine};
     vandsim::SimServer server{box};
     vand_error err{};
-    Handle handle{vand_open_gateway(server.startPty().c_str(), 115200, nullptr, &err)};
-    ASSERT_NE(handle.h, nullptr) << err.message;
-    ASSERT_EQ(vand_set_timeouts(handle.h, 1000, 1), VAND_OK);
+    Handle handle;
+};
+
+TEST(VandApi, RoundTripThroughAGatewayBox) {
+    BoxedScales boxed(std::vector<unsigned>{7});
+    ASSERT_NE(boxed.handle.h, nullptr) << boxed.err.message;
+    vandsim::Engine& engine = boxed.engine;
+    Handle& handle = boxed.handle;
     EXPECT_EQ(vand_gateway_probe(handle.h), VAND_OK);
     RoundTrip(handle.h, 7);
 
@@ -692,13 +703,11 @@ TEST(VandApi, RoundTripThroughAGatewayBox) {
 }
 
 TEST(VandApi, ALineWhoseFieldDoesNotFitNeverReachesTheGatewayBox) {
-    vandsim::Engine engine{{7}};
-    vandsim::GatewayBox box{engine};
-    vandsim::SimServer server{box};
-    vand_error err{};
-    Handle handle{vand_open_gateway(server.startPty().c_str(), 115200, nullptr, &err)};
-    ASSERT_NE(handle.h, nullptr) << err.message;
-    ASSERT_EQ(vand_set_timeouts(handle.h, 1000, 1), VAND_OK);
+    BoxedScales boxed(std::vector<unsigned>{7});
+    ASSERT_NE(boxed.handle.h, nullptr) << boxed.err.message;
+    vandsim::Engine& engine = boxed.engine;
+    vandsim::SimServer& server = boxed.server;
+    Handle& handle = boxed.handle;
     std::string bad = PluLine(7, 9, 1);
     bad.replace(41, 6, "0012.5");
     const std::string text = PluLine(7, 8, 1) + bad + PluLine(7, 10, 1);
@@ -720,13 +729,10 @@ TEST(VandApi, ALineWhoseFieldDoesNotFitNeverReachesTheGatewayBox) {
 // passes them over: they are reported skipped, as a Direct write reports
 // them.
 TEST(VandApi, GatewayLinesForAnotherCommandAreReportedSkipped) {
-    vandsim::Engine engine{{6, 7}};
-    vandsim::GatewayBox box{engine};
-    vandsim::SimServer server{box};
-    vand_error err{};
-    Handle handle{vand_open_gateway(server.startPty().c_str(), 115200, nullptr, &err)};
-    ASSERT_NE(handle.h, nullptr) << err.message;
-    ASSERT_EQ(vand_set_timeouts(handle.h, 1000, 1), VAND_OK);
+    BoxedScales boxed(std::vector<unsigned>{6, 7});
+    ASSERT_NE(boxed.handle.h, nullptr) << boxed.err.message;
+    vandsim::Engine& engine = boxed.engine;
+    Handle& handle = boxed.handle;
     const std::string text = PluLine(7, 8, 1) + PluLine(6, 9, 1) + PluLine(7, 11, 1) + PluLine(7, 10, 1);
     std::vector<vand_line_report> reports;
     vand_write_summary summary{};
@@ -747,13 +753,11 @@ TEST(VandApi, GatewayLinesForAnotherCommandAreReportedSkipped) {
 // answer to the next line, and a NAK is a refusal. Whatever is reported
 // sent, the scale holds; whatever was not tried, it does not.
 TEST(VandApi, GatewayWriteReportsEachLineOnItsOwnAnswer) {
-    vandsim::Engine engine{{7}};
-    vandsim::GatewayBox box{engine};
-    vandsim::SimServer server{box};
-    vand_error err{};
-    Handle handle{vand_open_gateway(server.startPty().c_str(), 115200, nullptr, &err)};
-    ASSERT_NE(handle.h, nullptr) << err.message;
-    ASSERT_EQ(vand_set_timeouts(handle.h, 1000, 1), VAND_OK);
+    BoxedScales boxed(std::vector<unsigned>{7});
+    ASSERT_NE(boxed.handle.h, nullptr) << boxed.err.message;
+    vandsim::Engine& engine = boxed.engine;
+    vandsim::GatewayBox& box = boxed.box;
+    Handle& handle = boxed.handle;
     using vandsim::FaultKind;
     const vand_line_outcome S = VAND_LINE_SENT, F = VAND_LINE_FAILED, N = VAND_LINE_NOT_TRIED;
     // Requests: 1 the write, 2 to 4 the lines of records 1 to 3, 5 the end.
