@@ -60,6 +60,7 @@ struct JobRequest {
     std::string deadline;               // RFC 3339; empty = the configured default
     std::string source;                 // for the audit log: "http", or the hot folder's file name
     std::optional<int64_t> correctsJob; // a correction job sends only what a verify found different
+    std::optional<int64_t> verifiesJob; // verify: the records that write job sent, against its text
 };
 
 struct TargetView {
@@ -71,6 +72,7 @@ struct TargetView {
     std::optional<std::size_t> firstFailedLine;   // from 1, of the job's text
     std::string nextTry;        // RFC 3339, for "waiting"
     nlohmann::json differences; // verify: per record, the fields that differ
+    nlohmann::json records;     // read: the records read, as objects of named fields
 };
 
 struct JobView {
@@ -78,6 +80,7 @@ struct JobView {
     std::string kind;
     std::string state;          // "queued", "running", "done", "failed", "cancelled", ...
     std::string created, start, deadline;
+    std::string ended;          // RFC 3339; empty while the job runs
     std::string source;
     std::vector<std::string> targets;   // as requested
     std::vector<TargetView> scales;     // one per target scale
