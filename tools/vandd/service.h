@@ -99,6 +99,14 @@ struct Metrics {
     uint64_t latencyCount = 0;
 };
 
+// What the HTTP front end is given from the configuration's [service].
+struct HttpOptions {
+    std::string listen = "127.0.0.1:8411";   // HOST:PORT
+    std::string tokenFile;                    // made with mode 0600 when missing
+    std::string tlsCert, tlsKey;              // both or neither
+    std::size_t maxBody = 4u << 20;           // bytes of a request body
+};
+
 class Service {
 public:
     virtual ~Service() = default;
