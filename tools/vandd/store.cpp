@@ -48,6 +48,8 @@ Store::Store(const std::string& path) {
     // A process killed loses nothing committed in WAL mode with NORMAL; only
     // a power cut may take the last commits back.
     writer_.exec("PRAGMA synchronous=NORMAL");
+    // Fewer checkpoints (each syncs the files) while lines pour in.
+    writer_.exec("PRAGMA wal_autocheckpoint=8000");
     Migrate(writer_);
     reader_.open(path);
     committer_ = std::thread([this] { commitLoop(); });
