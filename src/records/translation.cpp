@@ -418,6 +418,7 @@ LineVerdict TranslateLine(const CommandContext& cx, const LineChars& l, size_t c
     // sub-record.
     if (out.selector < 0 || out.selector > 0xFF) {
         out.result = kTranslateOutOfRange;
+        out.field = 4;  // the second field, which carries it
         return out;
     }
 
