@@ -151,7 +151,8 @@ bool Characters(const RecordField& f, size_t i, const vand_field_value& v, std::
         break;
     case FieldKind::Digit:
         if (n > 0xFF - 55) return false;
-        chars.assign(1, static_cast<char>(n < 10 ? '0' + n : 55 + n));
+        chars.assign(f.zeros, '0');
+        chars += static_cast<char>(n < 10 ? '0' + n : 55 + n);
         break;
     case FieldKind::SixBits:
         if (n > 63) return false;

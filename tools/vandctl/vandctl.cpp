@@ -104,21 +104,14 @@ void Report(const CommandResult& r) {
     ReportCode(r);
 }
 
-// The records whose lines hold a text, which may have blanks of its own: the
-// PLU's name, and the files that are one text each.
-void TextFieldOf(const Signature& sig, int selector, int* field, size_t* width) {
-    static const std::map<int, size_t> kTextFiles = {{0, 24}, {2, 24}, {28, 12}, {34, 24}, {35, 24}, {36, 24}};
-    const std::string name = sig.name;
-    if (name == "plr" && selector == 0) {
-        *field = 2;
-        *width = 24;
-    } else if (name == "lotr") {
-        *field = 0;
-        *width = 24;
-    } else if (kTextFiles.count(sig.file) != 0) {
-        *field = 0;
-        *width = kTextFiles.at(sig.file);
-    }
+// The selector of plr, the type of cfg, cfgmr, cfgmw, bobr and bobw: what
+// chooses the file its lines are of.
+int ExtraOf(const PreparedCall& call) {
+    const std::vector<std::string> names = ParameterNames(*call.sig);
+    int extra = 0;
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i] == "selector" || names[i] == "type") extra += call.args.number(i);
+    return extra;
 }
 
 // A text of the command line as JSON takes it: UTF-8, or with --raw each
@@ -224,8 +217,11 @@ int Run(HandleSession& session, const PreparedCall& call) {
     r.ok = code == VAND_OK;
     r.meaning = vand_strerror(code);
     r.buffers = read;
-    r.records = call.range && std::string(sig.name) != "FDebug";
-    TextFieldOf(sig, call.selector, &r.textField, &r.textWidth);
+    // Every read of records whose lines the library can name.
+    const vand_field* fields = nullptr;
+    size_t count = 0;
+    r.extra = ExtraOf(call);
+    r.records = !session.wrote && vand_record_fields(sig.name, r.extra, &fields, &count) == VAND_OK;
     if (session.surveyed) r.more["survey"] = SurveyJson(session.survey);
     if (session.wrote) {
         const vand_write_summary& w = session.written;

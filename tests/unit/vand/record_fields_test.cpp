@@ -75,6 +75,14 @@ TEST(RecordFieldsApi, ReadLinesComeApartAndTogetherAgainUnchanged) {
             << "at " << f.list[bad].name;
         EXPECT_STREQ(out, c.line);
         EXPECT_EQ(needed, std::strlen(c.line) + 1);
+        // The same line from the numbers alone.
+        for (size_t i = 0; i < f.count; ++i) {
+            const vand_field_kind k = f.list[i].kind;
+            if (k == VAND_FIELD_DECIMAL || k == VAND_FIELD_DIGIT || k == VAND_FIELD_SIX_BITS) values[i].text = nullptr;
+        }
+        ASSERT_EQ(vand_join_record(c.op, c.extra, values.data(), f.count, out, sizeof out, &needed, &bad), VAND_OK)
+            << "at " << f.list[bad].name;
+        EXPECT_STREQ(out, c.line);
     }
 }
 
