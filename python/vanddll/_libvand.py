@@ -6,6 +6,7 @@ plain C calling convention on every system, so it is a CDLL on Windows too.
 
 import ctypes
 import threading
+from typing import Optional
 
 from ._library import candidates, load_first
 
@@ -76,7 +77,7 @@ PROTOTYPES = {
 }
 
 _lock = threading.Lock()
-_library = None
+_library: Optional[ctypes.CDLL] = None
 
 
 def declare(library: ctypes.CDLL) -> ctypes.CDLL:
