@@ -418,7 +418,10 @@ LineVerdict TranslateLine(const CommandContext& cx, const LineChars& l, size_t c
     // sub-record.
     if (out.selector < 0 || out.selector > 0xFF) {
         out.result = kTranslateOutOfRange;
-        out.field = 4;  // the second field, which carries it
+        // The second field carries it (of a layout that has one).
+        size_t entries = 0;
+        while (entries < 2 && layout->entries[entries].code != FldEnd) ++entries;
+        out.field = 2 + entries;
         return out;
     }
 
