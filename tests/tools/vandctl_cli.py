@@ -98,6 +98,8 @@ if r.returncode != 2 or b"need --com or --device" not in r.stderr:
 # Help and version go to standard output with status 0.
 for args, expect in ((["--help"], "--password-file"), (["help"], "--json"),
                      (["help", "plr"], "usage: vandctl [options] plr MODE SCALE FIRST LAST [SELECTOR]"),
+                     (["help", "plw"], "\nline fields (--json): mode scale record flag_bit7 flag_bits45 name price "
+                                       "byte36_bits0to5 code byte36_bits67 flag_bit0 flag_bits12 flag_bit3\n"),
                      (["bloq", "--help"], "usage: vandctl [options] bloq MODE SCALE\n"),
                      (["--version"], "vandctl 1.")):
     r = run(args)

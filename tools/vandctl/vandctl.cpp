@@ -279,6 +279,15 @@ int HelpFor(const std::string& name) {
         else if (std::strchr("mi", sig->kinds[i]) != nullptr) std::printf("  %-12s %s\n", names[i].c_str(), meaning);
         else std::printf("  %-12s %s; %s\n", names[i].c_str(), meaning, kind);
     }
+    // The names its records have in JSON, for the file of type 0 where the
+    // type chooses it.
+    const vand_field* fields = nullptr;
+    size_t count = 0;
+    if (vand_record_fields(sig->name, 0, &fields, &count) == VAND_OK) {
+        std::string line;
+        for (size_t i = 0; i < count; ++i) line += std::string(" ") + fields[i].name;
+        std::printf("line fields (--json):%s\n", line.c_str());
+    }
     return 0;
 }
 
