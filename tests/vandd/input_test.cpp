@@ -14,7 +14,7 @@
 namespace {
 
 std::string Written(const std::string& name, const std::string& text) {
-    const std::string path = std::string(VANDD_SCRATCH) + "/" + name;
+    const std::string path = std::string(VANDD_SCRATCH) + "/input-" + name;
     (void)std::system(("mkdir -p '" + std::string(VANDD_SCRATCH) + "'").c_str());
     FILE* f = std::fopen(path.c_str(), "wb");
     std::fputs(text.c_str(), f);
