@@ -17,6 +17,7 @@ public:
     vandd::Service& service() { return *service_; }
     std::string scaleName(int k) const { return "deli-" + std::to_string(k + 1); }
     std::string groupName() const { return "deli"; }
+    size_t targetsOfGroup() const { return 3; }
     std::string priceText() const { return "PLU 1 Apples 199\n"; }
     std::string password() const { return "planted-Pw-5e1c7a"; }
     // Until the jobs in hand have ended.

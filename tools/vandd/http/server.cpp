@@ -110,6 +110,9 @@ void Configure(httplib::Server& server, const HttpOptions& options, const http::
     server.set_read_timeout(timeout, 0);
     server.set_write_timeout(timeout, 0);
     server.set_keep_alive_timeout(5);
+    // A response goes out as headers and body: without this the body waits
+    // for the client's delayed acknowledgement, 40 ms a request.
+    server.set_tcp_nodelay(true);
     // A connection holds its thread while it is kept alive: a few requests
     // each, so that a crowd of clients takes turns.
     server.set_keep_alive_max_count(20);
