@@ -15,7 +15,9 @@ namespace vandd {
 // HttpOptions (listen, token file, TLS, body bound) is in service.h, where
 // the configuration fills it; these are the server's own bounds.
 struct HttpLimits {
-    size_t threads = 16;      // connections served at once
+    // A kept-alive connection holds its thread between requests: enough
+    // threads for a crowd of dashboards; an idle one costs no CPU.
+    size_t threads = 64;      // connections served at once
     size_t queued = 256;      // accepted connections waiting for a thread
     int timeoutSeconds = 10;  // reading a request, writing a response
 };
