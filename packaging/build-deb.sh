@@ -9,7 +9,7 @@
 # working tree as it is, committed or not, without the build folders.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-work=$1 out=$2
+work=$(realpath -m "${1:?usage: build-deb.sh WORK OUT}") out=$(realpath -m "${2:?usage: build-deb.sh WORK OUT}")
 
 version=$(sed -n 's/^project(VandDll VERSION \([0-9][0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 [ -n "$version" ] || { echo "build-deb: no project version in CMakeLists.txt" >&2; exit 1; }

@@ -33,6 +33,7 @@ cleanup() {
   local status=$?
   if [ -n "$service_pid" ] && kill -0 "$service_pid" 2>/dev/null; then
     kill -KILL "$service_pid" 2>/dev/null || true
+    wait "$service_pid" 2>/dev/null || true
   fi
   if dpkg-query -W -f='${db:Status-Abbrev}\n' "${packages[@]}" 2>/dev/null | grep -q '^[ir]'; then
     "${apt[@]}" purge "${packages[@]}" >"$work/cleanup.log" 2>&1 || cat "$work/cleanup.log" >&2
