@@ -43,6 +43,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# A purge keeps the user; one left by an earlier run goes first, so that
+# the install is seen to make it.
+if ! dpkg-query -W -f='${db:Status-Abbrev}' vandd 2>/dev/null | grep -q '^i' &&
+   [ "$(getent passwd vandd | cut -d: -f6)" = /var/lib/vandd ]; then
+  userdel vandd
+  ! getent group vandd >/dev/null || groupdel vandd
+fi
+
 step "installing ${files[*]##*/}"
 "${apt[@]}" install --reinstall "${files[@]}" >"$work/install.log" 2>&1 || { cat "$work/install.log" >&2; fail "apt-get install failed"; }
 version=$(dpkg-query -W -f='${Version}' vandd)
