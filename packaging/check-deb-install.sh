@@ -59,10 +59,11 @@ project=$(sed -n 's/^project(VandDll VERSION \([0-9.]*\).*/\1/p' "$here/../CMake
 
 # Each package owns its files, and they are there.
 owned() {
-  local package=$1 path
+  local package=$1 path list
   shift
+  list=$(dpkg-query -L "$package")
   for path in "$@"; do
-    dpkg-query -L "$package" | grep -qx "$path" || fail "$package does not hold $path"
+    grep -qx "$path" <<<"$list" || fail "$package does not hold $path"
     [ -e "$path" ] || fail "$path of $package is not installed"
   done
 }
@@ -73,13 +74,19 @@ owned libvand-dev /usr/include/vand.h /usr/include/vanddll.h "$lib/libvand.so" "
       "$lib/cmake/Vand/VandConfig.cmake" /usr/share/man/man3/libvand.3.gz
 owned vand-tools /usr/bin/vandctl /usr/bin/vand-sim /usr/share/vanddll/sim/data \
       /usr/share/man/man1/vandctl.1.gz /usr/share/man/man1/vand-sim.1.gz
-owned vandd /usr/sbin/vandd "$unit" /etc/vandd/vandd.toml /usr/share/man/man8/vandd.8.gz
+owned vandd /usr/sbin/vandd "$unit" /etc/vandd/vandd.toml /usr/share/man/man8/vandd.8.gz \
+      /usr/share/doc/VandDll/vandd-api.md
+# The page names the files where the packages put them.
+page=$(zcat /usr/share/man/man8/vandd.8.gz | sed 's/\\&//g; s/\\-/-/g')
+for path in /etc/vandd/vandd.toml /usr/share/doc/VandDll/vandd-api.md; do
+  grep -qF "$path" <<<"$page" || fail "vandd(8) does not name $path"
+done
 dpkg-query -W -f='${Conffiles}\n' vandd | grep -q '^ /etc/vandd/vandd.toml ' ||
   fail "/etc/vandd/vandd.toml is not a configuration file of vandd"
 # The programs find the libraries in the system's folder, with no run path.
 unset LD_LIBRARY_PATH
 for program in /usr/bin/vandctl /usr/sbin/vandd; do
-  ! readelf -d "$program" | grep -Eq 'R(UN)?PATH' || fail "$program has a run path"
+  ! grep -Eq 'R(UN)?PATH' <<<"$(readelf -d "$program")" || fail "$program has a run path"
   "$program" --version >/dev/null || fail "$program --version failed"
 done
 [ "$(pkg-config --modversion vand)" = "$project" ] || fail "pkg-config vand gives $(pkg-config --modversion vand)"
