@@ -174,7 +174,11 @@ else
   wait "$service_pid" || status=$?
   service_pid=""
   [ "$status" -eq 0 ] || { cat "$work/vandd.log" >&2; fail "vandd exited $status on SIGTERM"; }
+  grep -qF "$token" "$work/vandd.log" || { cat "$work/vandd.log" >&2; fail "vandd did not say where its token is"; }
 fi
+# Its state is its own, and no one else's to read.
+[ "$(stat -c '%a %U' /var/lib/vandd/vandd.db)" = "600 vandd" ] ||
+  fail "the database is $(stat -c '%a %U' /var/lib/vandd/vandd.db)"
 step "vandd served /healthz on $listen, made its token and stopped on SIGTERM"
 
 # Removing keeps the data and the configuration; purging takes both.
