@@ -30,7 +30,10 @@ extern char** environ;
 
 namespace {
 
-constexpr unsigned kScales = 64, kLines = 500;
+constexpr unsigned kLines = 500;
+// BENCH_SCALES and BENCH_IDLE_S change the shop's size and the idle time.
+unsigned kScales = 64;
+unsigned kIdleS = 60;
 constexpr int kRounds = 3;
 using Clock = std::chrono::steady_clock;
 
@@ -87,6 +90,8 @@ long StatusKb(pid_t pid, const char* key) {
 
 int main() {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (const char* n = std::getenv("BENCH_SCALES")) kScales = static_cast<unsigned>(std::atoi(n));
+    if (const char* n = std::getenv("BENCH_IDLE_S")) kIdleS = static_cast<unsigned>(std::atoi(n));
     vandsim::FleetConfig fc;
     fc.count = kScales;
     fc.scales = {1};
@@ -141,7 +146,7 @@ int main() {
     // Idle: a minute, two probe rounds of every scale.
     const double cpu0 = CpuSeconds(vandd);
     const auto t0 = Clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(60));
+    std::this_thread::sleep_for(std::chrono::seconds(kIdleS));
     const double cpu = CpuSeconds(vandd) - cpu0, wall = std::chrono::duration<double>(Clock::now() - t0).count();
     std::printf("vandd idle over %u scales probed every 30 s: %.3f s of processor in %.0f s: %.3f %% of a core\n",
                 kScales, cpu, wall, 100 * cpu / wall);

@@ -224,5 +224,32 @@ TEST_F(Service, TheScalePasswordReachesTheScaleAndNothingElse) {
     }
 }
 
+TEST_F(Service, AfterARestartATargetOfARemovedScaleEnds) {
+    vandsim::FleetConfig fc;
+    fc.scales = {kScale};
+    vandsim::Fleet on(fc), off(fc);
+    const uint16_t up = on.start("127.0.0.1")[0], down = off.start("127.0.0.1")[0];
+    off.stop();
+    Start("removed", {up, down});
+    vandd::JobRequest r;
+    r.kind = "write";
+    r.text = Lines(kScale, 1, 3, 100);
+    const int64_t id = Submit(r);
+    ASSERT_TRUE(WaitFor([&] { return Of(*daemon->job(id), "s1").state == "waiting"; }));
+    daemon->stop();
+    daemon.reset();
+    // Started again without the scale that was off.
+    vandd::Config fewer = config;
+    fewer.scales.pop_back();
+    daemon = std::make_unique<vandd::Daemon>(fewer, "");
+    daemon->start();
+    const vandd::JobView j = Finished(id);
+    EXPECT_EQ(j.state, "failed");
+    EXPECT_EQ(Of(j, "s0").state, "done");
+    EXPECT_EQ(Of(j, "s0").linesSent, 3u);
+    EXPECT_EQ(Of(j, "s1").state, "failed");
+    EXPECT_EQ(Of(j, "s1").message, "the scale is no longer configured");
+}
+
 }  // namespace
 }  // namespace vandd_test

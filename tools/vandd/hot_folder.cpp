@@ -332,7 +332,12 @@ void HotFolder::finish(const JobView& job, const json& params) {
     std::lock_guard<std::mutex> hold(finishLock_);
     const std::string work = work_ + "/" + params.value("work", "");
     const std::string file = params.value("file", params.value("work", ""));
-    const std::string to = Free(job.state == "done" ? done_ : failed_, file);
+    // Named after the file, or after the file and the job when the name is
+    // taken; a finish that a kill cut short is done again in the same place.
+    const std::string folder = job.state == "done" ? done_ : failed_;
+    std::string to = folder + "/" + file;
+    const std::string second = to + "." + std::to_string(job.id);
+    if (Exists(work) ? Exists(to) : Exists(second)) to = second;
     json report = JobJson(job);
     report["file"] = file;
     if (job.kind == "verify") {

@@ -174,8 +174,6 @@ std::shared_ptr<Store::Pending> Store::lineStoredSoon(int64_t job, const std::st
                "WHERE lines.outcome <> 'stored'");
         s.bind(1, job).bind(2, scale).bind(3, line).bind(4, at);
         s.run();
-        if (db.changes() == 0) return;
-        Stmt(db, "UPDATE targets SET lines_sent = lines_sent + 1 WHERE job_id = ? AND scale = ?").bind(1, job).bind(2, scale).run();
     });
 }
 
@@ -262,7 +260,13 @@ std::vector<JobRow> Store::jobs() {
 std::vector<TargetRow> Store::targets(int64_t job) {
     return read([&](Db& db) {
         std::vector<TargetRow> all;
-        Stmt q(db, "SELECT " TARGET_COLUMNS " FROM targets WHERE job_id = ? ORDER BY rowid");
+        // A target under way counts its stored lines as they come; an ended
+        // one has its count.
+        Stmt q(db,
+               "SELECT job_id, scale, state, code, message, CASE WHEN state IN ('queued', 'running', 'waiting') "
+               "THEN (SELECT count(*) FROM lines l WHERE l.job_id = t.job_id AND l.scale = t.scale AND "
+               "l.outcome = 'stored') ELSE lines_sent END, first_failed_line, next_try, attempts, only_lines, result "
+               "FROM targets t WHERE job_id = ? ORDER BY rowid");
         q.bind(1, job);
         while (q.step()) all.push_back(TargetFrom(q));
         return all;

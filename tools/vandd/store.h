@@ -72,7 +72,8 @@ public:
     void setJobState(int64_t id, const std::string& state, std::optional<int64_t> ended);
     void setJobReported(int64_t id);
     void updateTarget(const TargetRow& t);
-    // A line the scale acknowledged (counted once, however often it is sent).
+    // A line the scale acknowledged (counted once, however often it is sent;
+    // the target's own count follows at its end, targets() counts meanwhile).
     void lineStored(int64_t job, const std::string& scale, int64_t line);
     // The same, returning at once: the worker sends its next line while
     // this one is committed, and waits for it (done()) before recording the
