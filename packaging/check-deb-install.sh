@@ -181,6 +181,12 @@ fi
   fail "the database is $(stat -c '%a %U' /var/lib/vandd/vandd.db)"
 step "vandd served /healthz on $listen, made its token and stopped on SIGTERM"
 
+# The administrator's changes to the configuration outlive a reinstall.
+echo "# changed by check-deb-install" >>/etc/vandd/vandd.toml
+"${apt[@]}" install --reinstall "$debs"/vandd_*.deb >"$work/reinstall.log" 2>&1 ||
+  { cat "$work/reinstall.log" >&2; fail "apt-get install --reinstall vandd failed"; }
+grep -qx "# changed by check-deb-install" /etc/vandd/vandd.toml || fail "a reinstall undid a change to /etc/vandd/vandd.toml"
+
 # Removing keeps the data and the configuration; purging takes both.
 "${apt[@]}" remove vandd >"$work/remove.log" 2>&1 || { cat "$work/remove.log" >&2; fail "apt-get remove failed"; }
 [ ! -e /usr/sbin/vandd ] || fail "/usr/sbin/vandd is left after remove"
