@@ -24,9 +24,10 @@ function stateBadge(state) {
   return h('span', { class: 'state state-' + state }, stateWords[state] || state);
 }
 
+// The list gives counts of the targets by state; one job gives the targets.
 function counts(job) {
-  const by = {};
-  for (const t of job.scales || []) by[t.state] = (by[t.state] || 0) + 1;
+  const by = { ...(job.counts || {}) };
+  if (!job.counts) for (const t of job.scales || []) by[t.state] = (by[t.state] || 0) + 1;
   return Object.entries(by).map(([s, n]) => n + ' ' + (stateWords[s] || s)).join(', ');
 }
 
@@ -62,7 +63,7 @@ function uploadForm(go) {
     }
     const chosen = [...targets.selectedOptions].map((o) => o.value);
     const all = JSON.parse(targets.dataset.all || '[]');
-    const request = { kind: 'write', targets: chosen.length ? chosen : all, source: file.name };
+    const request = { kind: 'write', targets: chosen.length ? chosen : all };
     const text = await decodeFile(file);
     if (/\.csv$/i.test(file.name)) request.csv = text; else request.text = text;
     replace(status, message('info', `Sending ${file.name} as a job…`));

@@ -19,8 +19,9 @@ const files = [
   ['racr', 'file 54 (racr)'],
 ];
 
-// Keys of a record object that describe where it came from, not its fields.
-const metaKeys = new Set(['scale', 'mode', 'line', 'text']);
+// Fields of a record that the page says once, above the table; and the
+// whole line, which is not a field.
+const metaKeys = new Set(['scale', 'mode', 'line']);
 const numberKeys = ['number', 'plu', 'plu_number', 'record'];
 const nameKeys = ['name', 'text1', 'description'];
 const priceKeys = ['price', 'unit_price'];
@@ -42,7 +43,7 @@ function csvCell(v) {
 
 // One record as the CSV of a write job: a header of its field names, one row.
 export function recordCsv(record) {
-  const keys = Object.keys(record).filter((k) => !metaKeys.has(k));
+  const keys = Object.keys(record).filter((k) => k !== 'line');
   return keys.join(',') + '\r\n' + keys.map((k) => csvCell(record[k])).join(',') + '\r\n';
 }
 
@@ -71,17 +72,18 @@ export function render(main, [name], { poll }) {
     h('p', {}, h('a', { href: '#/scales' }, '← All scales'), ' · ', h('a', { href: '#/scales/' + encodeURIComponent(name) + '/pictures' }, 'Pictures and labels')),
     form, searchForm, status, holder, h('div', { class: 'pager' }, prev, pageNote, next));
 
-  async function read() {
+  // quiet: the status keeps what it says (the outcome of a write).
+  async function read({ quiet = false } = {}) {
     state.op = opSelect.value;
     state.size = Number(sizeSelect.value);
     state.first = Math.max(0, Number(firstInput.value) || 0);
     const last = state.first + state.size - 1;
     readButton.disabled = prev.disabled = next.disabled = true;
-    replace(status, message('info', `Reading records ${state.first} to ${last} from ${name}…`));
+    if (!quiet) replace(status, message('info', `Reading records ${state.first} to ${last} from ${name}…`));
     try {
       state.records = await api.records(name, state.op, state.first, last);
       state.columns = columnsOf(state.records);
-      replace(status);
+      if (!quiet) replace(status);
       pageNote.textContent = `Records ${state.first} to ${last}`;
       draw();
     } catch (e) {
@@ -143,9 +145,18 @@ export function render(main, [name], { poll }) {
     send.addEventListener('click', async () => {
       const changed = { ...record };
       for (const [k, input] of Object.entries(inputs)) {
-        if (typeof record[k] === 'number') {
-          if (!/^\d+$/.test(input.value)) { replace(status, message('error', fieldLabel(k) + ' must be a whole number, as the scale keeps it.')); return; }
+        const old = record[k];
+        if (typeof old === 'number') {
+          if (!/^\d+$/.test(input.value)) { replace(status, message('error', fieldLabel(k) + ' must be a whole number.')); return; }
           changed[k] = Number(input.value);
+        } else if (/^[0-9A-Fa-f]+$/.test(old)) {
+          // A figure the scale keeps in a fixed number of digits (a price "001250").
+          const v = input.value.trim();
+          if (!/^[0-9A-Fa-f]+$/.test(v) || v.length > old.length) {
+            replace(status, message('error', `${fieldLabel(k)} takes up to ${old.length} digits, as in ${old}.`));
+            return;
+          }
+          changed[k] = v.padStart(old.length, '0');
         } else {
           changed[k] = input.value;
         }
@@ -167,7 +178,7 @@ export function render(main, [name], { poll }) {
       replace(status, message(done ? 'ok' : 'error',
         [`Job ${id}: record ${number} `, done ? `stored on ${name}.` : targetOutcome(target || job), ' ',
          h('a', { href: '#/jobs/' + id }, 'See the job')]));
-      if (done) await read();
+      if (done) await read({ quiet: true });
     } catch (e) {
       replace(status, message('error', `The change was not sent: ${e.message}`));
       draw();

@@ -8,7 +8,7 @@ import { jobHeader, targetOutcome } from './view_jobs.js';
 
 const recordKeys = ['record', 'number', 'plu', 'plu_number'];
 const expectedKeys = ['expected', 'master', 'sent', 'want'];
-const actualKeys = ['actual', 'scale', 'found', 'got', 'read'];
+const actualKeys = ['have', 'actual', 'found', 'got'];
 
 function pair(v) {
   if (Array.isArray(v) && v.length === 2) return { expected: v[0], actual: v[1] };
@@ -34,7 +34,7 @@ export function normalise(differences) {
     const record = rk ? entry[rk] : '';
     const item = byRecord.get(String(record)) || { record, note: '', fields: [] };
     byRecord.set(String(record), item);
-    if (entry.note || entry.reason || entry.missing) item.note = entry.note || entry.reason || 'missing on the scale';
+    if (entry.missing) item.note = 'The scale does not hold this record.';
     const fields = entry.fields || entry.differences;
     if (typeof entry.field === 'string') {
       item.fields.push({ name: entry.field, ...pair(entry) });
@@ -149,13 +149,11 @@ export function renderList(main, params, { poll, go }) {
   return poll(async () => {
     const jobs = (await api.jobs()).filter((j) => j.kind === 'verify').sort((a, b) => b.id - a.id);
     if (!jobs.length) { replace(holder, message('info', 'No verify has run yet.')); return; }
-    replace(holder, table(['Report', 'State', 'Created', 'Scales that differ'], jobs.map((job) => {
-      const differing = (job.scales || []).filter((t) => normalise(t.differences).length).map((t) => t.scale);
-      return h('tr', { dataset: { job: job.id } },
-        h('td', {}, h('a', { href: '#/verify/' + job.id }, '#' + job.id)),
-        h('td', {}, h('span', { class: 'state state-' + job.state }, stateWords[job.state] || job.state)),
-        h('td', {}, when(job.created)),
-        h('td', { class: differing.length ? 'error' : '' }, differing.length ? differing.join(', ') : finalStates.has(job.state) ? 'none' : ''));
-    }), { id: 'verify-table' }));
+    replace(holder, table(['Report', 'State', 'Created', 'Scales'], jobs.map((job) => h('tr', { dataset: { job: job.id } },
+      h('td', {}, h('a', { href: '#/verify/' + job.id }, '#' + job.id)),
+      h('td', {}, h('span', { class: 'state state-' + job.state }, stateWords[job.state] || job.state)),
+      h('td', {}, when(job.created)),
+      h('td', {}, Object.entries(job.counts || {}).map(([s, n]) => n + ' ' + (stateWords[s] || s)).join(', ')))),
+    { id: 'verify-table' }));
   }, 3000);
 }
