@@ -60,6 +60,7 @@ struct JobRequest {
     std::string deadline;               // RFC 3339; empty = the configured default
     std::string source;                 // for the audit log: "http", or the hot folder's file name
     std::optional<int64_t> correctsJob; // a correction job sends only what a verify found different
+    std::optional<int64_t> verifiesJob; // verify: the records that write job sent, against its text
 };
 
 struct TargetView {
@@ -71,6 +72,7 @@ struct TargetView {
     std::optional<std::size_t> firstFailedLine;   // from 1, of the job's text
     std::string nextTry;        // RFC 3339, for "waiting"
     nlohmann::json differences; // verify: per record, the fields that differ
+    nlohmann::json records;     // read: the records read, as objects of named fields
 };
 
 struct JobView {
@@ -78,6 +80,7 @@ struct JobView {
     std::string kind;
     std::string state;          // "queued", "running", "done", "failed", "cancelled", ...
     std::string created, start, deadline;
+    std::string ended;          // RFC 3339; empty while the job runs
     std::string source;
     std::vector<std::string> targets;   // as requested
     std::vector<TargetView> scales;     // one per target scale
@@ -94,6 +97,14 @@ struct Metrics {
     std::vector<uint64_t> latencyCounts;           // cumulative, one per bucket, then +Inf
     double latencySumMs = 0;
     uint64_t latencyCount = 0;
+};
+
+// What the HTTP front end is given from the configuration's [service].
+struct HttpOptions {
+    std::string listen = "127.0.0.1:8411";   // HOST:PORT
+    std::string tokenFile;                    // made with mode 0600 when missing
+    std::string tlsCert, tlsKey;              // both or neither
+    std::size_t maxBody = 4u << 20;           // bytes of a request body
 };
 
 class Service {
