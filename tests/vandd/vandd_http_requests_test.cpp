@@ -1,0 +1,273 @@
+// SPDX-License-Identifier: MIT
+// The API's answers to what a client gets wrong, and to what it gets right:
+// each request of the table with its status and error code, every error a
+// JSON body, and the scale password in none of them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "http_fixture.h"
+#include "http_service.h"
+
+namespace {
+
+using nlohmann::json;
+
+enum class Auth { Token, None, Wrong, Basic };
+
+struct Case {
+    const char* name;
+    const char* method;
+    std::string path;
+    Auth auth;
+    std::string contentType;   // empty: none sent
+    std::string body;
+    int status;
+    const char* code;          // the error's code; nullptr for a success
+    const char* field;         // the member an error names, or nullptr
+};
+
+std::string Nested(size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+class VanddHttpRequests : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vandd::HttpOptions options;
+        options.maxBody = kMaxBody;
+        std::string error;
+        ASSERT_TRUE(backend_.Start(error)) << error;
+        ASSERT_TRUE(api_.Start(backend_.service(), options, error)) << error;
+    }
+
+    httplib::Result Send(const Case& c) {
+        auto client = c.auth == Auth::Token   ? api_.Client()
+                      : c.auth == Auth::Wrong ? api_.Client("Bearer " + std::string(api_.token().size(), '0'))
+                      : c.auth == Auth::Basic ? api_.Client("Basic dXNlcjpwYXNz")
+                                              : api_.ClientWithoutToken();
+        httplib::Request req;
+        req.method = c.method;
+        req.path = c.path;
+        req.body = c.body;
+        if (!c.contentType.empty()) req.set_header("Content-Type", c.contentType);
+        return client->send(req);
+    }
+
+    // Every response body and header seen, for the password check.
+    void Keep(const httplib::Response& res) {
+        seen_ += res.body;
+        for (const auto& [name, value] : res.headers) seen_ += name + ": " + value + "\n";
+    }
+
+    static constexpr size_t kMaxBody = 64 * 1024;
+    HttpBackend backend_;
+    ApiServer api_;
+    std::string seen_;
+};
+
+TEST_F(VanddHttpRequests, EachRequestGetsItsStatusAndError) {
+    const std::string scale = backend_.scaleName(0);
+    const std::string group = backend_.groupName();
+    const std::string job = json{{"kind", "write"}, {"targets", {group}}, {"text", backend_.priceText()}}.dump();
+    const std::string records = "/api/v1/scales/" + scale + "/records/plr";
+    const std::string json_ = "application/json";
+    const std::vector<Case> cases = {
+        {"health without a token", "GET", "/healthz", Auth::None, "", "", 200, nullptr, nullptr},
+        {"no token", "GET", "/api/v1/scales", Auth::None, "", "", 401, "unauthorized", nullptr},
+        {"wrong token", "GET", "/api/v1/scales", Auth::Wrong, "", "", 401, "unauthorized", nullptr},
+        {"another scheme", "GET", "/api/v1/scales", Auth::Basic, "", "", 401, "unauthorized", nullptr},
+        {"no token, unknown route", "GET", "/api/v1/nothing", Auth::None, "", "", 401, "unauthorized", nullptr},
+        {"no token, a job", "POST", "/api/v1/jobs", Auth::None, json_, job, 401, "unauthorized", nullptr},
+        {"no token, metrics", "GET", "/metrics", Auth::None, "", "", 401, "unauthorized", nullptr},
+        {"scales", "GET", "/api/v1/scales", Auth::Token, "", "", 200, nullptr, nullptr},
+        {"a scale", "GET", "/api/v1/scales/" + scale, Auth::Token, "", "", 200, nullptr, nullptr},
+        {"unknown scale", "GET", "/api/v1/scales/no-such-scale", Auth::Token, "", "", 404, "unknown_scale", nullptr},
+        {"unknown route", "GET", "/api/v1/nothing", Auth::Token, "", "", 404, "not_found", nullptr},
+        {"route with a tail", "GET", "/api/v1/scales/" + scale + "/x", Auth::Token, "", "", 404, "not_found", nullptr},
+        {"records", "GET", records + "?first=1&last=2", Auth::Token, "", "", 200, nullptr, nullptr},
+        {"records of an unknown scale", "GET", "/api/v1/scales/no-such-scale/records/plr?first=1&last=2", Auth::Token,
+         "", "", 404, "unknown_scale", nullptr},
+        {"range backwards", "GET", records + "?first=9&last=2", Auth::Token, "", "", 400, "bad_range", nullptr},
+        {"range past 65535", "GET", records + "?first=1&last=65536", Auth::Token, "", "", 400, "bad_range", nullptr},
+        {"range not a number", "GET", records + "?first=one&last=2", Auth::Token, "", "", 400, "bad_range", nullptr},
+        {"range negative", "GET", records + "?first=-1&last=2", Auth::Token, "", "", 400, "bad_range", nullptr},
+        {"range without last", "GET", records + "?first=1", Auth::Token, "", "", 400, "bad_range", nullptr},
+        {"range given twice", "GET", records + "?first=1&first=2&last=3", Auth::Token, "", "", 400, "bad_range",
+         nullptr},
+        {"unknown parameter", "GET", records + "?first=1&last=2&mode=x", Auth::Token, "", "", 400,
+         "unknown_parameter", nullptr},
+        {"a job", "POST", "/api/v1/jobs", Auth::Token, json_, job, 201, nullptr, nullptr},
+        {"a job as a price file", "POST", "/api/v1/jobs?targets=" + group, Auth::Token, "text/plain",
+         backend_.priceText(), 201, nullptr, nullptr},
+        {"malformed JSON", "POST", "/api/v1/jobs", Auth::Token, json_, "{\"kind\": \"write\",", 400, "bad_json",
+         nullptr},
+        {"JSON nested too deep", "POST", "/api/v1/jobs", Auth::Token, json_, Nested(10000), 400, "bad_json",
+         nullptr},
+        {"not an object", "POST", "/api/v1/jobs", Auth::Token, json_, "[1, 2]", 400, "bad_request", nullptr},
+        {"targets not an array", "POST", "/api/v1/jobs", Auth::Token, json_,
+         R"({"kind": "write", "targets": "deli", "text": "x"})", 400, "bad_field", "targets"},
+        {"a target not a string", "POST", "/api/v1/jobs", Auth::Token, json_,
+         R"({"kind": "write", "targets": [1], "text": "x"})", 400, "bad_field", "targets"},
+        {"kind a number", "POST", "/api/v1/jobs", Auth::Token, json_, R"({"kind": 5, "targets": ["deli"]})", 400,
+         "bad_field", "kind"},
+        {"kind unknown", "POST", "/api/v1/jobs", Auth::Token, json_, R"({"kind": "paint", "targets": ["deli"]})",
+         400, "bad_field", "kind"},
+        {"first a string", "POST", "/api/v1/jobs", Auth::Token, json_,
+         R"({"kind": "read", "targets": ["deli"], "first": "1", "last": 9})", 400, "bad_field", "first"},
+        {"last a fraction", "POST", "/api/v1/jobs", Auth::Token, json_,
+         R"({"kind": "read", "targets": ["deli"], "first": 1, "last": 9.5})", 400, "bad_field", "last"},
+        {"start not a time", "POST", "/api/v1/jobs", Auth::Token, json_,
+         R"({"kind": "write", "targets": ["deli"], "text": "x", "start": "tomorrow"})", 400, "bad_field", "start"},
+        {"data not base64", "POST", "/api/v1/jobs", Auth::Token, json_,
+         R"({"kind": "picture", "targets": ["deli"], "picture": "logo", "data": "a*b="})", 400, "bad_field", "data"},
+        {"unknown field", "POST", "/api/v1/jobs", Auth::Token, json_,
+         R"({"kind": "write", "targets": ["deli"], "text": "x", "colour": "red"})", 400, "unknown_field", "colour"},
+        {"no kind", "POST", "/api/v1/jobs", Auth::Token, json_, R"({"targets": ["deli"]})", 400, "missing_field",
+         "kind"},
+        {"price file without targets", "POST", "/api/v1/jobs", Auth::Token, "text/plain", backend_.priceText(), 400,
+         "missing_field", "targets"},
+        {"form body", "POST", "/api/v1/jobs", Auth::Token, "application/x-www-form-urlencoded", job, 415,
+         "unsupported_media_type", nullptr},
+        {"multipart body", "POST", "/api/v1/jobs", Auth::Token, "multipart/form-data; boundary=x",
+         "--x\r\nContent-Disposition: form-data; name=\"f\"\r\n\r\n1\r\n--x--\r\n", 415,
+         "unsupported_media_type", nullptr},
+        {"body too large", "POST", "/api/v1/jobs", Auth::Token, json_, std::string(kMaxBody + 1, ' '), 413,
+         "payload_too_large", nullptr},
+        {"unknown job", "GET", "/api/v1/jobs/987654", Auth::Token, "", "", 404, "unknown_job", nullptr},
+        {"job id not a number", "GET", "/api/v1/jobs/first", Auth::Token, "", "", 404, "unknown_job", nullptr},
+        {"cancel an unknown job", "DELETE", "/api/v1/jobs/987654", Auth::Token, "", "", 404, "unknown_job", nullptr},
+        {"report of an unknown job", "GET", "/api/v1/jobs/987654/report", Auth::Token, "", "", 404, "unknown_job",
+         nullptr},
+        {"report of a write job", "GET", "/api/v1/jobs/1/report", Auth::Token, "", "", 409, "not_verify", nullptr},
+        {"jobs", "GET", "/api/v1/jobs", Auth::Token, "", "", 200, nullptr, nullptr},
+        {"a job shown", "GET", "/api/v1/jobs/1", Auth::Token, "", "", 200, nullptr, nullptr},
+        {"put on jobs", "PUT", "/api/v1/jobs", Auth::Token, json_, job, 405, "method_not_allowed", nullptr},
+        {"delete on scales", "DELETE", "/api/v1/scales", Auth::Token, "", "", 405, "method_not_allowed", nullptr},
+        {"post on health", "POST", "/healthz", Auth::None, json_, "{}", 405, "method_not_allowed", nullptr},
+        {"totals", "GET", "/api/v1/totals", Auth::Token, "", "", 200, nullptr, nullptr},
+        {"totals from not a time", "GET", "/api/v1/totals?from=yesterday", Auth::Token, "", "", 400, "bad_time",
+         nullptr},
+        {"metrics", "GET", "/metrics", Auth::Token, "", "", 200, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        httplib::Result res = Send(c);
+        ASSERT_TRUE(res) << httplib::to_string(res.error());
+        Keep(*res);
+        EXPECT_EQ(res->status, c.status) << res->body;
+        if (std::string(c.name) == "metrics") continue;
+        json body = json::parse(res->body, nullptr, false);
+        ASSERT_FALSE(body.is_discarded()) << res->body;
+        EXPECT_EQ(res->get_header_value("Content-Type"), "application/json");
+        if (c.code == nullptr) {
+            EXPECT_FALSE(body.contains("error")) << res->body;
+            continue;
+        }
+        ASSERT_TRUE(body["error"].is_object()) << res->body;
+        EXPECT_EQ(body["error"].value("code", ""), c.code) << res->body;
+        EXPECT_FALSE(body["error"].value("message", "").empty()) << res->body;
+        if (c.field) {
+            EXPECT_EQ(body["error"].value("field", ""), c.field) << res->body;
+        }
+        if (c.status == 401) {
+            EXPECT_EQ(res->get_header_value("WWW-Authenticate").rfind("Bearer", 0), 0u);
+        }
+        if (c.status == 405) {
+            EXPECT_FALSE(res->get_header_value("Allow").empty());
+        }
+    }
+    EXPECT_EQ(seen_.find(backend_.password()), std::string::npos);
+}
+
+// A request refused for its token leaves its body unread: the next request
+// on the same client must not be parsed out of that body.
+TEST_F(VanddHttpRequests, ARefusedBodyDoesNotSpoilTheNextRequest) {
+    auto client = api_.ClientWithoutToken();
+    client->set_keep_alive(true);
+    const std::string body = "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n" + std::string(4000, 'x');
+    for (int round = 0; round < 3; ++round) {
+        auto refused = client->Post("/api/v1/jobs", body, "application/json");
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->status, 401);
+        auto served = client->Get("/api/v1/scales", {{"Authorization", "Bearer " + api_.token()}});
+        ASSERT_TRUE(served);
+        EXPECT_EQ(served->status, 200) << served->body;
+        EXPECT_NE(served->body.find("\"scales\""), std::string::npos) << served->body;
+    }
+}
+
+TEST_F(VanddHttpRequests, NoResponseCarriesTheScalePassword) {
+    const std::string scale = backend_.scaleName(0);
+    auto client = api_.Client();
+    auto submitted = client->Post("/api/v1/jobs",
+                                  json{{"kind", "verify"}, {"targets", {scale}}, {"text", backend_.priceText()}}.dump(),
+                                  "application/json");
+    ASSERT_TRUE(submitted);
+    ASSERT_EQ(submitted->status, 201) << submitted->body;
+    const std::string id = std::to_string(json::parse(submitted->body).at("id").get<int64_t>());
+    backend_.Settle();
+    for (const std::string path : {"/healthz", "/metrics", "/api/v1/scales", "/api/v1/jobs", "/api/v1/totals"}) {
+        auto res = client->Get(path);
+        ASSERT_TRUE(res) << path;
+        Keep(*res);
+    }
+    for (const auto& path : {"/api/v1/scales/" + scale, "/api/v1/scales/" + scale + "/records/plr?first=0&last=20",
+                             "/api/v1/jobs/" + id, "/api/v1/jobs/" + id + "/report"}) {
+        auto res = client->Get(path);
+        ASSERT_TRUE(res) << path;
+        EXPECT_EQ(res->status, 200) << path << ": " << res->body;
+        Keep(*res);
+    }
+    auto csv = client->Get("/api/v1/totals", {{"Accept", "text/csv"}});
+    ASSERT_TRUE(csv);
+    Keep(*csv);
+    ASSERT_FALSE(seen_.empty());
+    EXPECT_EQ(seen_.find(backend_.password()), std::string::npos);
+}
+
+TEST_F(VanddHttpRequests, TotalsComeAsCsvWhenAsked) {
+    auto client = api_.Client();
+    auto asJson = client->Get("/api/v1/totals");
+    auto asCsv = client->Get("/api/v1/totals", {{"Accept", "text/csv"}});
+    ASSERT_TRUE(asJson && asCsv);
+    ASSERT_EQ(asCsv->status, 200) << asCsv->body;
+    EXPECT_EQ(asCsv->get_header_value("Content-Type").rfind("text/csv", 0), 0u);
+    const json rows = json::parse(asJson->body).at("totals");
+    // A header line, then a line per row, each line ending in CR LF.
+    size_t lines = 0;
+    for (size_t at = 0; (at = asCsv->body.find("\r\n", at)) != std::string::npos; at += 2) ++lines;
+    EXPECT_EQ(lines, rows.size() + 1) << asCsv->body;
+}
+
+TEST_F(VanddHttpRequests, MetricsAreInTheTextExpositionFormat) {
+    auto res = api_.Client()->Get("/metrics");
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->status, 200);
+    EXPECT_EQ(res->get_header_value("Content-Type").rfind("text/plain; version=0.0.4", 0), 0u);
+    for (const char* family : {"vandd_scales_online", "vandd_targets", "vandd_lines_sent_total",
+                               "vandd_failures_total", "vandd_exchange_latency_seconds"}) {
+        EXPECT_NE(res->body.find(std::string("# HELP ") + family + " "), std::string::npos) << family;
+        EXPECT_NE(res->body.find(std::string("# TYPE ") + family + " "), std::string::npos) << family;
+    }
+    EXPECT_NE(res->body.find("vandd_exchange_latency_seconds_bucket{le=\"+Inf\"} "), std::string::npos);
+    EXPECT_NE(res->body.find("vandd_exchange_latency_seconds_count "), std::string::npos);
+    // Every line is a comment or NAME[{LABELS}] VALUE.
+    size_t at = 0;
+    while (at < res->body.size()) {
+        size_t end = res->body.find('\n', at);
+        ASSERT_NE(end, std::string::npos) << "the last line has no newline";
+        const std::string line = res->body.substr(at, end - at);
+        at = end + 1;
+        if (line.rfind("# ", 0) == 0) continue;
+        const size_t space = line.rfind(' ');
+        ASSERT_NE(space, std::string::npos) << line;
+        EXPECT_EQ(line.rfind("vandd_", 0), 0u) << line;
+        const std::string value = line.substr(space + 1);
+        EXPECT_FALSE(value.empty()) << line;
+        EXPECT_EQ(value.find_first_not_of("0123456789.e+-InfNa"), std::string::npos) << line;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: MIT
+#include "views.h"
+
+namespace vandd::http {
+namespace {
+
+using nlohmann::json;
+
+json TimeOrNull(const std::string& time) { return time.empty() ? json(nullptr) : json(time); }
+
+bool HasDifferences(const json& differences) {
+    return !differences.is_null() && !(differences.is_array() && differences.empty()) &&
+           !(differences.is_object() && differences.empty());
+}
+
+}  // namespace
+
+json scaleJson(const ScaleView& scale) {
+    return {{"name", scale.name},
+            {"link", scale.link},
+            {"number", scale.number},
+            {"mode", std::string(1, scale.mode)},
+            {"groups", scale.groups},
+            {"state", scale.state},
+            {"since", TimeOrNull(scale.since)},
+            {"last_contact", TimeOrNull(scale.lastContact)},
+            {"last_code", scale.lastCode},
+            {"waiting_jobs", scale.waitingJobs}};
+}
+
+json targetJson(const TargetView& target, bool verify) {
+    json out = {{"scale", target.scale},
+                {"state", target.state},
+                {"code", target.code},
+                {"message", target.message},
+                {"lines_sent", target.linesSent},
+                {"first_failed_line", target.firstFailedLine ? json(*target.firstFailedLine) : json(nullptr)},
+                {"next_try", TimeOrNull(target.nextTry)}};
+    if (verify) out["differences"] = target.differences.is_null() ? json::array() : target.differences;
+    return out;
+}
+
+json jobJson(const JobView& job, bool full) {
+    json out = {{"id", job.id},
+                {"kind", job.kind},
+                {"state", job.state},
+                {"created", TimeOrNull(job.created)},
+                {"start", TimeOrNull(job.start)},
+                {"deadline", TimeOrNull(job.deadline)},
+                {"source", job.source},
+                {"targets", job.targets}};
+    bool verify = job.kind == "verify";
+    if (full) {
+        json scales = json::array();
+        for (const TargetView& t : job.scales) scales.push_back(targetJson(t, verify));
+        out["scales"] = std::move(scales);
+    } else {
+        json counts = json::object();
+        for (const TargetView& t : job.scales) counts[t.state] = counts.value(t.state, 0) + 1;
+        out["counts"] = std::move(counts);
+    }
+    return out;
+}
+
+json reportJson(const JobView& job) {
+    json scales = json::array();
+    bool clean = true, complete = true;
+    for (const TargetView& t : job.scales) {
+        bool differs = HasDifferences(t.differences);
+        clean = clean && !differs;
+        complete = complete && t.state == "done";
+        scales.push_back({{"scale", t.scale},
+                          {"state", t.state},
+                          {"code", t.code},
+                          {"message", t.message},
+                          {"differences", t.differences.is_null() ? json::array() : t.differences}});
+    }
+    // Clean only when every scale was read back and none differs.
+    return {{"job", job.id}, {"state", job.state}, {"clean", clean && complete}, {"scales", std::move(scales)}};
+}
+
+}  // namespace vandd::http

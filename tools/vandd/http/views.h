@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: MIT
+// The service's plain values as the API's JSON: snake_case members, a time
+// that is not known is null.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include "service.h"
+
+namespace vandd::http {
+
+nlohmann::json scaleJson(const ScaleView& scale);
+nlohmann::json targetJson(const TargetView& target, bool verify);
+// full: with each target scale; otherwise with counts of targets by state.
+nlohmann::json jobJson(const JobView& job, bool full);
+// A verify job's findings, scale by scale.
+nlohmann::json reportJson(const JobView& job);
+
+}  // namespace vandd::http

@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: MIT
+// The HTTP API of the service: main() starts it on a Service and stops it on
+// a signal. httplib stays inside the server's own sources.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "service.h"
+
+namespace vandd {
+
+struct HttpOptions {
+    std::string listen = "127.0.0.1:8411";   // HOST:PORT or [V6]:PORT; port 0 takes a free one
+    std::string tokenFile;                   // read, or created with mode 0600 when missing
+    std::string tlsCert, tlsKey;             // both or neither: HTTPS
+    size_t maxBody = 8 << 20;                // a longer request body gets 413
+    size_t threads = 16;                     // connections served at once
+    size_t queued = 256;                     // accepted connections waiting for a thread
+    int timeoutSeconds = 10;                 // reading a request, writing a response
+};
+
+class HttpServer {
+public:
+    HttpServer();
+    ~HttpServer();
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    // Reads or creates the token, binds the address and serves on a thread of
+    // its own. False with error set when any of it fails; nothing then runs.
+    bool start(Service& service, const HttpOptions& options, std::string& error);
+    // Ends the listener and the connections in hand; then wait() returns.
+    void stop();
+    void wait();
+
+    int port() const;   // the bound port, once started
+    bool tls() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vandd
