@@ -4,7 +4,6 @@ what it did read back from the simulated scales through the API."""
 import os
 import pathlib
 import re
-import shutil
 import subprocess
 import urllib.parse
 
