@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: MIT
+// The service: the configuration, the database, the workers, the hot folder
+// and the daily verify, behind the front ends' interface.
+#pragma once
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "config.h"
+#include "engine.h"
+#include "service.h"
+#include "store.h"
+
+namespace vandd {
+
+class HotFolder;
+
+class Daemon : public Service {
+public:
+    // Makes the data folder and opens the database; throws std::runtime_error.
+    Daemon(Config config, std::string password);
+    ~Daemon() override;
+    // Resumes the jobs the last run left, then runs the workers, the hot
+    // folder and the schedule.
+    void start();
+    // Parks every target at its line in flight and ends the threads.
+    void stop();
+    const Config& config() const { return config_; }
+    Store& store() { return *store_; }
+
+    std::vector<ScaleView> scales() override;
+    std::optional<ScaleView> scale(const std::string& name) override;
+    Outcome<nlohmann::json> readRecords(const std::string& name, const std::string& op, int first, int last) override;
+    Outcome<int64_t> submit(const JobRequest& request) override;
+    std::vector<JobView> jobs() override;
+    std::optional<JobView> job(int64_t id) override;
+    Outcome<bool> cancel(int64_t id) override;
+    Outcome<nlohmann::json> totals(const std::string& from, const std::string& to) override;
+    Metrics metrics() override;
+
+    // submit(), with the hot folder's bookkeeping (its work file) beside it.
+    Outcome<int64_t> submitWith(const JobRequest& request, const nlohmann::json& extra);
+
+private:
+    void targetEnded(int64_t job);
+    JobView view(const JobRow& row);
+    ScaleView scaleView(const ScaleConfig& s);
+    bool resolve(const std::vector<std::string>& names, std::vector<std::string>& scales, Failure& why) const;
+    void scheduleLoop();
+
+    Config config_;
+    std::unique_ptr<Store> store_;
+    std::unique_ptr<Engine> engine_;
+    std::unique_ptr<HotFolder> hotFolder_;
+    std::mutex endLock_;
+    std::mutex scheduleLock_;
+    std::condition_variable scheduleWake_;
+    bool stopping_ = false;
+    std::thread schedule_;
+};
+
+}  // namespace vandd
