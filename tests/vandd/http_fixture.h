@@ -38,10 +38,11 @@ inline std::string ReadAll(const std::string& path) {
 class ApiServer {
 public:
     // Starts on service; false (with why) when it does not.
-    bool Start(vandd::Service& service, vandd::HttpOptions options, std::string& error) {
+    bool Start(vandd::Service& service, vandd::HttpOptions options, std::string& error,
+               const vandd::HttpLimits& limits = {}) {
         if (options.tokenFile.empty()) options.tokenFile = dir_.path() + "/token";
         options.listen = "127.0.0.1:0";
-        if (!server_.start(service, options, error)) return false;
+        if (!server_.start(service, options, limits, error)) return false;
         tokenFile_ = options.tokenFile;
         token_ = ReadAll(tokenFile_);
         while (!token_.empty() && (token_.back() == '\n' || token_.back() == '\r')) token_.pop_back();

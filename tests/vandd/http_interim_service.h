@@ -56,7 +56,12 @@ public:
                 return out;
             }
         }
-        for (const auto& s : scales_) job.scales.push_back({s.name, "queued", 0, "", 0, std::nullopt, "", nullptr});
+        for (const auto& s : scales_) {
+            vandd::TargetView target;
+            target.scale = s.name;
+            target.state = "queued";
+            job.scales.push_back(target);
+        }
         jobs_[job.id] = job;
         out.value = job.id;
         return out;

@@ -22,10 +22,10 @@ TEST(VanddHttpConcurrent, EightClientsOfFiftyRequestsWhileAJobRuns) {
     ApiServer api;
     std::string error;
     ASSERT_TRUE(backend.Start(error)) << error;
-    vandd::HttpOptions options;
+    vandd::HttpLimits limits;
     // Fewer threads than clients: connections take turns.
-    options.threads = 4;
-    ASSERT_TRUE(api.Start(backend.service(), options, error)) << error;
+    limits.threads = 4;
+    ASSERT_TRUE(api.Start(backend.service(), {}, error, limits)) << error;
 
     auto submitted = api.Client()->Post(
         "/api/v1/jobs", json{{"kind", "write"}, {"targets", {backend.groupName()}}, {"text", backend.priceText()}}.dump(),

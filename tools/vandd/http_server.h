@@ -11,14 +11,12 @@
 
 namespace vandd {
 
-struct HttpOptions {
-    std::string listen = "127.0.0.1:8411";   // HOST:PORT or [V6]:PORT; port 0 takes a free one
-    std::string tokenFile;                   // read, or created with mode 0600 when missing
-    std::string tlsCert, tlsKey;             // both or neither: HTTPS
-    size_t maxBody = 8 << 20;                // a longer request body gets 413
-    size_t threads = 16;                     // connections served at once
-    size_t queued = 256;                     // accepted connections waiting for a thread
-    int timeoutSeconds = 10;                 // reading a request, writing a response
+// HttpOptions (listen, token file, TLS, body bound) is in service.h, where
+// the configuration fills it; these are the server's own bounds.
+struct HttpLimits {
+    size_t threads = 16;      // connections served at once
+    size_t queued = 256;      // accepted connections waiting for a thread
+    int timeoutSeconds = 10;  // reading a request, writing a response
 };
 
 class HttpServer {
@@ -30,7 +28,9 @@ public:
 
     // Reads or creates the token, binds the address and serves on a thread of
     // its own. False with error set when any of it fails; nothing then runs.
+    // listen is HOST:PORT or [ADDRESS]:PORT; port 0 takes a free one.
     bool start(Service& service, const HttpOptions& options, std::string& error);
+    bool start(Service& service, const HttpOptions& options, const HttpLimits& limits, std::string& error);
     // Ends the listener and the connections in hand; then wait() returns.
     void stop();
     void wait();

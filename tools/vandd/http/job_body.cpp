@@ -145,11 +145,11 @@ JobBody jobFromJson(const json& body) {
         } else if (key == "data") {
             if (!v.is_string() || !decodeBase64(v.get<std::string>(), request.data))
                 return BadField(key, "the file's bytes in base64 are expected");
-        } else if (key == "corrects_job") {
+        } else if (key == "corrects_job" || key == "verifies_job") {
             int64_t id = 0;
             if (!integer(v, id, 1, std::numeric_limits<int64_t>::max()))
                 return BadField(key, "a job id (a positive integer) is expected");
-            request.correctsJob = id;
+            (key == "corrects_job" ? request.correctsJob : request.verifiesJob) = id;
         } else {
             return Refuse("unknown_field", key, "unknown member \"" + key + "\"");
         }

@@ -119,9 +119,9 @@ bool MakeServer(const HttpOptions& options, std::unique_ptr<httplib::Server>& se
 #endif
 }
 
-void Configure(httplib::Server& server, const HttpOptions& options, const http::Router& router,
-               const std::string& token) {
-    const time_t timeout = options.timeoutSeconds > 0 ? options.timeoutSeconds : 10;
+void Configure(httplib::Server& server, const HttpOptions& options, const HttpLimits& limits,
+               const http::Router& router, const std::string& token) {
+    const time_t timeout = limits.timeoutSeconds > 0 ? limits.timeoutSeconds : 10;
     server.set_payload_max_length(options.maxBody);
     server.set_read_timeout(timeout, 0);
     server.set_write_timeout(timeout, 0);
@@ -132,7 +132,7 @@ void Configure(httplib::Server& server, const HttpOptions& options, const http::
     // A connection holds its thread while it is kept alive: a few requests
     // each, so that a crowd of clients takes turns.
     server.set_keep_alive_max_count(20);
-    const size_t threads = options.threads, queued = options.queued;
+    const size_t threads = limits.threads, queued = limits.queued;
     server.new_task_queue = [threads, queued] { return new http::BoundedPool(threads, queued); };
     server.set_default_headers({{"Cache-Control", "no-store"}, {"X-Content-Type-Options", "nosniff"}});
 
@@ -195,6 +195,10 @@ HttpServer::HttpServer() : impl_(std::make_unique<Impl>()) {}
 HttpServer::~HttpServer() { stop(); }
 
 bool HttpServer::start(Service& service, const HttpOptions& options, std::string& error) {
+    return start(service, options, HttpLimits{}, error);
+}
+
+bool HttpServer::start(Service& service, const HttpOptions& options, const HttpLimits& limits, std::string& error) {
     if (impl_->server) {
         error = "the HTTP server is already started";
         return false;
@@ -214,7 +218,7 @@ bool HttpServer::start(Service& service, const HttpOptions& options, std::string
     impl->token = std::move(token);
     impl->tls = tls;
     http::addRoutes(impl->router, service);
-    Configure(*server, options, impl->router, impl->token);
+    Configure(*server, options, limits, impl->router, impl->token);
     errno = 0;
     int bound = port == 0 ? server->bind_to_any_port(host) : (server->bind_to_port(host, port) ? port : -1);
     if (bound < 0) {

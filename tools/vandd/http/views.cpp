@@ -28,7 +28,7 @@ json scaleJson(const ScaleView& scale) {
             {"waiting_jobs", scale.waitingJobs}};
 }
 
-json targetJson(const TargetView& target, bool verify) {
+json targetJson(const TargetView& target, const std::string& kind) {
     json out = {{"scale", target.scale},
                 {"state", target.state},
                 {"code", target.code},
@@ -36,7 +36,8 @@ json targetJson(const TargetView& target, bool verify) {
                 {"lines_sent", target.linesSent},
                 {"first_failed_line", target.firstFailedLine ? json(*target.firstFailedLine) : json(nullptr)},
                 {"next_try", TimeOrNull(target.nextTry)}};
-    if (verify) out["differences"] = target.differences.is_null() ? json::array() : target.differences;
+    if (kind == "verify") out["differences"] = target.differences.is_null() ? json::array() : target.differences;
+    if (kind == "read") out["records"] = target.records.is_null() ? json::array() : target.records;
     return out;
 }
 
@@ -47,12 +48,12 @@ json jobJson(const JobView& job, bool full) {
                 {"created", TimeOrNull(job.created)},
                 {"start", TimeOrNull(job.start)},
                 {"deadline", TimeOrNull(job.deadline)},
+                {"ended", TimeOrNull(job.ended)},
                 {"source", job.source},
                 {"targets", job.targets}};
-    bool verify = job.kind == "verify";
     if (full) {
         json scales = json::array();
-        for (const TargetView& t : job.scales) scales.push_back(targetJson(t, verify));
+        for (const TargetView& t : job.scales) scales.push_back(targetJson(t, job.kind));
         out["scales"] = std::move(scales);
     } else {
         json counts = json::object();

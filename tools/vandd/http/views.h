@@ -10,7 +10,8 @@
 namespace vandd::http {
 
 nlohmann::json scaleJson(const ScaleView& scale);
-nlohmann::json targetJson(const TargetView& target, bool verify);
+// With the differences of a verify, the records of a read.
+nlohmann::json targetJson(const TargetView& target, const std::string& kind);
 // full: with each target scale; otherwise with counts of targets by state.
 nlohmann::json jobJson(const JobView& job, bool full);
 // A verify job's findings, scale by scale.
