@@ -80,7 +80,7 @@ def running_service(vandd, sim, out_dir, served, silent=0, data=None):
         processes.append(sim_process)
         all_ports = ports + [free_port(socket.SOCK_DGRAM) for _ in range(silent)]
         names = [f"shop-{k}" for k in range(1, len(all_ports) + 1)]
-        (work / "password").write_text("0000\n")
+        (work / "password").write_text("000000\n")
         http_port = free_port()
         config = [
             "[service]",

@@ -106,36 +106,45 @@ export function renderOne(main, [id], { poll }) {
 
 export function renderList(main, params, { poll, go }) {
   const targets = h('select', { id: 'verify-targets', multiple: true, size: 4 });
-  const first = h('input', { id: 'verify-first', type: 'number', min: 0, inputmode: 'numeric' });
-  const last = h('input', { id: 'verify-last', type: 'number', min: 0, inputmode: 'numeric' });
+  const master = h('select', { id: 'verify-master' }, h('option', { value: '' }, 'Reading the price jobs…'));
+  const file = h('input', { type: 'file', id: 'verify-file', accept: '.txt,.csv,text/plain,text/csv' });
   const status = h('div', { id: 'verify-start-status', 'aria-live': 'polite' });
   const start = h('button', { type: 'submit', id: 'verify-start' }, 'Verify now');
   const form = h('form', { class: 'row', id: 'verify-form' },
-    field('Scales or groups (none chosen: every scale)', targets),
-    field('From PLU (empty: the records of the last price job)', first), field('To PLU', last), start);
+    field('Scales or groups (none chosen: those of the price job)', targets),
+    field('Compare with the price job', master), field('or with a price file', file), start);
   const holder = h('div', { id: 'verify-jobs' });
   main.append(h('h2', {}, 'Verify'),
-    h('p', {}, 'A verify reads back from each scale what was written and compares it field by field with what was sent.'),
+    h('p', {}, 'A verify reads back from each scale the records of a price job (or of a price file) and compares them field by field with what was sent.'),
     form, status, h('h3', {}, 'Reports'), holder);
-  let all = [];
-  api.scales().then((scales) => {
-    all = scales.map((s) => s.name);
+  const writes = new Map();
+  Promise.all([api.scales(), api.jobs()]).then(([scales, jobs]) => {
     const groups = [...new Set(scales.flatMap((s) => s.groups || []))].sort();
     replace(targets,
       groups.length ? h('optgroup', { label: 'Groups' }, groups.map((g) => h('option', { value: g }, g))) : null,
-      h('optgroup', { label: 'Scales' }, all.map((n) => h('option', { value: n }, n))));
+      h('optgroup', { label: 'Scales' }, scales.map((s) => h('option', { value: s.name }, s.name))));
+    const recent = jobs.filter((j) => j.kind === 'write').sort((a, b) => b.id - a.id);
+    for (const j of recent) writes.set(String(j.id), j);
+    replace(master, recent.length ? null : h('option', { value: '' }, 'no price job yet: choose a file'),
+      recent.map((j) => h('option', { value: j.id }, `#${j.id} of ${when(j.created)} to ${(j.targets || []).join(', ')}`)));
   }).catch((e) => replace(status, message('error', e.message)));
   form.addEventListener('submit', async (event) => {
     event.preventDefault();
     const chosen = [...targets.selectedOptions].map((o) => o.value);
-    const request = { kind: 'verify', targets: chosen.length ? chosen : all };
-    if (first.value !== '' || last.value !== '') {
-      if (first.value === '' || last.value === '' || Number(first.value) > Number(last.value)) {
-        replace(status, message('error', 'Give both ends of the range, the first not above the last.'));
-        return;
-      }
-      request.first = Number(first.value);
-      request.last = Number(last.value);
+    const request = { kind: 'verify', targets: chosen };
+    if (file.files[0]) {
+      const text = await file.files[0].text();
+      if (/\.csv$/i.test(file.files[0].name)) request.csv = text; else request.text = text;
+    } else if (master.value) {
+      request.verifies_job = Number(master.value);
+      if (!chosen.length) request.targets = writes.get(master.value).targets;
+    } else {
+      replace(status, message('error', 'Choose the price job or the price file to compare with.'));
+      return;
+    }
+    if (!request.targets.length) {
+      replace(status, message('error', 'Choose the scales to verify.'));
+      return;
     }
     start.disabled = true;
     try {
