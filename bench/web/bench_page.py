@@ -31,7 +31,7 @@ const [selector, done] = arguments;
 
 def seed(folder):
     lines = [f"S 01 {r:06d} 1 0 {'PLU ' + str(r):<24} {r % 999999:06d} 05 00000{r % 1000:03d} 0 0 0 0"
-             for r in range(1, PLUS + 1)]
+             for r in range(PLUS)]
     (folder / "1.txt").write_text("\r\n".join(lines) + "\r\n")
 
 
@@ -48,10 +48,12 @@ def main():
             driver.get(service.base + "/")
             driver.execute_script("sessionStorage.setItem('vandd.token', arguments[0])", service.token)
             scales, plus = [], []
-            for _ in range(rounds):
-                driver.get(service.base + "/?r#/scales")
+            # A query of its own makes each load a new document, not a move
+            # within the last one.
+            for n in range(rounds):
+                driver.get(service.base + f"/?s{n}#/scales")
                 scales.append(driver.execute_async_script(UNTIL_DRAWN, f'#scales[data-drawn="{SCALES}"]'))
-                driver.get(service.base + "/?r#/scales/shop-1")
+                driver.get(service.base + f"/?p{n}#/scales/shop-1")
                 plus.append(driver.execute_async_script(UNTIL_DRAWN, '#records[data-drawn="20"]'))
             sizes = driver.execute_script(
                 "return performance.getEntriesByType('resource').filter(e => e.name.includes('/assets/'))"
