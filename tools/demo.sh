@@ -3,7 +3,8 @@
 # The demo session of ./dev demo: a simulated scale on a pty and on UDP, and
 # one behind a simulated gateway box, with a short vandctl session against
 # each; then a survey of a simulated line of scales, Direct and through the
-# gateway box, and a price file pushed to a simulated shop of scales at once.
+# gateway box, a price file pushed to a simulated shop of scales at once, and
+# the scale service keeping a shop of eight scales' prices right.
 # Each step says what it shows. Bold headings only on a terminal; piped, the
 # output is plain text. The simulators and the demo's folder are gone when it
 # ends, however it ends. Usage: tools/demo.sh BUILD_DIR
@@ -20,7 +21,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/vanddll-demo.XXXXXX")
 # the folder.
 cleanup() {
   local f p state pids=()
-  for f in "$work"/sim-*.pid; do
+  for f in "$work"/*.pid; do
     [ -s "$f" ] && pids+=("$(cat "$f")")
   done
   for p in "${pids[@]}"; do
@@ -316,5 +317,86 @@ trace_from "PLR S 5 3 3 0" "$work/DezavOdod.log"
 say "The frames the simulated scale received on the serial line, in hex"
 echo "Each line is one request of the Direct protocol: 7c opens it, 7d closes it."
 tail -n 6 "$work/frames-pty.log" | show
+vandd="$build/tools/vandd/vandd"
+if [ -x "$vandd" ]; then
+  say "The scale service: a price file dropped into its hot folder reaches 8 scales, one switched off"
+  # Seven scales now; the eighth's port is found free and kept for later.
+  sim_scales=(--data "$root/tools/sim/data" --scale 5)
+  "$sim" --data "$root/tools/sim/data" --scale 5 --udp 127.0.0.1:0 --count 7 --reply-delay 2 \
+    --pid-file "$work/sim-shop.pid" >"$work/sim-shop.out" 2>"$work/sim.err" &
+  eighth=$(start_sim probe --udp 127.0.0.1:0 | sed -n 's/^udp: 127.0.0.1://p')
+  kill "$(cat "$work/sim-probe.pid")"
+  for _ in $(seq 100); do
+    [ "$(grep -c '^udp: ' "$work/sim-shop.out")" -ge 7 ] && break
+    sleep 0.05
+  done
+  mapfile -t ports < <(sed -n 's/^udp: 127.0.0.1://p' "$work/sim-shop.out")
+  ports+=("$eighth")
+  {
+    printf '[service]\ndata_dir = "%s"\n' "$work/vandd"
+    printf '[jobs]\nretry_min = 1\nretry_max = 2\ntimeout_ms = 300\nretries = 0\n'
+    printf '[status]\nprobe_interval = 1\n'
+    for i in "${!ports[@]}"; do
+      printf '[[scale]]\nname = "shop-%d"\nlink = "udp://127.0.0.1:%s"\nnumber = 5\ngroups = ["shop"]\n' \
+        $((i + 1)) "${ports[$i]}"
+    done
+  } >vandd.toml
+  "$vandd" --check-config vandd.toml | show
+  "$vandd" --config vandd.toml 2>"$work/vandd.log" &
+  echo $! >"$work/vandd.pid"
+  for _ in $(seq 100); do
+    grep -q ' vandd started' "$work/vandd.log" && break
+    sleep 0.05
+  done
+  cat <<'EOF'
+vandd runs over eight scales (shop-1 to shop-8, group "shop"); shop-8 is
+switched off. The price file is the five PLU lines with scale 00: a
+shop-wide file, which each scale gets under its own number. It is written
+under a temporary name and renamed into DATA/incoming/, as a back office
+does it; the service takes it, and its log says, one line per event, what
+became of each scale:
+EOF
+  sed 's/^S 05/S 00/' prices.txt >"$work/vandd/incoming/.prices.txt.tmp"
+  mv "$work/vandd/incoming/.prices.txt.tmp" "$work/vandd/incoming/prices.txt"
+  for _ in $(seq 200); do
+    [ "$(grep -c 'job 1 scale shop-[0-9] done' "$work/vandd.log")" -ge 7 ] &&
+      grep -q 'job 1 scale shop-8 waiting' "$work/vandd.log" && break
+    sleep 0.05
+  done
+  grep -E 'job 1|hot folder|offline' "$work/vandd.log" | cut -d' ' -f2- | show
+
+  say "The eighth scale is switched on: its waiting job goes at once"
+  start_sim shop-8 --udp "127.0.0.1:$eighth" >/dev/null
+  for _ in $(seq 200); do
+    [ -s "$work/vandd/done/prices.txt.report.txt" ] && break
+    sleep 0.05
+  done
+  grep -E 'shop-8 (online|done)|job 1 write' "$work/vandd.log" | cut -d' ' -f2- | show
+  echo "The file went to DATA/done/ with its report beside it:"
+  show <"$work/vandd/done/prices.txt.report.txt"
+
+  say "Verify: every scale's records read back and compared with the price file"
+  cat <<'EOF'
+A file whose header says "# kind: verify" is the master to compare with:
+each scale's records are read back and compared field by field; the report
+lists, per scale, each record that differs and how.
+EOF
+  { echo "# kind: verify"; sed 's/^S 05/S 00/' prices.txt; } >"$work/vandd/incoming/.verify.txt.tmp"
+  mv "$work/vandd/incoming/.verify.txt.tmp" "$work/vandd/incoming/verify.txt"
+  for _ in $(seq 200); do
+    [ -s "$work/vandd/done/verify.txt.report.json" ] && break
+    sleep 0.05
+  done
+  show <"$work/vandd/done/verify.txt.report.txt"
+  if grep -q '"clean": true' "$work/vandd/done/verify.txt.report.json"; then
+    echo "The verify report is clean: every scale holds exactly the file's prices."
+  else
+    echo "The verify report lists differences:"
+    show <"$work/vandd/done/verify.txt.report.json"
+  fi
+  kill -TERM "$(cat "$work/vandd.pid")"
+  wait "$(cat "$work/vandd.pid")" 2>/dev/null || true
+  rm -f "$work/vandd.pid"
+fi
 echo
 echo "Done: the simulators are stopped and the demo's files removed."

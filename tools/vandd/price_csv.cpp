@@ -73,11 +73,12 @@ bool Fit(const FieldSpec& f, std::string value, std::string& out, std::string& w
     }
     value = Trim(value);
     if (value.empty()) value = f.fallback;
+    const std::string given = value;
     for (char& c : value) {
         const bool ok = f.kind == 'd' ? std::isdigit(static_cast<unsigned char>(c)) != 0
                                       : std::isxdigit(static_cast<unsigned char>(c)) != 0;
         if (!ok) {
-            why = std::string("\"") + value + "\" is not " + (f.kind == 'd' ? "decimal" : "hexadecimal") + " digits";
+            why = std::string("\"") + given + "\" is not " + (f.kind == 'd' ? "decimal" : "hexadecimal") + " digits";
             return false;
         }
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

@@ -42,7 +42,8 @@ json JobJson(const JobView& j) {
 std::string JobText(const JobView& j) {
     std::string out = "job " + std::to_string(j.id) + " " + j.kind + " from " + j.source + ": " + j.state + "\n";
     for (const TargetView& t : j.scales) {
-        out += "  " + t.scale + ": " + t.state + ", " + std::to_string(t.linesSent) + " lines stored";
+        out += "  " + t.scale + ": " + t.state;
+        if (!t.differences.is_array()) out += ", " + std::to_string(t.linesSent) + " lines stored";
         if (t.code != 0) out += ", code " + std::to_string(t.code) + " " + t.message;
         else if (t.differences.is_null() && !t.message.empty() && t.state != "done") out += ", " + t.message;
         if (t.firstFailedLine) out += ", first failed line " + std::to_string(*t.firstFailedLine);
