@@ -7,6 +7,8 @@
 #include <httplib.h>
 #include <stdlib.h>
 
+#include <iterator>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>

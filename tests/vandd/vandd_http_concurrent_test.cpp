@@ -18,7 +18,9 @@ namespace {
 using nlohmann::json;
 
 TEST(VanddHttpConcurrent, EightClientsOfFiftyRequestsWhileAJobRuns) {
-    HttpBackend backend;
+    // 100 lines to each scale, each reply 20 ms late: the job runs for
+    // seconds, the requests take a fraction of that.
+    HttpBackend backend(100, 20);
     ApiServer api;
     std::string error;
     ASSERT_TRUE(backend.Start(error)) << error;
@@ -37,7 +39,7 @@ TEST(VanddHttpConcurrent, EightClientsOfFiftyRequestsWhileAJobRuns) {
                                  "/api/v1/scales/" + backend.scaleName(0), "/api/v1/jobs"};
 
     constexpr int kClients = 8, kRequests = 50;
-    std::atomic<int> good{0};
+    std::atomic<int> good{0}, sawRunning{0};
     std::vector<std::string> faults(kClients);
     std::vector<std::thread> clients;
     for (int c = 0; c < kClients; ++c) {
@@ -54,8 +56,11 @@ TEST(VanddHttpConcurrent, EightClientsOfFiftyRequestsWhileAJobRuns) {
                 bool whole = res->status == 200 && (path == "/metrics"
                                                         ? res->body.find("vandd_scales_online ") != std::string::npos
                                                         : !json::parse(res->body, nullptr, false).is_discarded());
-                if (path == "/api/v1/jobs/" + std::to_string(id) && whole)
-                    whole = json::parse(res->body).value("id", int64_t{0}) == id;
+                if (path == "/api/v1/jobs/" + std::to_string(id) && whole) {
+                    const json job = json::parse(res->body);
+                    whole = job.value("id", int64_t{0}) == id;
+                    if (job.value("state", "") == "running") ++sawRunning;
+                }
                 if (whole) ++good;
                 else faults[c] += path + ": " + std::to_string(res->status) + " " + res->body.substr(0, 200) + "\n";
             }
@@ -64,13 +69,17 @@ TEST(VanddHttpConcurrent, EightClientsOfFiftyRequestsWhileAJobRuns) {
     for (auto& t : clients) t.join();
     for (int c = 0; c < kClients; ++c) EXPECT_TRUE(faults[c].empty()) << "client " << c << ":\n" << faults[c];
     EXPECT_EQ(good.load(), kClients * kRequests);
+    EXPECT_GT(sawRunning.load(), 0) << "the job was not running while the clients asked";
 
     backend.Settle();
     auto shown = api.Client()->Get("/api/v1/jobs/" + std::to_string(id));
     ASSERT_TRUE(shown);
     const json job = json::parse(shown->body);
     EXPECT_EQ(job.at("scales").size(), backend.targetsOfGroup());
-    for (const json& target : job.at("scales")) EXPECT_NE(target.value("state", ""), "failed") << target.dump();
+    for (const json& target : job.at("scales")) {
+        EXPECT_EQ(target.value("state", ""), "done") << target.dump();
+        EXPECT_EQ(target.value("lines_sent", 0), 100) << target.dump();
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // a signal. httplib stays inside the server's own sources.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -14,7 +15,9 @@ namespace vandd {
 // HttpOptions (listen, token file, TLS, body bound) is in service.h, where
 // the configuration fills it; these are the server's own bounds.
 struct HttpLimits {
-    size_t threads = 16;      // connections served at once
+    // A kept-alive connection holds its thread between requests: enough
+    // threads for a crowd of dashboards; an idle one costs no CPU.
+    size_t threads = 64;      // connections served at once
     size_t queued = 256;      // accepted connections waiting for a thread
     int timeoutSeconds = 10;  // reading a request, writing a response
 };
@@ -42,5 +45,10 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// For a main() that has a stop flag rather than a place to call stop():
+// serves until stop is set (looking at it a few times a second), then
+// returns 0; 2 with why set when the server cannot start.
+int RunHttp(Service& service, const HttpOptions& options, const std::atomic<bool>& stop, std::string& why);
 
 }  // namespace vandd

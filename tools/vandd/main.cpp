@@ -102,21 +102,13 @@ int main(int argc, char** argv) {
         http.tlsKey = config.tlsKey;
         http.maxBody = config.maxBody;
         std::string why;
-        vandd::HttpServer server;
-        if (!server.start(daemon, http, why)) {
-            vandd::Log("http: " + why);
-            status = 1;
-            std::lock_guard<std::mutex> hold(g_stopLock);
-            g_stop.store(true);
-        }
+        status = vandd::RunHttp(daemon, http, g_stop, why);
+        if (status != 0) vandd::Log("http: " + why);
 #endif
         {
             std::unique_lock<std::mutex> hold(g_stopLock);
             g_stopped.wait(hold, [] { return g_stop.load(); });
         }
-#ifdef VANDD_HAVE_HTTP
-        server.stop();
-#endif
         daemon.stop();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vandd: %s\n", e.what());

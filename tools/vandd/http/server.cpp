@@ -129,9 +129,9 @@ void Configure(httplib::Server& server, const HttpOptions& options, const HttpLi
     // A response goes out as headers and body: without this the body waits
     // for the client's delayed acknowledgement, 40 ms a request.
     server.set_tcp_nodelay(true);
-    // A connection holds its thread while it is kept alive: a few requests
-    // each, so that a crowd of clients takes turns.
-    server.set_keep_alive_max_count(20);
+    // A connection holds its thread while it is kept alive; after this many
+    // requests it makes room for a client that waits.
+    server.set_keep_alive_max_count(100);
     const size_t threads = limits.threads, queued = limits.queued;
     server.new_task_queue = [threads, queued] { return new http::BoundedPool(threads, queued); };
     server.set_default_headers({{"Cache-Control", "no-store"}, {"X-Content-Type-Options", "nosniff"}});
@@ -249,5 +249,13 @@ void HttpServer::wait() {
 int HttpServer::port() const { return impl_->port; }
 
 bool HttpServer::tls() const { return impl_->tls; }
+
+int RunHttp(Service& service, const HttpOptions& options, const std::atomic<bool>& stop, std::string& why) {
+    HttpServer server;
+    if (!server.start(service, options, why)) return 2;
+    while (!stop.load()) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    server.stop();
+    return 0;
+}
 
 }  // namespace vandd
