@@ -10,6 +10,7 @@ import pathlib
 import tempfile
 
 import pytest
+from selenium.common.exceptions import StaleElementReferenceException
 from selenium.webdriver.support.ui import WebDriverWait
 
 from fleet import WAIT_S, chromium, running_service
@@ -64,7 +65,17 @@ def page(browser, service, request):
 
 
 def wait(driver, condition, what, timeout=WAIT_S):
-    return WebDriverWait(driver, timeout, poll_frequency=0.1).until(lambda d: condition(d), message=what)
+    # The page redraws its tables as it polls: an element read as it is
+    # replaced is read again at the next try.
+    return WebDriverWait(driver, timeout, poll_frequency=0.1,
+                         ignored_exceptions=(StaleElementReferenceException,)).until(condition, message=what)
+
+
+def row_states(driver, table):
+    """data-scale -> data-state of the rows of a table, read in one go."""
+    return driver.execute_script(
+        "const m = {}; for (const r of document.querySelectorAll(arguments[0] + ' tbody tr'))"
+        " m[r.dataset.scale] = r.dataset.state; return m;", table)
 
 
 def pytest_configure(config):

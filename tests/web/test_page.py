@@ -8,11 +8,10 @@ import subprocess
 import urllib.parse
 
 import pytest
-from selenium.common.exceptions import StaleElementReferenceException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from conftest import SCALES, SERVED, wait
+from conftest import SCALES, SERVED, row_states, wait
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 NAMES = ["APPLES", "PEARS", "BANANAS", "ORANGES", "LEMONS", "CHERRIES", "PLUMS", "GRAPES", "MELONS", "KIWIS"]
@@ -43,11 +42,7 @@ def open_page(driver, service, route):
 
 
 def scale_states(driver):
-    try:
-        rows = driver.find_elements(By.CSS_SELECTOR, "#scales-table tbody tr")
-        return {r.get_attribute("data-scale"): r.get_attribute("data-state") for r in rows}
-    except StaleElementReferenceException:
-        return {}
+    return row_states(driver, "#scales-table")
 
 
 def record_of(service, scale, record):
@@ -75,10 +70,12 @@ def test_scales_page_shows_seven_online_and_one_offline(page, service, out_dir):
     open_page(page, service, "#/scales")
     wait(page, lambda d: sorted(scale_states(d).values()) == ["offline"] + ["online"] * SERVED,
          "seven scales online and one offline")
-    offline = page.find_element(By.CSS_SELECTOR, '#scales-table tr[data-state="offline"]')
-    assert offline.get_attribute("data-scale") == service.scales[-1]
-    assert "offline" in offline.get_attribute("class").split()
-    assert "since" in offline.text
+    name, classes, text = page.execute_script(
+        "const r = document.querySelector('#scales-table tr[data-state=offline]');"
+        "return [r.dataset.scale, r.className, r.textContent];")
+    assert name == service.scales[-1]
+    assert "offline" in classes.split()
+    assert "since" in text
     assert f"{SCALES} scales: {SERVED} online, 1 offline" in text_of(page, "#scales-summary")
     shot(page, out_dir, "scales")
     # The page refreshes itself: the summary's time moves on without a reload.
@@ -97,12 +94,12 @@ def test_price_file_upload_runs_a_job_to_its_end(page, service, out_dir):
     job_id = page.execute_script("return location.hash").rsplit("/", 1)[1]
 
     def targets(d):
-        return {r.get_attribute("data-scale"): r.get_attribute("data-state")
-                for r in d.find_elements(By.CSS_SELECTOR, "#job-targets tbody tr")}
+        return row_states(d, "#job-targets")
     wait(page, lambda d: sorted(targets(d).values()) == ["done"] * SERVED + ["waiting"],
          "seven targets done and the offline scale waiting")
     assert targets(page)[service.scales[-1]] == "waiting"
-    assert "waiting for the scale" in text_of(page, f'#job-targets tr[data-scale="{service.scales[-1]}"]')
+    wait(page, lambda d: "waiting for the scale" in d.find_element(
+        By.CSS_SELECTOR, f'#job-targets tr[data-scale="{service.scales[-1]}"]').text, "the wait in words")
     shot(page, out_dir, "job")
     assert record_of(service, service.scales[0], 3)["price"] == "001030"
     page.find_element(By.ID, "job-cancel").click()
@@ -148,6 +145,7 @@ def test_verify_report_shows_a_planted_difference_and_corrects_it(page, service,
     page.find_element(By.ID, "verify-start").click()
     wait(page, lambda d: d.find_elements(By.CSS_SELECTOR, f'#verify-report section[data-scale="{scale}"][data-differences]'),
          "the report of the scale")
+    wait(page, lambda d: d.find_element(By.ID, "verify-report").get_attribute("data-state") == "done", "the verify done")
     section = page.find_element(By.CSS_SELECTOR, f'#verify-report section[data-scale="{scale}"]')
     assert section.get_attribute("data-differences") == "1"
     changed = section.find_element(By.CSS_SELECTOR, 'tr[data-record="5"] li[data-field="price"]')
