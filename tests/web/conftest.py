@@ -26,9 +26,18 @@ def out_dir():
     return path
 
 
+# The totals the simulated scales hold: the sample records, as scale 1's.
+TOTALS_LINES = [line.replace("S 05 ", "S 01 ", 1) for line in
+                (pathlib.Path(__file__).resolve().parents[2] / "tools/sim/data/30.txt").read_text().splitlines()]
+
+
 @pytest.fixture(scope="session")
 def service(out_dir):
-    with running_service(os.environ["VANDD"], os.environ["VAND_SIM"], out_dir, SERVED, SCALES - SERVED) as running:
+    data = out_dir / "sim-data"
+    data.mkdir(exist_ok=True)
+    (data / "30.txt").write_text("\n".join(TOTALS_LINES) + "\n")
+    with running_service(os.environ["VANDD"], os.environ["VAND_SIM"], out_dir, SERVED, SCALES - SERVED,
+                         data=data) as running:
         yield running
 
 

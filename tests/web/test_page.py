@@ -11,7 +11,7 @@ import pytest
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from conftest import SCALES, SERVED, row_states, wait
+from conftest import SCALES, SERVED, TOTALS_LINES, row_states, wait
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 NAMES = ["APPLES", "PEARS", "BANANAS", "ORANGES", "LEMONS", "CHERRIES", "PLUMS", "GRAPES", "MELONS", "KIWIS"]
@@ -179,9 +179,15 @@ def test_a_scale_logo_is_shown_as_an_image(page, service, out_dir):
     assert not page.find_element(By.ID, "picture-send").is_enabled()
 
 
-def test_totals_page_draws_without_errors(page, service, out_dir):
+def test_totals_collected_are_charted_per_scale_and_day(page, service, out_dir):
+    scale = service.scales[0]
+    answer = service.call("POST", "/api/v1/jobs", {"kind": "clear_totals", "targets": [scale]})
+    assert service.wait_job(answer["id"])["state"] == "done"
     open_page(page, service, "#/totals")
-    wait(page, lambda d: d.find_elements(By.CSS_SELECTOR, "#totals table, #totals .message"), "the totals or their absence")
+    wait(page, lambda d: d.find_elements(By.CSS_SELECTOR, "#totals-chart canvas"), "the chart drawn")
+    row = page.find_element(By.CSS_SELECTOR, "#totals-table tbody tr")
+    cells = [c.text for c in row.find_elements(By.TAG_NAME, "td")]
+    assert cells == [scale, str(sum(int(line.split()[3]) for line in TOTALS_LINES))]
     shot(page, out_dir, "totals")
 
 

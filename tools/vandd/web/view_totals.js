@@ -7,6 +7,8 @@ import { fieldLabel } from './format.js';
 
 const timeKeys = ['day', 'date', 'collected', 'collected_at', 'time', 'at'];
 const valueKeys = ['amount', 'total', 'sales', 'value'];
+// Told apart by people who do not see all colours alike.
+const palette = ['#0b5cad', '#e08a00', '#2a9d5b', '#c0392b', '#7b4fa8', '#5a6470', '#d45d9b', '#1b9aaa'];
 const notFigures = new Set(['id', 'record', 'number', 'scale_number', 'plu', 'job', 'job_id']);
 
 function isoDay(date) {
@@ -29,6 +31,17 @@ function loadChart() {
   return chartLoader;
 }
 
+// The figure of a row: a named total where the service gives one, else the
+// first figure of the totals record's line (behind mode, scale and record).
+function figureOf(row, valueKey) {
+  if (valueKey) return Number(row[valueKey]) || 0;
+  const fields = row.fields || {};
+  const named = valueKeys.find((k) => typeof fields[k] === 'number');
+  if (named) return fields[named];
+  const first = String(row.line || '').trim().split(/\s+/)[3] || '';
+  return /^\d+$/.test(first) ? Number(first) : 0;
+}
+
 // Per scale, per day: the sum of the figure the rows carry.
 export function byScaleAndDay(rows) {
   const sample = rows[0] || {};
@@ -38,11 +51,11 @@ export function byScaleAndDay(rows) {
   const days = new Set();
   const scales = new Map();
   for (const row of rows) {
-    const day = timeKey ? String(row[timeKey]).slice(0, 10) : '';
+    const day = timeKey ? isoDay(new Date(row[timeKey])) : '';
     days.add(day);
     const perDay = scales.get(row.scale) || new Map();
     scales.set(row.scale, perDay);
-    perDay.set(day, (perDay.get(day) || 0) + (Number(row[valueKey]) || 0));
+    perDay.set(day, (perDay.get(day) || 0) + figureOf(row, valueKey));
   }
   return { valueKey, days: [...days].sort(), scales };
 }
@@ -87,16 +100,17 @@ export function render(main) {
       const names = [...scales.keys()].sort();
       replace(holder, table(['Scale', ...days],
         names.map((n) => h('tr', {}, h('td', {}, n), days.map((d) => h('td', { class: 'num' }, String(scales.get(n).get(d) ?? ''))))),
-        { id: 'totals-table', 'aria-label': fieldLabel(valueKey || 'total') + ' per scale and day' }));
+        { id: 'totals-table', 'aria-label': (valueKey ? fieldLabel(valueKey) : 'Total (first figure of the totals record)') + ' per scale and day' }));
       const Chart = await loadChart();
       if (!Chart) return;
       const canvas = h('canvas', { role: 'img', 'aria-label': 'Chart of the table below' });
       replace(chartBox, canvas);
       chart = new Chart(canvas, {
         type: 'bar',
-        data: { labels: days, datasets: names.map((n) => ({ label: n, data: days.map((d) => scales.get(n).get(d) || 0) })) },
+        data: { labels: days, datasets: names.map((n, i) => ({ label: n, backgroundColor: palette[i % palette.length],
+                                                       data: days.map((d) => scales.get(n).get(d) || 0) })) },
         options: { responsive: true, maintainAspectRatio: false, animation: false,
-                   plugins: { title: { display: true, text: fieldLabel(valueKey || 'total') + ' per scale and day' } } },
+                   plugins: { title: { display: true, text: (valueKey ? fieldLabel(valueKey) : 'Total (first figure of the totals record)') + ' per scale and day' } } },
       });
     } catch (e) {
       replace(status, message('error', 'The totals could not be read: ' + e.message));
