@@ -203,6 +203,24 @@ def test_a_narrow_screen_still_shows_the_scales(page, service, out_dir):
         page.set_window_size(1280, 900)
 
 
+@pytest.mark.allow_status(503)
+def test_an_offline_scale_is_said_in_words(page, service, out_dir):
+    open_page(page, service, "#/scales/" + service.scales[-1])
+    wait(page, lambda d: "is offline" in text_of(d, "#records-status"), "the offline scale in words")
+    shot(page, out_dir, "records-offline")
+
+
+@pytest.mark.allow_status(401)
+def test_a_token_no_longer_accepted_leads_back_to_sign_in(page, service, out_dir):
+    open_page(page, service, "#/scales")
+    page.execute_script("sessionStorage.setItem('vandd.token', 'an-old-token')")
+    page.execute_script("location.hash = '#/jobs'")
+    wait(page, lambda d: "does not accept this token" in text_of(d, "#signin-status"), "the refusal in words")
+    assert page.execute_script("return sessionStorage.getItem('vandd.token')") is None
+    page.find_element(By.ID, "token").send_keys(service.token + Keys.ENTER)
+    wait(page, lambda d: d.execute_script("return location.hash") == "#/scales", "signed in again")
+
+
 def documented_routes():
     text = pathlib.Path(os.environ.get("API_DOC", ROOT / "docs" / "vandd-api.md")).read_text()
     routes = set()

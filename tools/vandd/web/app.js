@@ -86,6 +86,8 @@ function route() {
     signInNote = '';
     try {
       stop = render(main, params, context) || null;
+      // A screen reader starts reading the new page, not the old link.
+      if (!main.contains(document.activeElement)) main.focus({ preventScroll: true });
     } catch (e) {
       replace(main, message('error', 'This page could not be shown: ' + e.message));
     }
