@@ -6,6 +6,7 @@ import pathlib
 import re
 import subprocess
 import urllib.parse
+import urllib.request
 
 import pytest
 from selenium.webdriver.common.by import By
@@ -22,6 +23,15 @@ def plu_line(record, name, price):
 
 
 PRICE_FILE = "".join(plu_line(r, NAMES[r - 1], 1000 + 10 * r) + "\r\n" for r in range(1, 11))
+
+
+def bitmap(rows, pixels):
+    """A monochrome bitmap file, 192 pixels wide, as the scales' pictures are."""
+    header = (b"BM" + (62 + len(pixels)).to_bytes(4, "little") + bytes(4) + (62).to_bytes(4, "little")
+              + (40).to_bytes(4, "little") + (192).to_bytes(4, "little") + rows.to_bytes(4, "little")
+              + (1).to_bytes(2, "little") + (1).to_bytes(2, "little") + bytes(24)
+              + bytes([0, 0, 0, 0, 255, 255, 255, 0]))
+    return header + pixels
 
 
 def text_of(driver, css):
@@ -164,19 +174,22 @@ def test_a_scale_logo_is_shown_as_an_image(page, service, out_dir):
     wait(page, lambda d: d.find_element(By.ID, "picture-format").get_attribute("data-loaded") == "192", "the format picture")
     shot(page, out_dir, "pictures")
     # A picture of the wrong size is refused before anything is sent.
-    bmp = bytearray(62 + 24 * 40)
-    bmp[0:2] = b"BM"
-    bmp[10] = 62
-    bmp[14] = 40
-    bmp[18:20] = (192).to_bytes(2, "little")
-    bmp[22] = 40
-    bmp[26] = 1
-    bmp[28] = 1
     small = out_dir / "small.bmp"
-    small.write_bytes(bytes(bmp))
+    small.write_bytes(bitmap(40, bytes(24 * 40)))
     page.find_element(By.ID, "picture-file").send_keys(str(small))
     wait(page, lambda d: "40 pixels high" in text_of(d, "#picture-preview"), "the size rule in words")
     assert not page.find_element(By.ID, "picture-send").is_enabled()
+    # One that fits goes to the scale, and the scale gives it back.
+    logo = bitmap(48, bytes((row * 24 + i) * 37 % 256 for row in range(48) for i in range(24)))
+    (out_dir / "logo.bmp").write_bytes(logo)
+    page.find_element(By.ID, "picture-file").send_keys(str(out_dir / "logo.bmp"))
+    wait(page, lambda d: d.find_element(By.ID, "picture-send").is_enabled(), "the picture accepted")
+    page.find_element(By.ID, "picture-send").click()
+    wait(page, lambda d: "is on " + service.scales[0] in text_of(d, "#pictures-status"), "the picture sent")
+    url = f"{service.base}/api/v1/scales/{service.scales[0]}/pictures/logo"
+    request = urllib.request.Request(url, headers={"Authorization": "Bearer " + service.token})
+    with urllib.request.urlopen(request, timeout=30) as answer:
+        assert answer.read() == logo
 
 
 def test_totals_collected_are_charted_per_scale_and_day(page, service, out_dir):
