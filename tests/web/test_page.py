@@ -11,6 +11,7 @@ import urllib.request
 import pytest
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import Select
 
 from conftest import SCALES, SERVED, TOTALS_LINES, row_states, wait
 
@@ -137,6 +138,12 @@ def test_editing_a_price_writes_it_to_the_scale(page, service, out_dir):
     search = page.find_element(By.ID, "records-search")
     search.send_keys("pears")
     wait(page, lambda d: len(d.find_elements(By.CSS_SELECTOR, "#records-table tbody tr")) == 1, "the search")
+    # Another file of the catalogue, by its name: its records as the scale's lines.
+    search.send_keys(Keys.CONTROL, "a")
+    search.send_keys(Keys.BACKSPACE)
+    Select(page.find_element(By.ID, "records-op")).select_by_value("famr")
+    page.find_element(By.ID, "records-read").click()
+    wait(page, lambda d: "S 01 01" in text_of(d, '#records-table tr[data-record^="S 01 01"]'), "the families read")
 
 
 def test_verify_report_shows_a_planted_difference_and_corrects_it(page, service, out_dir):

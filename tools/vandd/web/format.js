@@ -32,7 +32,10 @@ export const stateWords = {
 export const finalStates = new Set(['done', 'failed', 'expired', 'cancelled']);
 
 // The meaning of a field name: "unit_price" -> "Unit price".
+const labels = { line: 'Record as the scale gives it', record: 'Number' };
+
 export function fieldLabel(name) {
+  if (labels[name]) return labels[name];
   const words = String(name).replace(/[_-]+/g, ' ').replace(/([a-z])([A-Z])/g, '$1 $2').trim().toLowerCase();
   return words ? words[0].toUpperCase() + words.slice(1) : String(name);
 }

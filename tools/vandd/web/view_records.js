@@ -6,17 +6,13 @@ import { h, replace, message, field, table } from './dom.js';
 import { fieldLabel, value, when, stateWords } from './format.js';
 import { targetOutcome } from './view_jobs.js';
 
-// The read operations of the catalogue, by file.
+// The files the service reads by their read operation; PLUs come with
+// named fields, the others as the scale's text line.
 const files = [
-  ['plr', 'PLUs (file 1)'], ['famr', 'Families (file 2)'], ['car', 'Texts (file 0)'],
+  ['plr', 'PLUs (file 1, plr)'], ['car', 'file 0 (car)'], ['famr', 'file 2 (famr)'],
   ['pldr', 'file 4 (pldr)'], ['acvnr', 'file 7 (acvnr)'], ['acplr', 'file 8 (acplr)'],
-  ['cdir', 'file 9 (cdir)'], ['chor', 'file 10 (chor)'], ['relr', 'file 20 (relr)'],
-  ['cbr', 'file 28 (cbr)'], ['totvnxr', 'Totals (file 30)'], ['opvnxr', 'file 31 (opvnxr)'],
-  ['ivar', 'Tax rates (file 33)'], ['fimr', 'file 34 (fimr)'], ['vnr', 'file 35 (vnr)'],
-  ['tcadr', 'file 36 (tcadr)'], ['lotr', 'file 40 (lotr)'], ['versiobal', 'Version (file 45)'],
-  ['cmdr', 'file 46 (cmdr)'], ['mermr', 'file 48 (mermr)'], ['epldr', 'file 49 (epldr)'],
-  ['prplr', 'file 50 (prplr)'], ['tlotr', 'file 51 (tlotr)'], ['cor', 'file 52 (cor)'],
-  ['racr', 'file 54 (racr)'],
+  ['relr', 'file 20 (relr)'], ['cbr', 'file 28 (cbr)'], ['totvnxr', 'Totals (file 30, totvnxr)'],
+  ['opvnxr', 'file 31 (opvnxr)'], ['bobr', 'file 53 (bobr)'],
 ];
 
 // Fields of a record that the page says once, above the table; and the
@@ -31,6 +27,8 @@ function pick(keys, record) { return keys.find((k) => k in record); }
 export function columnsOf(records) {
   const keys = [];
   for (const record of records) for (const k of Object.keys(record)) if (!keys.includes(k) && !metaKeys.has(k)) keys.push(k);
+  // A file without named fields: its records as the scale's lines.
+  if (!keys.length && records.some((r) => 'line' in r)) return ['line'];
   const first = [pick(numberKeys, records[0] || {}), pick(nameKeys, records[0] || {}), pick(priceKeys, records[0] || {})]
     .filter(Boolean);
   return [...first, ...keys.filter((k) => !first.includes(k))];
