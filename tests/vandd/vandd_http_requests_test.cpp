@@ -84,6 +84,20 @@ TEST_F(VanddHttpRequests, ThePageIsServedWithoutAToken) {
     }
 }
 
+// A scale's pictures come as the bitmap files the library makes of them.
+TEST_F(VanddHttpRequests, APictureIsItsBitmapFile) {
+    for (const auto& [which, size] : std::vector<std::pair<std::string, size_t>>{{"logo", 1214}, {"format", 6206}}) {
+        SCOPED_TRACE(which);
+        const std::string path = "/api/v1/scales/" + backend_.scaleName(0) + "/pictures/" + which;
+        httplib::Result res = Send({"picture", "GET", path, Auth::Token, "", "", 200, nullptr, nullptr});
+        ASSERT_TRUE(res) << httplib::to_string(res.error());
+        EXPECT_EQ(res->status, 200) << res->body;
+        EXPECT_EQ(res->get_header_value("Content-Type"), "image/bmp");
+        EXPECT_EQ(res->body.size(), size);
+        EXPECT_EQ(res->body.substr(0, 2), "BM");
+    }
+}
+
 TEST_F(VanddHttpRequests, EachRequestGetsItsStatusAndError) {
     const std::string scale = backend_.scaleName(0);
     const std::string group = backend_.groupName();
