@@ -63,11 +63,12 @@ def drain_logs(driver):
 def page(browser, service, request):
     """The browser for one test; a console error fails the test. A test that
     expects the service to refuse a request names the statuses it allows
-    with @pytest.mark.allow_status(401)."""
+    with @pytest.mark.allow_status(401), or the network error it allows by
+    its name."""
     drain_logs(browser)
     yield browser
     marker = request.node.get_closest_marker("allow_status")
-    allowed = tuple(f"status of {code}" for code in (marker.args if marker else ()))
+    allowed = tuple(f"status of {code}" if isinstance(code, int) else code for code in (marker.args if marker else ()))
     errors = [e for e in drain_logs(browser) if e["level"] == "SEVERE"
               and not (e.get("source") == "network" and any(a in e["message"] for a in allowed))]
     assert not errors, "console errors: " + "; ".join(e["message"] for e in errors)

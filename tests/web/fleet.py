@@ -117,7 +117,9 @@ def running_service(vandd, sim, out_dir, served, silent=0, data=None):
                     raise RuntimeError("vandd does not answer /healthz")
                 time.sleep(0.1)
         token = (work / "token").read_text().strip()
-        yield Service(base, token, names, dict(zip(names, ports)))
+        running = Service(base, token, names, dict(zip(names, ports)))
+        running.daemon = daemon
+        yield running
     finally:
         for process in reversed(processes):
             process.terminate()

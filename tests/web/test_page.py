@@ -260,3 +260,15 @@ def test_the_page_calls_only_documented_routes(browser, service):
     undocumented = sorted(f"{m} {p}" for m, p in calls
                           if not any(m == rm and re.fullmatch(rp, p) for rm, rp in routes))
     assert not undocumented, "calls missing from docs/vandd-api.md: " + ", ".join(undocumented)
+
+
+# Last: it stops the service.
+@pytest.mark.allow_status("ERR_CONNECTION_REFUSED")
+def test_a_service_that_stopped_is_said_in_words(page, service, out_dir):
+    open_page(page, service, "#/scales")
+    wait(page, lambda d: len(scale_states(d)) == SCALES, "the scales")
+    service.daemon.terminate()
+    service.daemon.wait(timeout=30)
+    wait(page, lambda d: "does not answer" in text_of(d, "#banner"), "the service down in words")
+    assert len(scale_states(page)) == SCALES, "the last list stays on the page"
+    shot(page, out_dir, "service-down")
