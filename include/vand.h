@@ -461,6 +461,131 @@ VAND_EXPORT int vand_write(vand_t *h, const char *op, char mode, int scale, int 
                            const char *text, vand_write_summary *summary, vand_line_fn fn, void *user);
 /**@}*/
 
+/** @name Record fields
+ * The fields of a record's text line by name and kind, so that a caller can
+ * take a line apart and build one without counting columns. Every line
+ * starts with the fields "mode" (the letter, text), "scale" (two decimal
+ * digits) and "record" (decimal digits, the layout's width or more); the
+ * record's own fields follow, each behind one blank (none behind a field
+ * that joins the next). The PLU file ("plr", "plw") has named fields:
+ * flag_bit7, flag_bits45, name, price (six decimal digits: the amount in
+ * the currency's smallest unit), byte36_bits0to5, code (eight decimal
+ * digits), byte36_bits67, flag_bit0, flag_bits12, flag_bit3. A file that
+ * is one text calls it "text" ("version" for "versiobal"), picture, label
+ * and memory data is "data", and other fields are named by their place:
+ * "field1" for the first behind the record number, "field2", ...
+ *
+ * The lines are Windows-1252 text, as the classic interface has them (a
+ * handle's UTF-8 line is converted with vand_utf8_to_cp1252() first); a
+ * width counts its bytes. These functions need no handle and send nothing. */
+/**@{*/
+
+/** What a field's characters are. */
+typedef enum vand_field_kind {
+    VAND_FIELD_TEXT = 0,     /**< characters, padded with blanks to the width */
+    VAND_FIELD_DECIMAL = 1,  /**< decimal digits: a number (a price in the smallest unit) */
+    VAND_FIELD_HEX = 2,      /**< hexadecimal digits, two for each byte of the record */
+    VAND_FIELD_DIGIT = 3,    /**< one character: a digit, or from 'A' on a letter for 10 and up ('A' is 10);
+                                  a flag's bits (0-1, 0-3, 0-7), or a sub-record number */
+    VAND_FIELD_SIX_BITS = 4, /**< two characters, 0-3 then a hexadecimal digit: six bits, 0-63 ("0B" is 11) */
+    VAND_FIELD_RAW = 5,      /**< bytes as the record holds them, any value */
+    VAND_FIELD_ZEROS = 6     /**< '0' characters that the record does not hold */
+} vand_field_kind;
+
+/** One field of a record's text line. */
+typedef struct vand_field {
+    const char *name;      /**< its name: "mode", "scale", "record", "price", "field2", ... */
+    vand_field_kind kind;  /**< what its characters are */
+    unsigned column;       /**< its first character in the line, from 0, when the record number has the
+                                layout's width (a wider number moves the fields behind it right) */
+    unsigned width;        /**< its characters in the line, zeros included ("record": the layout's
+                                width, at least 1; a number may have more digits) */
+    unsigned zeros;        /**< how many of its first characters are always '0' (the PLU's code has 2) */
+    int writable;          /**< not 0 when a write takes its value to the scale; 0 for fields that a write
+                                only checks (read-only fields, zeros) */
+    int joins_next;        /**< not 0 when no blank follows it: the next field runs on */
+} vand_field;
+
+/** A field's value in a line. */
+typedef struct vand_field_value {
+    const char *text;          /**< its characters (vand_split_record(): in the line given, zeros included;
+                                    vand_join_record(): null to give number instead) */
+    size_t length;             /**< characters at text */
+    unsigned long long number; /**< VAND_FIELD_DECIMAL, VAND_FIELD_DIGIT, VAND_FIELD_SIX_BITS: its value;
+                                    0 for the other kinds */
+} vand_field_value;
+
+/** The fields of a line of op, in line order: mode, scale and record first.
+ * The description is static and never changes.
+ *
+ * @param op a read or write operation, as vand_read() and vand_write() name them ("plr", "plw",
+ *   "car", "cfg", ...); a read and its write have the same fields
+ * @param extra the type for "cfg", "cfgmr", "cfgmw", "bobr" and "bobw" (it chooses the file);
+ *   ignored elsewhere
+ * @param fields receives the fields, a static array
+ * @param count receives how many there are
+ * @retval VAND_OK described
+ * @retval VAND_E_ARGUMENT op, fields or count null
+ * @retval VAND_E_OPERATION op is no record read or write, or its lines have no layout ("FDebug")
+ */
+VAND_EXPORT int vand_record_fields(const char *op, int extra, const vand_field **fields, size_t *count);
+
+/** Takes a line of op apart into its fields, checked as a write of op
+ * checks them (every line a read gives passes) and by kind: decimal fields
+ * decimal digits. values[i] gets field i of vand_record_fields(); the texts
+ * point into line. A PLU line of a sub-record (flag_bit7 9) may carry its
+ * number in decimal digits, and leave out flag_bit3; a field left out has
+ * length 0. On a refusal *bad_field names the field, an index into the
+ * fields: the field whose characters do not fit, the one a line that ends
+ * early leaves out, or the one before a missing blank (it is too wide).
+ *
+ * @param op a read or write operation, as vand_record_fields()
+ * @param extra as vand_record_fields()
+ * @param line the line; a CR LF, CR or LF at its end is left out
+ * @param length its length in bytes
+ * @param values receives the values, count of them
+ * @param count the number of fields of op (vand_record_fields() gives it)
+ * @param bad_field when not null, set to the field a refusal stopped at (0 otherwise)
+ * @retval VAND_OK taken apart
+ * @retval VAND_E_ARGUMENT op, line or values null, or count not the number of fields
+ * @retval VAND_E_OPERATION as vand_record_fields()
+ * @retval VAND_E_SHORT_LINE the line ends before the field *bad_field
+ * @retval VAND_E_BAD_FIELD the field *bad_field does not fit its kind or width (a mode other than S or T,
+ *   a record number above 65535 included)
+ * @retval VAND_E_RANGE a sub-record number above 255
+ */
+VAND_EXPORT int vand_split_record(const char *op, int extra, const char *line, size_t length,
+                                  vand_field_value *values, size_t count, size_t *bad_field);
+
+/** Builds a line of op from its field values, as vand_write() takes it:
+ * line receives it without a line end, then a NUL. A value's text is taken
+ * when not null, else its number: a number in the field's digits (zeros
+ * first; "record" in at least the layout's width, "scale" 0-99), a digit
+ * 0-9 or from 10 on 'A', ..., six bits as 0-3 and a hexadecimal digit. A
+ * text shorter than a text field is padded with blanks; every other text
+ * must have the field's width (a "record" at least). Zeros (and fields of
+ * kind VAND_FIELD_ZEROS) are written as such whatever is given. The line is
+ * then checked as vand_split_record() checks it.
+ *
+ * @param op a write (or read) operation, as vand_record_fields()
+ * @param extra as vand_record_fields()
+ * @param values one value for each field of op, in the order of vand_record_fields()
+ * @param count their number: the number of fields of op
+ * @param line receives the line and a NUL
+ * @param size the size of line in bytes
+ * @param needed when not null, set to the size needed (the line and its NUL) when the values fit
+ * @param bad_field when not null, set to the field a refusal stopped at (0 otherwise)
+ * @retval VAND_OK built
+ * @retval VAND_E_ARGUMENT op or values null, line null with size above 0, or count not the number of fields
+ * @retval VAND_E_OPERATION as vand_record_fields()
+ * @retval VAND_E_BAD_FIELD the value of *bad_field does not fit its field
+ * @retval VAND_E_RANGE a sub-record number above 255
+ * @retval VAND_E_BUFFER line is too small; nothing written, *needed says how large it must be
+ */
+VAND_EXPORT int vand_join_record(const char *op, int extra, const vand_field_value *values, size_t count, char *line,
+                                 size_t size, size_t *needed, size_t *bad_field);
+/**@}*/
+
 /** @name Commands */
 /**@{*/
 /** Blocks the scale's keyboard (bloq).

@@ -25,6 +25,7 @@ set(VANDDLL_RECORDS_SOURCES
   records/label_file.cpp
   records/line_analysis.cpp
   records/line_layout_text.cpp
+  records/record_fields.cpp
   records/record_layout.cpp
   records/record_templates.cpp
   records/record_text.cpp
@@ -129,6 +130,7 @@ set(VAND_API_SOURCES
   vand/log_settings.cpp
   vand/open.cpp
   vand/pictures.cpp
+  vand/record_fields.cpp
   vand/record_ops.cpp
   vand/records.cpp
   vand/survey.cpp

@@ -10,9 +10,9 @@ APPLES = "S 05 000001 1 1 APPLES                   001250 05 00000199 2 1 1 1"
 @pytest.mark.parametrize("line, fields", [
     (APPLES, dict(mode="S", scale=5, record=1, flag_bit7=1, flag_bits45=1, name="APPLES", price=1250,
                   byte36_bits0to5=5, code=199, byte36_bits67=2, flag_bit0=1, flag_bits12=1, flag_bit3=1)),
-    ("T 99 065535 0 3 CAFÉ CRÈME  EXTRA        999999 3F 99999999 3 0 3 0",
+    ("T 99 065535 0 3 CAFÉ CRÈME  EXTRA        999999 3F 00999999 3 0 3 0",
      dict(mode="T", scale=99, record=65535, flag_bit7=0, flag_bits45=3, name="CAFÉ CRÈME  EXTRA", price=999999,
-          byte36_bits0to5=63, code=99999999, byte36_bits67=3, flag_bit0=0, flag_bits12=3, flag_bit3=0)),
+          byte36_bits0to5=63, code=999999, byte36_bits67=3, flag_bit0=0, flag_bits12=3, flag_bit3=0)),
     ("S 05 000002 0 0  LEADING BLANK           000001 0B 00000000 0 0 0 0",
      dict(name=" LEADING BLANK", price=1, byte36_bits0to5=11)),
     # Sub-record lines: the marker 9 and the sub-record number, letters from 10 on.
@@ -32,6 +32,8 @@ def test_a_plu_line_gives_its_fields_and_the_same_line_back(line, fields):
     APPLES.replace("001250", "0012A0"),            # a hexadecimal digit is no price
     APPLES.replace("001250", "12.50 "),
     APPLES.replace("00000199", "0000019X"),
+    APPLES.replace("00000199", "01000199"),         # the code's two zeros are no digits of it
+    APPLES.replace("000001", "065536"),
     APPLES.replace(" 05 0000", " 4F 0000"),         # bits 4-5 are 0-3
     APPLES.replace(" 2 1 1 1", " 2 1 1 :"),
     APPLES[:-2],                                     # a field short
@@ -46,7 +48,7 @@ def test_a_line_that_is_no_plu_is_refused(line):
 
 
 @pytest.mark.parametrize("field, value", [
-    ("price", 1_000_000), ("price", -1), ("code", 10 ** 8), ("byte36_bits0to5", 64), ("flag_bit3", -1),
+    ("price", 1_000_000), ("price", -1), ("code", 10 ** 6), ("record", 65536), ("byte36_bits0to5", 64), ("flag_bit3", -1),
     ("flag_bits45", 201), ("scale", 100), ("record", 1_000_000),
 ])
 def test_a_number_too_wide_for_its_field_is_not_written(field, value):

@@ -13,6 +13,7 @@ The context API, libvand, one handle per link:
 
 from ._library import library
 from ._prototypes import EXPORTS
+from .fields import RecordField, record_fields, split_record
 from .errors import (RESULT_CODES, VandError, VandLinkError, VandRefused, VandTimeout, error_class, error_for,
                      result_name, result_text)
 from .link import Link, call, check, serial, udp
@@ -20,7 +21,8 @@ from .records import Plu, split_lines
 from .reports import LineReport, Survey, SurveyScale, WriteReport
 from .scale import Scale, strerror
 
-__all__ = ["EXPORTS", "RESULT_CODES", "LineReport", "Link", "Plu", "Scale", "Survey", "SurveyScale", "VandError",
+__all__ = ["EXPORTS", "RESULT_CODES", "LineReport", "Link", "Plu", "RecordField", "Scale", "Survey", "SurveyScale", "VandError",
            "VandLinkError", "VandRefused", "VandTimeout", "WriteReport", "call", "check", "error_class",
-           "error_for", "library", "result_name", "result_text", "serial", "split_lines", "strerror", "udp"]
+           "error_for", "library", "record_fields", "result_name", "result_text", "serial", "split_lines", "split_record",
+           "strerror", "udp"]
 __version__ = "1.0.0"

@@ -7,7 +7,7 @@ import pathlib
 import sys
 import sysconfig
 import threading
-from typing import Any, Callable, List
+from typing import Callable, List, Optional, Type
 
 from ._prototypes import EXPORTS
 
@@ -23,7 +23,7 @@ _ARGUMENT_TYPES = {
 }
 
 _lock = threading.Lock()
-_library = None
+_library: Optional[ctypes.CDLL] = None
 
 
 def _install_prefixes() -> List[pathlib.Path]:
@@ -73,7 +73,7 @@ def candidates(variable: str, windows_name: str, posix_name: str, short_name: st
     return names
 
 
-def load_first(names: List[str], loader: Callable[[str], Any], what: str, variable: str) -> Any:
+def load_first(names: List[str], loader: Callable[[str], ctypes.CDLL], what: str, variable: str) -> ctypes.CDLL:
     """The first of names that loader loads; OSError naming every attempt."""
     errors = []
     for candidate in names:
@@ -84,7 +84,7 @@ def load_first(names: List[str], loader: Callable[[str], Any], what: str, variab
     raise OSError(f"cannot load the {what} library (set {variable} to its path): " + "; ".join(errors))
 
 
-def declare(library: Any) -> Any:
+def declare(library: ctypes.CDLL) -> ctypes.CDLL:
     """Sets argtypes and restype of every export on a loaded library."""
     for name, _ordinal, kinds, _names in EXPORTS:
         function = getattr(library, name)
@@ -103,7 +103,11 @@ def library() -> ctypes.CDLL:
     global _library
     with _lock:
         if _library is None:
-            loader = ctypes.WinDLL if sys.platform == "win32" else ctypes.CDLL
+            loader: Type[ctypes.CDLL]
+            if sys.platform == "win32":
+                loader = ctypes.WinDLL          # the exports are stdcall
+            else:
+                loader = ctypes.CDLL
             names = candidates("VANDDLL_LIBRARY", "VandDll.dll", "libVandDll.so.1", "VandDll")
             _library = declare(load_first(names, loader, "VandDll", "VANDDLL_LIBRARY"))
         return _library

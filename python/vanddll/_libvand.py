@@ -6,6 +6,7 @@ plain C calling convention on every system, so it is a CDLL on Windows too.
 
 import ctypes
 import threading
+from typing import Optional
 
 from ._library import candidates, load_first
 
@@ -43,6 +44,15 @@ class Survey(ctypes.Structure):
                 ("scale_count", c_size_t), ("scales", ScaleEntry * SURVEY_MAX_SCALES)]
 
 
+class Field(ctypes.Structure):
+    _fields_ = [("name", c_char_p), ("kind", c_int), ("column", ctypes.c_uint), ("width", ctypes.c_uint),
+                ("zeros", ctypes.c_uint), ("writable", c_int), ("joins_next", c_int)]
+
+
+class FieldValue(ctypes.Structure):
+    _fields_ = [("text", ctypes.POINTER(c_char)), ("length", c_size_t), ("number", ctypes.c_ulonglong)]
+
+
 # The line is passed as a pointer, not c_char_p: it is not zero-terminated
 # where its length ends.
 LINE_FN = ctypes.CFUNCTYPE(None, ctypes.c_void_p, ctypes.POINTER(LineReport), ctypes.POINTER(c_char), c_size_t)
@@ -61,10 +71,13 @@ PROTOTYPES = {
     "vand_read": (c_int, _RECORD + (ctypes.POINTER(c_char), c_size_t, ctypes.POINTER(c_size_t))),
     "vand_write": (c_int, _RECORD + (c_char_p, ctypes.POINTER(WriteSummary), LINE_FN, ctypes.c_void_p)),
     "vand_survey_line": (c_int, (HANDLE, c_int, ctypes.POINTER(Survey))),
+    "vand_record_fields": (c_int, (c_char_p, c_int, ctypes.POINTER(ctypes.POINTER(Field)), ctypes.POINTER(c_size_t))),
+    "vand_split_record": (c_int, (c_char_p, c_int, c_char_p, c_size_t, ctypes.POINTER(FieldValue), c_size_t,
+                                  ctypes.POINTER(c_size_t))),
 }
 
 _lock = threading.Lock()
-_library = None
+_library: Optional[ctypes.CDLL] = None
 
 
 def declare(library: ctypes.CDLL) -> ctypes.CDLL:

@@ -9,13 +9,14 @@ and are written back as that byte.
 """
 
 import codecs
+from typing import Tuple, Union
 
 ENCODING = "cp1252"
 _UNASSIGNED = frozenset((0x81, 0x8D, 0x8F, 0x90, 0x9D))
 _ERRORS = "vanddll-cp1252"
 
 
-def _unassigned(error):
+def _unassigned(error: UnicodeError) -> Tuple[Union[str, bytes], int]:
     if isinstance(error, UnicodeDecodeError):
         bad = error.object[error.start:error.end]
         if all(b in _UNASSIGNED for b in bad):

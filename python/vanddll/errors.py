@@ -1,7 +1,7 @@
 """Result codes of the library, with the names and texts of its header, and the
 exceptions that a failed call raises."""
 
-from typing import Optional, Type
+from typing import Any, Dict, Optional, Tuple, Type
 
 # name, code, meaning: as include/vanddll.h gives them (the tests compare).
 RESULT_CODES = (
@@ -47,6 +47,9 @@ OTHER_TEXT = 'a socket or system error code'
 
 _BY_CODE = {code: (name, text) for name, code, text in RESULT_CODES}
 globals().update({name: code for name, code, _ in RESULT_CODES})
+# Those the package itself takes, declared for type checkers (set just above).
+VANDDLL_E_NULL_ARGUMENT: int
+VANDDLL_E_RANGE: int
 
 
 def result_name(code: int) -> Optional[str]:
@@ -81,7 +84,7 @@ class VandError(Exception):
         label = f"{code} {self.name}" if self.name else str(code)
         super().__init__(f"{where}{label}: {self.text}")
 
-    def __reduce__(self):
+    def __reduce__(self) -> Tuple[Type["VandError"], Tuple[int, str, Optional[str], Optional[str]], Dict[str, Any]]:
         return (self.__class__, (self.code, self.text, self.export, self.name), self.__dict__)
 
 

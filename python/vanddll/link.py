@@ -3,7 +3,7 @@
 import ctypes
 import operator
 import os
-from typing import Any, Callable, Iterable, List, Optional, Sequence, Tuple
+from typing import Any, Callable, Dict, Iterable, List, Optional, Sequence, Tuple
 
 from . import codepage
 from ._exports import Exports, Mode, PathArg
@@ -35,21 +35,21 @@ ENCODING = codepage.ENCODING
 _INT_MIN, _INT_MAX = -(1 << 31), (1 << 31) - 1
 
 
-def _int(export, name, value):
+def _int(export: str, name: str, value: Any) -> int:
     if value is None:
         raise VandError(VANDDLL_E_NULL_ARGUMENT, f"{name} is not given", export)
     # A float or a text would be cut to another number on the way (5.7 to
     # scale 5), and True is no scale number either.
     if isinstance(value, bool) or not hasattr(value, "__index__"):
         raise VandError(VANDDLL_E_RANGE, f"{name} {value!r} is not a whole number", export)
-    value = operator.index(value)
-    if not _INT_MIN <= value <= _INT_MAX:
+    number: int = operator.index(value)
+    if not _INT_MIN <= number <= _INT_MAX:
         # ctypes would cut it to 32 bits and reach another scale or record.
-        raise VandError(VANDDLL_E_RANGE, f"{name} {value} does not fit in 32 bits", export)
-    return value
+        raise VandError(VANDDLL_E_RANGE, f"{name} {number} does not fit in 32 bits", export)
+    return number
 
 
-def _mode(export, value):
+def _mode(export: str, value: Any) -> int:
     if value is None:
         raise VandError(VANDDLL_E_NULL_ARGUMENT, "mode is not given", export)
     if isinstance(value, str):
@@ -59,7 +59,7 @@ def _mode(export, value):
     return _int(export, "mode", value)
 
 
-def _record_count(export, values):
+def _record_count(export: str, values: Dict[str, int]) -> int:
     """Records that a range read of export writes, checked before sizing."""
     first, last = values.get("first", 0), values.get("last", 0)
     for name in ("first", "last"):
@@ -79,7 +79,7 @@ def _record_count(export, values):
     return count
 
 
-def _read_sizes(export, kinds, values):
+def _read_sizes(export: str, kinds: str, values: Dict[str, int]) -> Tuple[int, ...]:
     if export in _FIXED_ROOM:
         return _FIXED_ROOM[export]
     if "first" in values and export != "FDebug":
@@ -91,7 +91,7 @@ def _read_sizes(export, kinds, values):
     return (_ONE_RECORD_ROOM,) * kinds.count("r")
 
 
-def _text(export, name, value):
+def _text(export: str, name: str, value: Any) -> bytes:
     if value is None:
         # The library would answer a missing text with a code of its own
         # only after the link is checked; refused here, before the call.
@@ -119,7 +119,9 @@ def call(export: str, *arguments: Any) -> Tuple[int, List[str]]:
     if len(arguments) != len(given):
         wanted = " ".join(n for n, k in zip(names, kinds) if k != "r")
         raise TypeError(f"{export} takes {len(given)} arguments ({wanted}), {len(arguments)} given")
-    values, converted, it = {}, [], iter(arguments)
+    values: Dict[str, int] = {}
+    converted: List[Any] = []
+    it = iter(arguments)
     for kind, name in zip(kinds, names):
         if kind == "r":
             converted.append(None)

@@ -1,7 +1,7 @@
 """Text lines of the library split into records and fields."""
 
 from dataclasses import dataclass
-from typing import List
+from typing import List, Optional
 
 from . import codepage
 
@@ -15,6 +15,8 @@ def split_lines(text: str) -> List[str]:
 # the 24-character name from column 16, then the numeric fields.
 _NAME_START = 16
 _NAME_LENGTH = 24
+_CODE_ZEROS = 2
+_LAST_RECORD = 0xFFFF
 # A one-character field is a digit; in the sub-record form the letters from
 # A on stand for 10 and up, and past Z the code page's next characters (the
 # byte 55 + value).
@@ -29,12 +31,22 @@ def _digit(field: str, text: str) -> int:
     raise ValueError(f"{field} {text!r} is not one digit")
 
 
-def _decimal(field: str, text: str, width: int) -> int:
+def _decimal(field: str, text: str, width: int, zeros: int = 0) -> int:
     # The price and code are decimal digits, two to a byte: a hexadecimal
-    # digit in them is no amount.
-    if len(text) != width or not (text.isascii() and text.isdigit()):
-        raise ValueError(f"{field} {text!r} is not {width} decimal digits")
+    # digit in them is no amount. The code stands behind two zeros that the
+    # record does not hold: a write refuses other digits there.
+    if len(text) != width or not (text.isascii() and text.isdigit()) or text[:zeros] != "0" * zeros:
+        raise ValueError(f"{field} {text!r} is not {width} decimal digits"
+                         + (f", {zeros} zeros first" if zeros else ""))
     return int(text)
+
+
+def _record(text: str) -> int:
+    # Records are numbered in 16 bits.
+    number = _decimal("record", text, 6)
+    if number > _LAST_RECORD:
+        raise ValueError(f"record {number} is above {_LAST_RECORD}")
+    return number
 
 
 def _low6(text: str) -> int:
@@ -50,9 +62,10 @@ def _put_digit(field: str, value: int) -> str:
     return codepage.decode(bytes([0x30 + value if value < 10 else 0x37 + value]))
 
 
-def _put_decimal(field: str, value: int, width: int) -> str:
-    if not 0 <= value < 10 ** width:
-        raise ValueError(f"{field} {value} does not fit in {width} digits")
+def _put_decimal(field: str, value: int, width: int, zeros: int = 0, last: Optional[int] = None) -> str:
+    if not 0 <= value < 10 ** (width - zeros) or (last is not None and value > last):
+        raise ValueError(f"{field} {value} does not fit in {width - zeros} digits"
+                         + (f" (at most {last})" if last is not None else ""))
     return f"{value:0{width}d}"
 
 
@@ -67,6 +80,10 @@ class Plu:
     byte36_bits67), each a number. A sub-record line of a read with a
     selector of 90 or more has flag_bit7 9 and the sub-record number as
     flag_bits45. from_line and to_line give back the same line.
+
+    The fields and their names are those libvand gives a PLU line
+    (vand_record_fields, vanddll.record_fields("plr")), in line order; code
+    stands behind two zeros, so it is 0-999999, and record is 0-65535.
     """
 
     mode: str
@@ -96,10 +113,10 @@ class Plu:
                 or line[_NAME_START + _NAME_LENGTH:_NAME_START + _NAME_LENGTH + 1] != " "):
             raise ValueError(f"not a PLU line: {line!r}")
         try:
-            plu = cls(head[0], _decimal("scale", head[1], 2), _decimal("record", head[2], 6),
+            plu = cls(head[0], _decimal("scale", head[1], 2), _record(head[2]),
                       _digit("flag_bit7", head[3]), _digit("flag_bits45", head[4]),
                       line[_NAME_START:_NAME_START + _NAME_LENGTH].rstrip(),
-                      _decimal("price", tail[0], 6), _low6(tail[1]), _decimal("code", tail[2], 8),
+                      _decimal("price", tail[0], 6), _low6(tail[1]), _decimal("code", tail[2], 8, _CODE_ZEROS),
                       *(_digit(field, text) for field, text in
                         zip(("byte36_bits67", "flag_bit0", "flag_bits12", "flag_bit3"), tail[3:])))
         except ValueError as error:
@@ -119,7 +136,8 @@ class Plu:
         low6 = f"{self.byte36_bits0to5 >> 4}{self.byte36_bits0to5 & 15:X}"
         flags = " ".join(_put_digit(field, getattr(self, field))
                          for field in ("byte36_bits67", "flag_bit0", "flag_bits12", "flag_bit3"))
-        return (f"{self.mode} {_put_decimal('scale', self.scale, 2)} {_put_decimal('record', self.record, 6)} "
+        record = _put_decimal('record', self.record, 6, last=_LAST_RECORD)
+        return (f"{self.mode} {_put_decimal('scale', self.scale, 2)} {record} "
                 f"{_put_digit('flag_bit7', self.flag_bit7)} {_put_digit('flag_bits45', self.flag_bits45)} "
-                f"{name} {_put_decimal('price', self.price, 6)} {low6} {_put_decimal('code', self.code, 8)} "
+                f"{name} {_put_decimal('price', self.price, 6)} {low6} {_put_decimal('code', self.code, 8, _CODE_ZEROS)} "
                 f"{flags}")

@@ -3,7 +3,7 @@
 import ctypes
 import operator
 import os
-from typing import Any, List
+from typing import Any, List, Tuple
 
 from . import _libvand, codepage
 from ._exports import Mode, PathArg, Text
@@ -25,32 +25,32 @@ def strerror(code: int) -> str:
     return codepage.decode(_libvand.library().vand_strerror(int(code)))
 
 
-def _error(code, function, **details):
+def _error(code: int, function: str, **details: Any) -> VandError:
     error = error_for(code, strerror(code), function, name=code_name(code))
     for key, value in details.items():
         setattr(error, key, value)
     return error
 
 
-def _refused(function, message):
+def _refused(function: str, message: str) -> VandError:
     """VAND_E_ARGUMENT, as the library answers an argument outside its values."""
     return VandError(VAND_E_ARGUMENT, message, function, name=code_name(VAND_E_ARGUMENT))
 
 
-def _int(function, name, value):
+def _int(function: str, name: str, value: Any) -> int:
     # A float or a text would be cut to another number on the way (5.7 to
     # scale 5), and True is no scale number either.
     if value is None or isinstance(value, bool) or not hasattr(value, "__index__"):
         raise _refused(function, f"{name} {value!r} is not a whole number")
-    value = operator.index(value)
-    if not _INT_MIN <= value <= _INT_MAX:
+    number: int = operator.index(value)
+    if not _INT_MIN <= number <= _INT_MAX:
         # ctypes would cut it to 32 bits and reach another scale or record.
-        raise VandError(VAND_E_RANGE, f"{name} {value} does not fit in 32 bits", function,
+        raise VandError(VAND_E_RANGE, f"{name} {number} does not fit in 32 bits", function,
                         name=code_name(VAND_E_RANGE))
-    return value
+    return number
 
 
-def _mode(function, value):
+def _mode(function: str, value: Any) -> bytes:
     """The mode as one byte; the library refuses any letter but S, s, T and t."""
     if isinstance(value, str) and len(value) == 1 and value.isascii():
         return value.encode("ascii")
@@ -61,19 +61,19 @@ def _mode(function, value):
     raise _refused(function, f"mode is one letter, not {value!r}")
 
 
-def _ascii(function, name, value):
+def _ascii(function: str, name: str, value: Any) -> bytes:
     if not isinstance(value, str):
         raise _refused(function, f"{name} {value!r} is not a text")
     return value.encode("ascii")
 
 
-def _path(function, name, value):
+def _path(function: str, name: str, value: Any) -> bytes:
     if not isinstance(value, (str, bytes, os.PathLike)):
         raise _refused(function, f"{name} {value!r} is not a path")
     return os.fsencode(value)
 
 
-def _text(function, value):
+def _text(function: str, value: Any) -> bytes:
     """A write text as bytes: a str, bytes, or a list of lines (CR LF added)."""
     if isinstance(value, (list, tuple)):
         if not all(isinstance(line, str) for line in value):
@@ -107,7 +107,7 @@ class Scale:
         self._handle = handle
 
     @classmethod
-    def _open(cls, function, *arguments):
+    def _open(cls, function: str, *arguments: Any) -> "Scale":
         error = _libvand.OpenError()
         handle = getattr(_libvand.library(), function)(*arguments, ctypes.byref(error))
         if not handle:
@@ -145,25 +145,25 @@ class Scale:
     def __exit__(self, *_exc: object) -> None:
         self.close()
 
-    def __del__(self):
+    def __del__(self) -> None:
         try:
             self.close()
         except Exception:   # an interpreter that is shutting down
             pass
 
-    def _live(self):
+    def _live(self) -> Any:
         if not self._handle:
             raise ValueError("the link is closed")
         return self._handle
 
-    def _check(self, code, function, **details):
+    def _check(self, code: int, function: str, **details: Any) -> None:
         if code != VAND_OK:
             raise _error(code, function, **details)
 
     @property
     def last_os_error(self) -> int:
         """The system error number behind the link's last failed system call, or 0."""
-        return _libvand.library().vand_last_os_error(self._live())
+        return int(_libvand.library().vand_last_os_error(self._live()))
 
     def set_timeouts(self, timeout_ms: int, retries: int) -> None:
         """Time-out of one exchange (100-600000 ms) and repeats after a time-out (0-100)."""
@@ -171,7 +171,8 @@ class Scale:
         retries = _int("vand_set_timeouts", "retries", retries)
         self._check(_libvand.library().vand_set_timeouts(self._live(), timeout_ms, retries), "vand_set_timeouts")
 
-    def _record_arguments(self, function, op, mode, scale, first, last, extra):
+    def _record_arguments(self, function: str, op: str, mode: Mode, scale: int, first: int, last: int,
+                          extra: int) -> Tuple[Any, ...]:
         numbers = [_int(function, n, v) for n, v in
                    (("scale", scale), ("first", first), ("last", last), ("extra", extra))]
         return (self._live(), _ascii(function, "op", op), _mode(function, mode), *numbers)
@@ -201,7 +202,7 @@ class Scale:
         summary = _libvand.WriteSummary()
         reports = []
 
-        def on_line(_user, report, line, length):
+        def on_line(_user: Any, report: Any, line: Any, length: int) -> None:
             # Runs inside the call: it only records, so nothing can be raised into the library.
             r = report.contents
             outcome = LINE_OUTCOMES[r.outcome] if 0 <= r.outcome < len(LINE_OUTCOMES) else str(r.outcome)

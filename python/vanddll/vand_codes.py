@@ -1,5 +1,7 @@
 """Result codes of libvand and the outcomes of a write's lines, as vand.h names them."""
 
+from typing import Optional
+
 # name, code: as include/vand.h gives them (the tests compare).
 VAND_CODES = (
     ('VAND_OK', 0),
@@ -45,8 +47,15 @@ LINE_OUTCOMES = ('sent', 'skipped', 'refused', 'unconfirmed', 'not_tried')
 
 _NAMES = {code: name for name, code in VAND_CODES}
 globals().update({name: code for name, code in VAND_CODES})
+# Those the package itself takes, declared for type checkers (set just above).
+VAND_OK: int
+VAND_E_RANGE: int
+VAND_E_SHORT_LINE: int
+VAND_E_BAD_FIELD: int
+VAND_E_BUFFER: int
+VAND_E_ARGUMENT: int
 
 
-def code_name(code):
+def code_name(code: int) -> Optional[str]:
     """vand.h's name of a result code, or None for a code it does not list."""
     return _NAMES.get(code)

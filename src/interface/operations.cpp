@@ -6,6 +6,7 @@
 #include "core/link_settings.h"
 #include "vanddll.h"
 #include "gateway/line_control.h"
+#include "interface/operation_shapes.h"
 #include "interface/refusals.h"
 #include "interface/scale_link_app.h"
 #include "trace/trace.h"
@@ -96,46 +97,23 @@ int32_t CScaleLinkApp::lotr(int32_t mode, int32_t scale, int32_t first, char* bu
 
 int32_t CScaleLinkApp::bob(int32_t letter, int32_t mode, int32_t scale, int32_t first,
                            int32_t last, char* buffer, int32_t type) {
-    int32_t file = type == 1 ? 53 : type == 2 ? 55 : type == 3 ? 56 : 54;
-    return Transfer(file, letter, 31, file, mode, scale, first, last, buffer);
+    const OperationShape shape = BobShape(type);
+    return Transfer(shape.file, letter, shape.recLen, shape.layout, mode, scale, first, last, buffer);
 }
 
 int32_t CScaleLinkApp::cfg(int32_t mode, int32_t scale, int32_t type, char* buffer) {
-    int layout;
-    switch (type) {
-        case 1: layout = 24; break;
-        case 2: layout = 25; break;
-        case 3: layout = 26; break;
-        case 4: layout = 3; break;
-        case 5: layout = 42; break;
-        default: layout = 11; break;
-    }
-    return Transfer(100, 'P', 43, layout, mode, scale, 0, 0, buffer, type);
+    const OperationShape shape = ConfigurationShape(type);
+    return Transfer(shape.file, 'P', shape.recLen, shape.layout, mode, scale, 0, 0, buffer, type);
 }
-
-namespace {
-struct ConfigurationShape {
-    int32_t recLen;
-    int layout;
-};
-ConfigurationShape ConfigurationMemoryShape(int32_t type, bool write) {
-    switch (type) {
-        case 0: return {write ? 42 : 26, 27};
-        case 1: return {12, 26};
-        case 2: return {17, 37};
-        default: return {26, 27};
-    }
-}
-}  // namespace
 
 int32_t CScaleLinkApp::cfgmr(int32_t mode, int32_t scale, int32_t type, char* buffer) {
-    ConfigurationShape shape = ConfigurationMemoryShape(type, false);
-    return Transfer(99, 'P', shape.recLen, shape.layout, mode, scale, 0, 0, buffer, type);
+    const OperationShape shape = ConfigurationMemoryShape(type, false);
+    return Transfer(shape.file, 'P', shape.recLen, shape.layout, mode, scale, 0, 0, buffer, type);
 }
 
 int32_t CScaleLinkApp::cfgmw(int32_t mode, int32_t scale, int32_t type, char* buffer) {
-    ConfigurationShape shape = ConfigurationMemoryShape(type, true);
-    return Transfer(99, 'Q', shape.recLen, shape.layout, mode, scale, 0, 1, buffer, type);
+    const OperationShape shape = ConfigurationMemoryShape(type, true);
+    return Transfer(shape.file, 'Q', shape.recLen, shape.layout, mode, scale, 0, 1, buffer, type);
 }
 
 int32_t CScaleLinkApp::eprom(int32_t letter, char* buffer) {

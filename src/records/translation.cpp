@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cstring>
+#include <memory>
 
 #include "vanddll.h"
 #include "platform/platform.h"
@@ -356,9 +357,21 @@ struct LineVerdict {
     int32_t record = 0;
     int32_t selector = 0;
     size_t pos = 0;
+    size_t field = 0;  // after a refusal: the field it stopped at (0 mode, 1 scale, 2 record, 3 on the entries)
 };
 
-LineVerdict TranslateLine(const CommandContext& cx, const LineChars& l, size_t content, uint8_t* record) {
+// Where each field was found, when asked: mode, scale, record, then one per
+// entry.
+struct SpanNotes {
+    FieldSpan* spans;
+    size_t count;
+    void Note(size_t field, size_t at, size_t end) const {
+        if (spans != nullptr && field < count) spans[field] = FieldSpan{at, end};
+    }
+};
+
+LineVerdict TranslateLine(const CommandContext& cx, const LineChars& l, size_t content, uint8_t* record,
+                          const SpanNotes& notes = SpanNotes{nullptr, 0}) {
     LineVerdict out;
     const RecordLayout* layout = cx.pLayout;
     if (layout == nullptr) return out;
@@ -372,12 +385,17 @@ LineVerdict TranslateLine(const CommandContext& cx, const LineChars& l, size_t c
     // record number in at least its layout's width (a larger number is
     // written whole, so the fields start behind it).
     LineWalk walk(l, content, 1);
+    notes.Note(0, 0, 1);
     walk.Take(1, IsBlank);
+    if (walk.ok() || walk.fit() == kTranslateShortLine) out.field = 1;
     walk.Take(2, IsDigit);
+    notes.Note(1, 2, walk.pos());
     walk.Take(1, IsBlank);
+    if (walk.ok() || walk.fit() == kTranslateShortLine) out.field = 2;
     const size_t width = layout->recordWidth > 0 ? layout->recordWidth : 1;
     if (walk.ok() && walk.TakeDigits() < width)
         walk.Fail(walk.pos() >= content ? kTranslateShortLine : kTranslateBadField);
+    notes.Note(2, 5, walk.pos());
     if (!walk.ok()) {
         out.result = walk.fit();
         out.pos = walk.pos();
@@ -400,6 +418,10 @@ LineVerdict TranslateLine(const CommandContext& cx, const LineChars& l, size_t c
     // sub-record.
     if (out.selector < 0 || out.selector > 0xFF) {
         out.result = kTranslateOutOfRange;
+        // The second field carries it (of a layout that has one).
+        size_t entries = 0;
+        while (entries < 2 && layout->entries[entries].code != FldEnd) ++entries;
+        out.field = 2 + entries;
         return out;
     }
 
@@ -417,13 +439,20 @@ LineVerdict TranslateLine(const CommandContext& cx, const LineChars& l, size_t c
     const RecordArea rec{area};
     bool joined = false;
     bool restUnread = false;
-    for (const LayoutEntry* e = layout->entries; e->code != FldEnd && walk.ok(); ++e) {
+    size_t field = 3;
+    for (const LayoutEntry* e = layout->entries; e->code != FldEnd && walk.ok(); ++e, ++field) {
         // Bit 3 of the flag byte travels in an ordinary PLU line only; a read
         // writes '0' for it elsewhere, which a line may leave out.
         const bool ordinaryPlu = plu && !selectorForm;
-        if (e->code == FldBit3 && !ordinaryPlu && walk.RestIsBlank()) continue;
+        if (e->code == FldBit3 && !ordinaryPlu && walk.RestIsBlank()) {
+            notes.Note(field, walk.pos(), walk.pos());
+            continue;
+        }
+        // A blank missing before a field is the field before running on.
         if (!joined) walk.Take(1, IsBlank);
         joined = false;
+        if (walk.ok() || walk.fit() == kTranslateShortLine) out.field = field;
+        const size_t start = walk.pos();
         walk.Take(e->zeros, IsZero);
         const size_t at = walk.pos();
         const unsigned char c = walk.at(at);
@@ -534,6 +563,7 @@ LineVerdict TranslateLine(const CommandContext& cx, const LineChars& l, size_t c
         default:  // codes without meaning take nothing
             break;
         }
+        notes.Note(field, start, walk.pos());
         if (restUnread) break;
     }
     // Behind the last field only blanks may follow: anything else is a field
@@ -564,6 +594,30 @@ int32_t CheckWriteLine(const CommandContext& cx, const char* line, size_t lineLe
     if (line == nullptr) lineLength = 0;
     const LineChars l{line, lineLength};
     return TranslateLine(cx, l, ContentLength(line, lineLength), nullptr).result;
+}
+
+int32_t CheckLineFields(const RecordLayout& layout, int32_t file, int32_t recLen, const char* line, size_t lineLength,
+                        FieldSpan* spans, size_t spanCount, size_t* field) {
+    if (line == nullptr) lineLength = 0;
+    const LineChars l{line, lineLength};
+    const size_t content = ContentLength(line, lineLength);
+    for (size_t i = 0; spans != nullptr && i < spanCount; ++i) spans[i] = FieldSpan{content, content};
+    if (field != nullptr) *field = 0;
+    if (l.at(0) != 'S' && l.at(0) != 'T') return content == 0 ? kTranslateShortLine : kTranslateBadField;
+    // The line's own mode and scale, and any record a read can give.
+    auto cx = std::make_unique<CommandContext>();
+    cx->pLayout = &layout;
+    cx->cMode = l.at(0);
+    cx->nScale = readNumber(l, 2, l.count);
+    cx->nFirst = 0;
+    cx->nLast = 0xFFFF;
+    cx->nFile = file;
+    cx->nRecLen = recLen;
+    const LineVerdict out = TranslateLine(*cx, l, content, nullptr, SpanNotes{spans, spanCount});
+    if (field != nullptr) *field = out.result == 0 ? 2 : out.field;
+    // A record number no read gives.
+    if (out.result == 0) return kTranslateBadField;
+    return out.result;
 }
 
 bool LineForCommand(const CommandContext& cx, const char* line, size_t lineLength) {

@@ -111,6 +111,25 @@ int32_t TraduccioPC2BAL(CommandContext& cx, const char* line, size_t lineLength,
 // the context left as it is: for flows that send the line as text.
 int32_t CheckWriteLine(const CommandContext& cx, const char* line, size_t lineLength);
 
+// Where a field stands in a line: its first character and the one behind it.
+struct FieldSpan {
+    size_t at;
+    size_t end;
+};
+
+// Checks a line as a write of the layout (to file number file, records of
+// recLen bytes) takes it, for the line's own mode ('S' or 'T'), scale and
+// record (0-65535): what TraduccioPC2BAL would return, with kTranslateBadField
+// for another mode or record number. spans (spanCount of them, when not null)
+// receive where the fields stand as the write read them: mode, scale,
+// record, then one for each entry; a field the line leaves out (a PLU's bit 3
+// in the selector form, trailing zeros) stands empty, and one the walk did
+// not reach at the line's end. After a refusal *field is the field it stopped
+// at: the field whose characters do not fit, or that a line ending early
+// leaves out, or the field before a missing blank (it is too wide).
+int32_t CheckLineFields(const RecordLayout& layout, int32_t file, int32_t recLen, const char* line, size_t lineLength,
+                        FieldSpan* spans, size_t spanCount, size_t* field);
+
 // Whether the line names this command's mode, scale and a record of its
 // range, as TraduccioPC2BAL judges them before it translates a line.
 bool LineForCommand(const CommandContext& cx, const char* line, size_t lineLength);

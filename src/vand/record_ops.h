@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "interface/operation_shapes.h"
+
 class CScaleLinkApp;
 
 struct RecordCall {
@@ -21,6 +23,8 @@ struct RecordOp {
     const char* name;
     bool write;
     int32_t (*run)(CScaleLinkApp& app, const RecordCall& call);
+    // The file, record length and layout its lines have for that extra value.
+    OperationShape (*shape)(int32_t extra);
 };
 
 // The operation of that name, or null.

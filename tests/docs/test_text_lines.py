@@ -49,3 +49,10 @@ def test_a_documented_line_is_what_the_read_gives(scale, export, line):
     code, texts = vanddll.call(export, *arguments)
     assert code == 0
     assert texts[0].rstrip() == line
+
+
+@pytest.mark.parametrize("export, line", documented_lines())
+def test_a_documented_line_comes_apart_into_its_named_fields(export, line):
+    fields = vanddll.split_record(export, line)
+    assert list(fields)[:3] == ["mode", "scale", "record"]
+    assert (fields["mode"], fields["scale"]) == ("S", 5)

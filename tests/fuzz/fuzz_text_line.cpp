@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/command_context.h"
+#include "records/record_fields.h"
 #include "records/record_layout.h"
 #include "records/translation.h"
 
@@ -45,6 +46,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!refused && n != cx->nRecLen) std::abort();
     // The check that flows sending the line as text make says the same.
     if (CheckWriteLine(*cx, line.get(), length) != n) std::abort();
+    // The fields by name see the line as the write does: where they stand
+    // lies inside the line, one after the other, and a refusal names a field.
+    if (cx->pLayout != nullptr) {
+        const RecordFieldList* fields = FieldsOfLayout(slot);
+        FieldSpan spans[kMaxRecordFields];
+        size_t field = 0;
+        const int32_t checked =
+            CheckLineFields(*cx->pLayout, cx->nFile, cx->nRecLen, line.get(), length, spans, fields->count, &field);
+        if (field >= fields->count) std::abort();
+        if (n > 0 && cx->nRecord <= 0xFFFF && checked != n) std::abort();
+        for (size_t i = 0; checked > 0 && i < fields->count; ++i) {
+            if (spans[i].at > spans[i].end || spans[i].end > length) std::abort();
+            if (i > 0 && spans[i].at < spans[i - 1].end) std::abort();
+        }
+    }
     if (refused) {
         for (int i = 0; i < kOrderBufferSize; ++i)
             if (record[i] != 0xEE) std::abort();  // a refused line touches nothing

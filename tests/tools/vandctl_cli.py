@@ -98,6 +98,8 @@ if r.returncode != 2 or b"need --com or --device" not in r.stderr:
 # Help and version go to standard output with status 0.
 for args, expect in ((["--help"], "--password-file"), (["help"], "--json"),
                      (["help", "plr"], "usage: vandctl [options] plr MODE SCALE FIRST LAST [SELECTOR]"),
+                     (["help", "plw"], "\nline fields (--json): mode scale record flag_bit7 flag_bits45 name price "
+                                       "byte36_bits0to5 code byte36_bits67 flag_bit0 flag_bits12 flag_bit3\n"),
                      (["bloq", "--help"], "usage: vandctl [options] bloq MODE SCALE\n"),
                      (["--version"], "vandctl 1.")):
     r = run(args)
@@ -162,7 +164,8 @@ else:
     if (plr_o["code"], plr_o["ok"]) != (0, True) \
             or plr_o["arguments"] != {"mode": "S", "scale": 5, "first": 1, "last": 3, "selector": 0} \
             or [x["record"] for x in records] != [1, 2, 3] \
-            or records[2]["fields"][2] != "BANANAS" or records[0]["fields"][3] != "001250" \
+            or records[2]["name"] != "BANANAS" or records[0]["price"] != 1250 or records[0]["code"] != 199 \
+            or records[0]["flag_bits45"] != 1 or records[0]["byte36_bits0to5"] != 5 \
             or len(plr_o["lines"]) != 3 or records[0]["scale"] != 5:
         failures.append("json plr: %r" % plr_o)
     if pass_o["arguments"] != {"mode": "S", "scale": 5, "buffer": "***"} or pass_o["code"] != 0 \
@@ -177,23 +180,35 @@ with open(os.path.join(scratch, "json-frames.log")) as f:
 if " 4f ** ** ** " not in frames:
     failures.append("the password frame is not in the frame log:\n" + frames)
 
-# Texts with blanks of their own stay one field: a PLU's name, a whole-text record.
+# Records as objects of their named fields: numbers as numbers (the price in
+# the smallest unit), texts whole without the blanks that pad them, blanks of
+# their own kept; hexadecimal digits as they stand; a line that is not of its
+# file's form (a price of hexadecimal digits, which a write takes) gives the
+# field it fails at.
 plu = os.path.join(scratch, "plu.txt")
 with open(plu, "w") as f:
-    f.write("S 05 000003 0 0 RED  APPLES              000995 01 00000205 1 0 0 0\n")
+    f.write("S 05 000003 0 0 RED  APPLES              000995 01 00000205 1 0 0 0\n"
+            "S 05 000006 1 2 HEX PRICE                00A995 2B 00000206 3 1 2 0\n")
 text = os.path.join(scratch, "text.txt")
 with open(text, "w") as f:
     f.write("S 05 07   GOOD  MORNING          \n")
 p, simlink = start_sim(os.path.join(scratch, "text-frames.log"))
-r = run(simlink + ["--json", "plw", "S", "5", "3", "3", "@" + plu, "--", "plr", "S", "5", "3", "3",
-                   "--", "caw", "S", "5", "7", "7", "@" + text, "--", "car", "S", "5", "7", "8"])
+r = run(simlink + ["--json", "plw", "S", "5", "3", "6", "@" + plu, "--", "plr", "S", "5", "3", "3",
+                   "--", "caw", "S", "5", "7", "7", "@" + text, "--", "car", "S", "5", "7", "8",
+                   "--", "plr", "S", "5", "6", "6", "--", "cfg", "S", "5", "4"])
 p.terminate()
 p.wait()
 objects = [json.loads(line) for line in r.stdout.decode().splitlines()]
-fields = [[x["fields"] for x in o.get("records", [])] for o in objects]
-if r.returncode != 0 or fields[1] != [["0", "0", "RED  APPLES", "000995", "01", "00000205", "1", "0", "0", "0"]] \
-        or fields[3] != [["  GOOD  MORNING"], [""]] or [x["record"] for x in objects[3]["records"]] != [7, 8]:
-    failures.append("json text fields: %d %r" % (r.returncode, objects))
+records = [o.get("records") for o in objects]
+if r.returncode != 0 or len(objects) != 6 or records[1] != [
+        {"mode": "S", "scale": 5, "record": 3, "flag_bit7": 0, "flag_bits45": 0, "name": "RED  APPLES", "price": 995,
+         "byte36_bits0to5": 1, "code": 205, "byte36_bits67": 1, "flag_bit0": 0, "flag_bits12": 0, "flag_bit3": 0}] \
+        or records[3] != [{"mode": "S", "scale": 5, "record": 7, "text": "  GOOD  MORNING"},
+                          {"mode": "S", "scale": 5, "record": 8, "text": ""}] \
+        or records[4] != [{"error": "a field of a write line does not fit its kind (digits, hexadecimal digits, bits)"
+                                    " or its width", "field": "price"}] \
+        or list(records[5][0]) != ["mode", "scale", "record", "field1"] or len(records[5][0]["field1"]) != 72:
+    failures.append("json record fields: %d %r" % (r.returncode, objects))
 
 # JSON is UTF-8 that a strict reader takes, whatever the locale, with --raw
 # too; the name reads as written, or with --raw each byte as its own code
@@ -210,7 +225,7 @@ for locale in ("C.UTF-8", "C"):
         try:
             plr_o = [json.loads(line) for line in r.stdout.decode("utf-8", "strict").splitlines()][0]
             shown = name.replace("\u0192", "\x83") if raw else name
-            if plr_o["lines"] != [plu_line.replace(name, shown)] or plr_o["records"][0]["fields"][2] != shown:
+            if plr_o["lines"] != [plu_line.replace(name, shown)] or plr_o["records"][0]["name"] != shown:
                 failures.append("json text (%s %s): %r" % (locale, raw, plr_o))
         except (UnicodeDecodeError, ValueError, IndexError) as e:
             failures.append("json text (%s %s): %s in %r" % (locale, raw, e, r.stdout))

@@ -71,7 +71,7 @@ TEST_F(OneScale, Utf8InIsStoredInTheScalesCodePageAndComesBackAsUtf8) {
     EXPECT_EQ(r.out, utf8 + "\r\n");
     r = Vandctl("C.UTF-8", Link({"--json", "plr", "S", "5", "4", "4"}));
     EXPECT_NE(r.out.find("\"lines\":[\"" + utf8 + "\"]"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("\"fields\":[\"1\",\"1\",\"" + kUtf8Name + "\",\"001500\","), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"flag_bits45\":1,\"name\":\"" + kUtf8Name + "\",\"price\":1500,"), std::string::npos) << r.out;
 
     // Under a locale that is not UTF-8 the bytes are the scale's; JSON is UTF-8 still.
     r = Vandctl("C", Link({"plr", "S", "5", "4", "4"}));

@@ -14,7 +14,7 @@
 namespace {
 
 std::string Written(const std::string& name, const std::string& text) {
-    const std::string path = std::string(VANDD_SCRATCH) + "/" + name;
+    const std::string path = std::string(VANDD_SCRATCH) + "/input-" + name;
     (void)std::system(("mkdir -p '" + std::string(VANDD_SCRATCH) + "'").c_str());
     FILE* f = std::fopen(path.c_str(), "wb");
     std::fputs(text.c_str(), f);
@@ -105,9 +105,10 @@ TEST(PriceCsv, RowsBecomeLinesAndARowThatDoesNotFitIsRefusedWithRowAndColumn) {
          "S 00 000201 0 0 Bread                    000301 00 00000000 0 0 0 0\r\n"
          "S 00 000202 0 0 Cheese, old              001234 00 00000000 0 0 0 0\r\n",
          true},
-        {"mode;scale;record;code\nS;5;7;ab\n", "S 05 000007 0 0                          000000 00 000000AB 0 0 0 0\r\n", true},
+        {"mode;scale;record;code\nS;5;7;205\n", "S 05 000007 0 0                          000000 00 00000205 0 0 0 0\r\n", true},
+        {"record,code\n7,ab\n", "row 2, column 2 (code): \"ab\" is not decimal digits", false},
         {"record,name\n1,A name far longer than its field\n", "row 2, column 2 (name): longer than its 24 characters", false},
-        {"record,price\n1,12x\n", "row 2, column 2 (price): \"12x\" is not hexadecimal digits", false},
+        {"record,price\n1,12x\n", "row 2, column 2 (price): \"12x\" is not decimal digits", false},
         {"record,price\n1,1\n2,1234567\n", "row 3, column 2 (price): \"1234567\" is wider than its 6 digits", false},
         {"record,colour\n1,red\n", "row 1, column 2: unknown field \"colour\"", false},
         {"name\nx\n", "row 1: the header names no \"record\" column", false},

@@ -68,7 +68,8 @@ protected:
         daemon.reset();
     }
     // Starts the service on the ports.
-    void Start(const std::string& name, const std::vector<uint16_t>& ports, const std::string& extra = "") {
+    void Start(const std::string& name, const std::vector<uint16_t>& ports, const std::string& extra = "",
+               const std::string& password = "") {
         dir = Scratch(name);
         const std::string path = dir + "/vandd.toml";
         FILE* f = std::fopen(path.c_str(), "w");
@@ -77,7 +78,7 @@ protected:
         std::fclose(f);
         std::string error;
         ASSERT_TRUE(vandd::LoadConfig(path, config, error)) << error;
-        daemon = std::make_unique<vandd::Daemon>(config, "");
+        daemon = std::make_unique<vandd::Daemon>(config, password);
         daemon->start();
     }
     int64_t Submit(vandd::JobRequest r) {

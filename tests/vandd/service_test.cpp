@@ -3,6 +3,9 @@
 // service says reached each scale is what each scale holds.
 #include "service_fixture.h"
 
+#include <fstream>
+#include <iterator>
+
 #include "clock.h"
 #include "vand.h"
 #include "vandsim/faults.h"
@@ -195,6 +198,30 @@ TEST_F(Service, TotalsAreClearedOnlyOnceTheirReadIsKept) {
     for (const nlohmann::json& row : rows) EXPECT_EQ(row["scale"], "s0");
     EXPECT_EQ(fleet.engine(0).status(kScale).clearCount, 1u);
     EXPECT_EQ(fleet.engine(1).status(kScale).clearCount, 0u);
+}
+
+TEST_F(Service, TheScalePasswordReachesTheScaleAndNothingElse) {
+    const std::string password = "731946";
+    vandsim::FleetConfig fc;
+    fc.scales = {kScale};
+    vandsim::Fleet fleet(fc);
+    ::testing::internal::CaptureStderr();
+    Start("password", fleet.start("127.0.0.1"), "", password);
+    vandd::JobRequest r;
+    r.kind = "write";
+    r.text = Lines(kScale, 1, 2, 100);
+    const vandd::JobView j = Finished(Submit(r));
+    daemon->stop();
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(j.state, "done");
+    EXPECT_EQ(fleet.engine(0).status(kScale).password, password);
+    EXPECT_NE(log.find("job 1 write done"), std::string::npos) << log;
+    EXPECT_EQ(log.find(password), std::string::npos) << log;
+    for (const char* file : {"/data/vandd.db", "/data/vandd.db-wal"}) {
+        std::ifstream in(dir + file, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(bytes.find(password), std::string::npos) << file;
+    }
 }
 
 }  // namespace

@@ -112,7 +112,7 @@ status=$?
 json=$(LC_ALL=C.UTF-8 wine_run vandctl.exe --udp "$address" --json plr S 5 4 4 2>>"$workdir/stderr")
 want=$(printf '%s' "$plu" | iconv -f UTF-8 -t CP1252)
 if [ "$status" -ne 0 ] || [ "$(printf '%s' "$out" | tr -d '\r')" != "$want" ] \
-   || ! printf '%s' "$json" | grep -qF '"fields":["1","1","CAFÉ AÑEJO","001500",'; then
+   || ! printf '%s' "$json" | grep -qF '"flag_bit7":1,"flag_bits45":1,"name":"CAFÉ AÑEJO","price":1500,'; then
   fail "vandctl.exe with accented letters: status $status, stdout and JSON:"
   printf '%s\n%s\n' "$out" "$json" >&2
   cat "$workdir/stderr" >&2

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "locale_text.h"
+#include "vand.h"
 
 namespace {
 
@@ -25,28 +26,6 @@ void AppendCodePoint(unsigned char c, std::string& out) {
     }
     out += static_cast<char>(0xC0 | c >> 6);
     out += static_cast<char>(0x80 | (c & 0x3F));
-}
-
-// The next blank-separated word from at, or, when width is given, exactly
-// width characters (a text field may hold blanks).
-std::string Word(const std::string& line, size_t& at, size_t width) {
-    if (width == 0)
-        while (at < line.size() && line[at] == ' ') ++at;
-    size_t end = width != 0 ? std::min(line.size(), at + width) : line.find(' ', at);
-    if (end == std::string::npos) end = line.size();
-    std::string word = line.substr(at, end - at);
-    at = end;
-    if (width != 0) {
-        const size_t last = word.find_last_not_of(' ');
-        word.erase(last == std::string::npos ? 0 : last + 1);
-    }
-    return word;
-}
-
-// A record's scale and number are decimal; anything else stays its text.
-Json NumberOrText(const std::string& word, const std::string& text) {
-    if (word.empty() || word.size() > 9 || word.find_first_not_of("0123456789") != std::string::npos) return text;
-    return std::stoi(word);
 }
 
 }  // namespace
@@ -78,28 +57,53 @@ std::string JsonString(const std::string& text) { return Json(ValidUtf8(text)).d
 
 std::string JsonLine(const Json& document, bool raw) { return document.dump(-1, ' ', raw); }
 
-std::vector<std::string> RecordFields(const std::string& line, int textField, size_t textWidth) {
-    std::vector<std::string> fields;
-    size_t at = 0;
-    for (int i = 0; i < 3; ++i) Word(line, at, 0);  // mode, scale, record number
-    for (int i = 0; at < line.size(); ++i) {
-        if (i == textField) {
-            // One blank before the text, which may begin with blanks itself.
-            if (line[at] == ' ') ++at;
-            fields.push_back(Word(line, at, textWidth));
-            continue;
-        }
-        while (at < line.size() && line[at] == ' ') ++at;
-        if (at >= line.size()) break;
-        fields.push_back(Word(line, at, 0));
+Json RecordJson(const char* op, int extra, const std::string& line, std::string (*text)(const std::string&, bool),
+                bool raw) {
+    const vand_field* fields = nullptr;
+    size_t count = 0;
+    Json record = Json::object();
+    if (vand_record_fields(op, extra, &fields, &count) != VAND_OK) return record;
+    std::vector<vand_field_value> values(count);
+    size_t bad = 0;
+    const int code = vand_split_record(op, extra, line.data(), line.size(), values.data(), count, &bad);
+    if (code != VAND_OK) {
+        record["error"] = vand_strerror(code);
+        record["field"] = fields[bad].name;
+        return record;
     }
-    return fields;
+    for (size_t i = 0; i < count; ++i) {
+        const vand_field& f = fields[i];
+        const vand_field_value& v = values[i];
+        std::string chars(v.text, v.length);
+        switch (f.kind) {
+        case VAND_FIELD_DECIMAL:
+        case VAND_FIELD_DIGIT:
+        case VAND_FIELD_SIX_BITS:
+            record[f.name] = v.number;
+            break;
+        case VAND_FIELD_TEXT:
+            // The blanks that pad it are no part of the text; those before it are.
+            chars.erase(chars.find_last_not_of(' ') == std::string::npos ? 0 : chars.find_last_not_of(' ') + 1);
+            record[f.name] = text(chars, raw);
+            break;
+        default:
+            record[f.name] = text(chars, raw);
+            break;
+        }
+    }
+    return record;
 }
 
+namespace {
+
+std::string JsonText(const std::string& cp1252, bool raw) {
+    return raw ? BytesAsCodePoints(cp1252) : ValidUtf8(FromScaleText(cp1252, TextForm::Utf8));
+}
+
+}  // namespace
+
 Json CommandJson(const CommandResult& r) {
-    auto text = [&](const std::string& cp1252) {
-        return r.raw ? BytesAsCodePoints(cp1252) : ValidUtf8(FromScaleText(cp1252, TextForm::Utf8));
-    };
+    auto text = [&](const std::string& cp1252) { return JsonText(cp1252, r.raw); };
     Json out;
     out["export"] = r.name;
     out["arguments"] = r.arguments;
@@ -113,19 +117,7 @@ Json CommandJson(const CommandResult& r) {
     for (const std::string& l : lines) shown.push_back(text(l));
     if (r.records) {
         Json& records = out["records"] = Json::array();
-        for (const std::string& l : lines) {
-            size_t at = 0;
-            const std::string mode = Word(l, at, 0);
-            const std::string scale = Word(l, at, 0);
-            const std::string number = Word(l, at, 0);
-            Json record;
-            record["mode"] = text(mode);
-            record["scale"] = NumberOrText(scale, text(scale));
-            record["record"] = NumberOrText(number, text(number));
-            Json& fields = record["fields"] = Json::array();
-            for (const std::string& f : RecordFields(l, r.textField, r.textWidth)) fields.push_back(text(f));
-            records.push_back(std::move(record));
-        }
+        for (const std::string& l : lines) records.push_back(RecordJson(r.name.c_str(), r.extra, l, JsonText, r.raw));
     }
     for (const auto& member : r.more.items()) out[member.key()] = member.value();
     return out;

@@ -2,10 +2,10 @@
 // --json: one document per command on its own line of standard output, for
 // scripts: the export, its arguments by name, the result code and its
 // meaning, and what it read, as lines and, where the line layout is known, as
-// records (mode, scale and record number, then the fields). The layouts'
-// fields are known to the library by position and width only, so a record's
-// fields are the texts of its line in order: a price keeps the zeros it
-// stands with, a field of hexadecimal digits stays what it is. JSON is UTF-8
+// records: one object per line whose members are the line's fields by the
+// names libvand gives them (vand_record_fields), numbers as numbers (a price
+// in the smallest unit), texts as strings without the blanks that pad them,
+// hexadecimal digits and zeros as the strings they are. JSON is UTF-8
 // whatever the locale: the scales' Windows-1252 text is converted, and with
 // --raw each byte of it from 0x7F on is written as the code point of its
 // value (\u00XX), so that the bytes can be had back.
@@ -26,9 +26,8 @@ struct CommandResult {
     std::string meaning;
     std::vector<std::string> buffers;  // each read buffer's text, the scales' Windows-1252
     bool raw = false;                  // --raw: the texts' bytes as code points
-    bool records = false;              // the lines are records: mode, scale, number, fields
-    int textField = -1;                // the field that is fixed-width text, or -1
-    size_t textWidth = 0;
+    bool records = false;              // the lines are records of the export (name), read with extra
+    int extra = 0;                     // the selector or type the export was given
     Json more = Json::object();  // members of the command's own: the survey, a write's counts
 };
 
@@ -42,6 +41,8 @@ std::string JsonString(const std::string& text);
 Json CommandJson(const CommandResult& result);
 // One line of JSON: with raw, every character past ASCII as its \u escape.
 std::string JsonLine(const Json& document, bool raw = false);
-// A record line split as CommandJson does: its fields after mode, scale and
-// record number, the text field taken whole by its width.
-std::vector<std::string> RecordFields(const std::string& line, int textField, size_t textWidth);
+// A record line of the export op (Windows-1252) as CommandJson gives it, its
+// texts made UTF-8 by text. A line that is not of the export's form gives
+// its error and the field it stopped at instead of the fields.
+Json RecordJson(const char* op, int extra, const std::string& line, std::string (*text)(const std::string&, bool),
+                bool raw);

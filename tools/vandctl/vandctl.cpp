@@ -104,21 +104,14 @@ void Report(const CommandResult& r) {
     ReportCode(r);
 }
 
-// The records whose lines hold a text, which may have blanks of its own: the
-// PLU's name, and the files that are one text each.
-void TextFieldOf(const Signature& sig, int selector, int* field, size_t* width) {
-    static const std::map<int, size_t> kTextFiles = {{0, 24}, {2, 24}, {28, 12}, {34, 24}, {35, 24}, {36, 24}};
-    const std::string name = sig.name;
-    if (name == "plr" && selector == 0) {
-        *field = 2;
-        *width = 24;
-    } else if (name == "lotr") {
-        *field = 0;
-        *width = 24;
-    } else if (kTextFiles.count(sig.file) != 0) {
-        *field = 0;
-        *width = kTextFiles.at(sig.file);
-    }
+// The selector of plr, the type of cfg, cfgmr, cfgmw, bobr and bobw: what
+// chooses the file its lines are of.
+int ExtraOf(const PreparedCall& call) {
+    const std::vector<std::string> names = ParameterNames(*call.sig);
+    int extra = 0;
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i] == "selector" || names[i] == "type") extra += call.args.number(i);
+    return extra;
 }
 
 // A text of the command line as JSON takes it: UTF-8, or with --raw each
@@ -224,8 +217,11 @@ int Run(HandleSession& session, const PreparedCall& call) {
     r.ok = code == VAND_OK;
     r.meaning = vand_strerror(code);
     r.buffers = read;
-    r.records = call.range && std::string(sig.name) != "FDebug";
-    TextFieldOf(sig, call.selector, &r.textField, &r.textWidth);
+    // Every read of records whose lines the library can name.
+    const vand_field* fields = nullptr;
+    size_t count = 0;
+    r.extra = ExtraOf(call);
+    r.records = !session.wrote && vand_record_fields(sig.name, r.extra, &fields, &count) == VAND_OK;
     if (session.surveyed) r.more["survey"] = SurveyJson(session.survey);
     if (session.wrote) {
         const vand_write_summary& w = session.written;
@@ -282,6 +278,15 @@ int HelpFor(const std::string& name) {
         if (meaning == nullptr) std::printf("  %-12s %s\n", names[i].c_str(), kind);
         else if (std::strchr("mi", sig->kinds[i]) != nullptr) std::printf("  %-12s %s\n", names[i].c_str(), meaning);
         else std::printf("  %-12s %s; %s\n", names[i].c_str(), meaning, kind);
+    }
+    // The names its records have in JSON, for the file of type 0 where the
+    // type chooses it.
+    const vand_field* fields = nullptr;
+    size_t count = 0;
+    if (vand_record_fields(sig->name, 0, &fields, &count) == VAND_OK) {
+        std::string line;
+        for (size_t i = 0; i < count; ++i) line += std::string(" ") + fields[i].name;
+        std::printf("line fields (--json):%s\n", line.c_str());
     }
     return 0;
 }

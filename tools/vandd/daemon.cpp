@@ -84,17 +84,32 @@ void Daemon::start() {
     // Every target the last run left unfinished, from its last stored line.
     std::map<int64_t, std::vector<TargetRow>> left;
     for (TargetRow& t : store_->unfinishedTargets()) {
+        if (config_.scale(t.scale) == nullptr) {
+            // The configuration no longer has the scale: its target ends here.
+            t.state = "failed";
+            t.code = VAND_E_ARGUMENT;
+            t.message = "the scale is no longer configured";
+            t.nextTry.reset();
+            store_->updateTarget(t);
+            left[t.jobId];
+            continue;
+        }
         if (t.state == "running") {
             t.state = "queued";
             store_->updateTarget(t);
         }
         left[t.jobId].push_back(t);
     }
-    for (auto& [id, targets] : left)
+    for (auto& [id, targets] : left) {
+        if (targets.empty()) {
+            targetEnded(id);
+            continue;
+        }
         if (std::optional<JobRow> job = store_->job(id, false)) {
             Log("job " + std::to_string(id) + " resumed: " + std::to_string(targets.size()) + " scales to go");
             engine_->schedule(*job, targets);
         }
+    }
     // Jobs that ended without their hot folder report being written.
     for (const JobRow& j : store_->jobs())
         if (j.ended && !j.reported) targetEnded(j.id);

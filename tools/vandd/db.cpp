@@ -4,7 +4,18 @@
 namespace vandd {
 
 Db::~Db() {
+    for (auto& [sql, st] : statements_) sqlite3_finalize(st);
     if (db_ != nullptr) sqlite3_close(db_);
+}
+
+sqlite3_stmt* Db::prepared(const char* sql) {
+    auto it = statements_.find(sql);
+    if (it != statements_.end()) return it->second;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK)
+        throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(db_));
+    statements_[sql] = st;
+    return st;
 }
 
 void Db::open(const std::string& path) {
@@ -26,12 +37,12 @@ void Db::exec(const std::string& sql) {
     }
 }
 
-Stmt::Stmt(Db& db, const char* sql) : db_(db.raw()) {
-    if (sqlite3_prepare_v2(db_, sql, -1, &st_, nullptr) != SQLITE_OK)
-        throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(db_));
-}
+Stmt::Stmt(Db& db, const char* sql) : db_(db.raw()), st_(db.prepared(sql)) {}
 
-Stmt::~Stmt() { sqlite3_finalize(st_); }
+Stmt::~Stmt() {
+    sqlite3_reset(st_);
+    sqlite3_clear_bindings(st_);
+}
 
 Stmt& Stmt::bind(int i, int64_t v) {
     sqlite3_bind_int64(st_, i, v);

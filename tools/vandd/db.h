@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -25,11 +26,17 @@ public:
     sqlite3* raw() const { return db_; }
     int64_t lastId() const { return sqlite3_last_insert_rowid(db_); }
     int changes() const { return sqlite3_changes(db_); }
+    // The statement of sql, prepared once per connection and kept.
+    sqlite3_stmt* prepared(const char* sql);
 
 private:
     sqlite3* db_ = nullptr;
+    std::map<std::string, sqlite3_stmt*> statements_;
 };
 
+// A use of one of the connection's kept statements: reset when it ends.
+// A statement is not used twice at once (each connection has one user at a
+// time, and no query runs inside another of the same text).
 class Stmt {
 public:
     Stmt(Db& db, const char* sql);

@@ -26,6 +26,7 @@
 namespace {
 
 std::atomic<bool> g_stop{false};
+std::atomic<bool> g_signalled{false};
 std::mutex g_stopLock;
 std::condition_variable g_stopped;
 
@@ -33,6 +34,8 @@ std::condition_variable g_stopped;
 void WaitForSignal(sigset_t set) {
     int got = 0;
     sigwait(&set, &got);
+    if (g_stop.load()) return;
+    g_signalled.store(true);
     vandd::Log(std::string("signal ") + (got == SIGTERM ? "TERM" : "INT") + ": stopping");
     {
         std::lock_guard<std::mutex> hold(g_stopLock);
@@ -88,7 +91,6 @@ int main(int argc, char** argv) {
     // that goes away never kills the service.
     signal(SIGPIPE, SIG_IGN);
     std::thread signals(WaitForSignal, set);
-    signals.detach();
     int status = 0;
     try {
         vandd::Daemon daemon(config, password);
@@ -103,7 +105,11 @@ int main(int argc, char** argv) {
         http.maxBody = config.maxBody;
         std::string why;
         status = vandd::RunHttp(daemon, http, g_stop, why);
-        if (status != 0) vandd::Log("http: " + why);
+        if (status != 0) {
+            vandd::Log("http: " + why);
+            std::lock_guard<std::mutex> hold(g_stopLock);
+            g_stop.store(true);
+        }
 #endif
         {
             std::unique_lock<std::mutex> hold(g_stopLock);
@@ -112,7 +118,13 @@ int main(int argc, char** argv) {
         daemon.stop();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vandd: %s\n", e.what());
-        return 1;
+        status = 1;
     }
+    // The signal thread ends before the globals it uses do.
+    if (!g_signalled.load()) {
+        g_stop.store(true);
+        pthread_kill(signals.native_handle(), SIGTERM);
+    }
+    signals.join();
     return status;
 }

@@ -58,17 +58,18 @@ std::string Trim(const std::string& s) {
 
 // value fitted to its field, or a reason.
 bool Fit(const FieldSpec& f, std::string value, std::string& out, std::string& why) {
+    const size_t width = f.width - f.zeros;
     if (f.kind == 't') {
         if (value.empty()) value = f.fallback;
         if (f.name == "mode" && value != "S" && value != "T") {
             why = "\"" + value + "\" is no mode: S or T";
             return false;
         }
-        if (Characters(value) > f.width) {
-            why = "longer than its " + std::to_string(f.width) + " characters";
+        if (Characters(value) > width) {
+            why = "longer than its " + std::to_string(width) + " characters";
             return false;
         }
-        out = value + std::string(f.width - Characters(value), ' ');
+        out = value + std::string(width - Characters(value), ' ');
         return true;
     }
     value = Trim(value);
@@ -83,18 +84,18 @@ bool Fit(const FieldSpec& f, std::string value, std::string& out, std::string& w
         }
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
-    if (value.size() > f.width) {
-        why = "\"" + value + "\" is wider than its " + std::to_string(f.width) + " digits";
+    if (value.size() > width) {
+        why = "\"" + given + "\" is wider than its " + std::to_string(width) + " digits";
         return false;
     }
-    out = std::string(f.width - value.size(), '0') + value;
+    out = std::string(width - value.size(), '0') + value;
     return true;
 }
 
 }  // namespace
 
 bool CsvToLines(const std::string& csv, const std::string& op, std::string& text, std::string& error) {
-    const std::vector<FieldSpec>& fields = RecordFields(op);
+    const std::vector<FieldSpec> fields = RecordFields(op);
     if (fields.empty()) {
         error = "a CSV price list is for PLU records (plw), not " + op;
         return false;
@@ -114,7 +115,7 @@ bool CsvToLines(const std::string& csv, const std::string& op, std::string& text
     for (size_t c = 0; c < cells.size(); ++c) {
         const std::string name = Trim(cells[c]);
         size_t f = 0;
-        while (f < fields.size() && fields[f].name != name) ++f;
+        while (f < fields.size() && (fields[f].name != name || fields[f].kind == 'z')) ++f;
         if (f == fields.size()) {
             error = "row 1, column " + std::to_string(c + 1) + ": unknown field \"" + name + "\"";
             return false;
@@ -139,10 +140,14 @@ bool CsvToLines(const std::string& csv, const std::string& op, std::string& text
         }
         if (cells.size() == 1 && Trim(cells[0]).empty()) continue;
         std::string line;
-        size_t end = 0;
         for (size_t f = 0; f < fields.size(); ++f) {
             const FieldSpec& spec = fields[f];
             const int c = column[f];
+            if (f > 0 && !fields[f - 1].joinsNext) line += ' ';
+            if (spec.kind == 'z') {
+                line += std::string(spec.width, '0');
+                continue;
+            }
             if (c >= 0 && static_cast<size_t>(c) >= cells.size()) {
                 error = "row " + std::to_string(row) + ", column " + std::to_string(c + 1) + " (" + spec.name +
                         "): missing";
@@ -155,10 +160,7 @@ bool CsvToLines(const std::string& csv, const std::string& op, std::string& text
                         "): " + why;
                 return false;
             }
-            // Between two fields a blank, then the layout's zeros.
-            if (spec.column > end) line += " " + std::string(spec.column - end - 1, '0');
-            line += fitted;
-            end = spec.column + spec.width;
+            line += std::string(spec.zeros, '0') + fitted;
         }
         text += line + "\r\n";
     }

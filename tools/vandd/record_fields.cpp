@@ -3,33 +3,42 @@
 
 #include <map>
 
+#include "vand.h"
+
 namespace vandd {
 
-const std::vector<FieldSpec>& RecordFields(const std::string& op) {
-    // A PLU line: "S 05 000201 0 0 NAME(24) 000301 01 00000205 1 0 0 0"; the
-    // two zeros before the code are the layout's, not a field.
-    static const std::vector<FieldSpec> plu = {
-        {"mode", 't', 0, 1, "S"},
-        {"scale", 'd', 2, 2, "00"},
-        {"record", 'd', 5, 6, ""},
-        {"flag_bit7", 'd', 12, 1, "0"},
-        {"flag_bits45", 'd', 14, 1, "0"},
-        {"name", 't', 16, 24, ""},
-        {"price", 'h', 41, 6, "000000"},
-        {"byte36_bits0to5", 'h', 48, 2, "00"},
-        {"code", 'h', 53, 6, "000000"},
-        {"byte36_bits67", 'd', 60, 1, "0"},
-        {"flag_bit0", 'd', 62, 1, "0"},
-        {"flag_bits12", 'd', 64, 1, "0"},
-        {"flag_bit3", 'd', 66, 1, "0"},
-    };
-    static const std::vector<FieldSpec> none;
-    return op == "plw" || op == "plr" ? plu : none;
+std::vector<FieldSpec> RecordFields(const std::string& op) {
+    std::vector<FieldSpec> out;
+    const vand_field* fields = nullptr;
+    size_t count = 0;
+    if (vand_record_fields(op.c_str(), 0, &fields, &count) != VAND_OK) return out;
+    for (size_t i = 0; i < count; ++i) {
+        const vand_field& f = fields[i];
+        FieldSpec s;
+        s.name = f.name;
+        switch (f.kind) {
+            case VAND_FIELD_TEXT:
+            case VAND_FIELD_RAW: s.kind = 't'; break;
+            case VAND_FIELD_DECIMAL:
+            case VAND_FIELD_DIGIT: s.kind = 'd'; break;
+            case VAND_FIELD_ZEROS: s.kind = 'z'; break;
+            default: s.kind = 'h'; break;
+        }
+        s.column = f.column;
+        s.width = f.width;
+        s.zeros = f.zeros;
+        s.joinsNext = f.joins_next != 0;
+        // What a CSV row that leaves the field out gets: every scale (00),
+        // mode S, a blank text, zeros.
+        if (s.name == "mode") s.fallback = "S";
+        else if (s.kind != 't') s.fallback = std::string(s.width - s.zeros, '0');
+        out.push_back(s);
+    }
+    return out;
 }
 
 std::vector<std::pair<std::string, std::string>> SplitRecord(const std::vector<FieldSpec>& fields,
                                                              const std::string& line) {
-    // Columns count characters: a name may hold characters of several bytes.
     std::vector<size_t> starts;
     for (size_t i = 0; i < line.size(); ++i)
         if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) starts.push_back(i);
@@ -37,7 +46,7 @@ std::vector<std::pair<std::string, std::string>> SplitRecord(const std::vector<F
     auto at = [&](size_t column) { return column < starts.size() ? starts[column] : line.size(); };
     std::vector<std::pair<std::string, std::string>> out;
     for (const FieldSpec& f : fields) {
-        const size_t from = at(f.column), to = at(f.column + f.width);
+        const size_t from = at(f.column + f.zeros), to = at(f.column + f.width);
         std::string v = line.substr(from, to - from);
         if (f.kind == 't')
             while (!v.empty() && v.back() == ' ') v.pop_back();

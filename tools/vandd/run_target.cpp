@@ -81,12 +81,26 @@ RunResult RunWrite(RunContext& c) {
     RunResult pw = Password(c);
     if (pw.kind != RunResult::Kind::Done) return pw;
     size_t sent = 0;
+    // The last acknowledged line, committing while the next one goes out.
+    std::shared_ptr<Store::Pending> recording;
+    struct Settle {
+        Store* store;
+        std::shared_ptr<Store::Pending>& pending;
+        ~Settle() {
+            if (pending) try {
+                    store->done(pending);
+                } catch (const std::exception&) {
+                }
+        }
+    } settle{c.store, recording};
     for (const PlannedLine& p : plan) {
         if (stored.count(p.line) != 0) continue;
         if (c.between) c.between();
         if (c.stopping()) return Result(RunResult::Kind::Stopped, VAND_OK, "stopped");
-        // One line a call: its acknowledgement is recorded before the next
-        // line goes, so that what the database says the scale holds it holds.
+        // One line a call: a line is recorded only once the scale has
+        // acknowledged it, so that what the database says the scale holds it
+        // holds; a kill loses at most this line and the one before it, whose
+        // commit may still be under way (both are sent again, harmlessly).
         const std::string one = p.text + "\r\n";
         OneLine report;
         const auto t0 = Clock::now();
@@ -94,7 +108,8 @@ RunResult RunWrite(RunContext& c) {
                                              one.c_str(), nullptr, &OnLine, &report),
                                t0);
         if (report.outcome == VAND_LINE_SENT) {
-            c.store->lineStored(c.job->id, c.scale->name, p.line);
+            if (recording) c.store->done(recording);
+            recording = c.store->lineStoredSoon(c.job->id, c.scale->name, p.line);
             ++c.target->linesSent;
             ++sent;
             continue;
@@ -113,6 +128,10 @@ RunResult RunWrite(RunContext& c) {
         RunResult r = Result(RunResult::Kind::Failed, why);
         r.message = "line " + std::to_string(p.line) + ": " + vand_strerror(why);
         return r;
+    }
+    if (recording) {
+        c.store->done(recording);
+        recording.reset();
     }
     c.store->audit(c.job->id, c.scale->name,
                    op + ": " + std::to_string(c.target->linesSent) + " of " + std::to_string(plan.size()) +
@@ -162,7 +181,7 @@ RunResult RunVerify(RunContext& c) {
         for (const std::string& line : got.lines) held[RecordOf(line)] = line;
         it = next;
     }
-    const std::vector<FieldSpec>& fields = RecordFields(op);
+    const std::vector<FieldSpec> fields = RecordFields(op);
     json differences = json::array();
     for (const auto& [record, p] : master) {
         json d{{"record", record}, {"line", p->line}};

@@ -9,8 +9,9 @@ namespace {
 
 using nlohmann::json;
 
-const char kTargetColumns[] =
-    "job_id, scale, state, code, message, lines_sent, first_failed_line, next_try, attempts, only_lines, result";
+#define TARGET_COLUMNS \
+    "job_id, scale, state, code, message, lines_sent, first_failed_line, next_try, attempts, only_lines, result"
+const char kInsertTarget[] = "INSERT INTO targets(" TARGET_COLUMNS ") VALUES(?,?,?,?,?,?,?,?,?,?,?)";
 
 TargetRow TargetFrom(const Stmt& q) {
     TargetRow t;
@@ -47,58 +48,80 @@ Store::Store(const std::string& path) {
     // A process killed loses nothing committed in WAL mode with NORMAL; only
     // a power cut may take the last commits back.
     writer_.exec("PRAGMA synchronous=NORMAL");
+    // Fewer checkpoints (each syncs the files) while lines pour in.
+    writer_.exec("PRAGMA wal_autocheckpoint=8000");
     Migrate(writer_);
     reader_.open(path);
+    committer_ = std::thread([this] { commitLoop(); });
 }
 
-void Store::write(const std::function<void(Db&)>& change) {
-    Pending mine;
-    mine.change = &change;
+struct Store::Pending {
+    std::function<void(Db&)> change;
+    bool done = false;
+    std::string error;
+};
+
+Store::~Store() {
+    {
+        std::lock_guard<std::mutex> hold(queueLock_);
+        stop_ = true;
+    }
+    queued_.notify_all();
+    if (committer_.joinable()) committer_.join();
+}
+
+std::shared_ptr<Store::Pending> Store::post(std::function<void(Db&)> change) {
+    auto p = std::make_shared<Pending>();
+    p->change = std::move(change);
+    {
+        std::lock_guard<std::mutex> hold(queueLock_);
+        queue_.push_back(p);
+    }
+    queued_.notify_one();
+    return p;
+}
+
+void Store::done(const std::shared_ptr<Pending>& p) {
     std::unique_lock<std::mutex> hold(queueLock_);
-    queue_.push_back(&mine);
-    while (!mine.done) {
-        if (committing_) {
-            committed_.wait(hold);
-            continue;
-        }
-        committing_ = true;
-        std::vector<Pending*> batch;
+    committed_.wait(hold, [&] { return p->done; });
+    if (!p->error.empty()) throw std::runtime_error(p->error);
+}
+
+void Store::write(const std::function<void(Db&)>& change) { done(post([&change](Db& db) { change(db); })); }
+
+void Store::commitLoop() {
+    std::unique_lock<std::mutex> hold(queueLock_);
+    for (;;) {
+        queued_.wait(hold, [this] { return stop_ || !queue_.empty(); });
+        if (queue_.empty()) return;
+        std::vector<std::shared_ptr<Pending>> batch;
         batch.swap(queue_);
         hold.unlock();
-        std::string failed;
-        try {
-            writer_.exec("BEGIN IMMEDIATE");
-            for (Pending* p : batch) {
-                try {
-                    writer_.exec("SAVEPOINT one");
-                    (*p->change)(writer_);
-                    writer_.exec("RELEASE one");
-                } catch (const std::exception& e) {
-                    p->error = e.what();
-                    try {
-                        writer_.exec("ROLLBACK TO one");
-                        writer_.exec("RELEASE one");
-                    } catch (const std::exception&) {
-                    }
-                }
-            }
-            writer_.exec("COMMIT");
-        } catch (const std::exception& e) {
-            failed = e.what();
-            try {
-                writer_.exec("ROLLBACK");
-            } catch (const std::exception&) {
-            }
-        }
+        // All in one transaction; when that fails, each alone, so that one
+        // change's failure is its own.
+        if (!commit(batch))
+            for (const std::shared_ptr<Pending>& p : batch) (void)commit({p});
         hold.lock();
-        for (Pending* p : batch) {
-            if (!failed.empty() && p->error.empty()) p->error = failed;
-            p->done = true;
-        }
-        committing_ = false;
+        for (const std::shared_ptr<Pending>& p : batch) p->done = true;
         committed_.notify_all();
     }
-    if (!mine.error.empty()) throw std::runtime_error(mine.error);
+}
+
+bool Store::commit(const std::vector<std::shared_ptr<Pending>>& batch) {
+    try {
+        Stmt(writer_, "BEGIN IMMEDIATE").run();
+        for (const std::shared_ptr<Pending>& p : batch) p->change(writer_);
+        Stmt(writer_, "COMMIT").run();
+        for (const std::shared_ptr<Pending>& p : batch) p->error.clear();
+        return true;
+    } catch (const std::exception& e) {
+        for (const std::shared_ptr<Pending>& p : batch) p->error = e.what();
+        try {
+            writer_.exec("ROLLBACK");
+        } catch (const std::exception&) {
+        }
+        return false;
+    }
 }
 
 int64_t Store::addJob(const JobRow& job, const std::vector<TargetRow>& targets) {
@@ -114,7 +137,7 @@ int64_t Store::addJob(const JobRow& job, const std::vector<TargetRow>& targets) 
         id = db.lastId();
         for (TargetRow t : targets) {
             t.jobId = id;
-            Stmt ins(db, (std::string("INSERT INTO targets(") + kTargetColumns + ") VALUES(?,?,?,?,?,?,?,?,?,?,?)").c_str());
+            Stmt ins(db, kInsertTarget);
             BindTarget(ins, t);
             ins.run();
         }
@@ -140,15 +163,19 @@ void Store::updateTarget(const TargetRow& t) {
     });
 }
 
-void Store::lineStored(int64_t job, const std::string& scale, int64_t line) {
-    write([&](Db& db) {
-        Stmt s(db, "INSERT OR REPLACE INTO lines(job_id, scale, line, outcome, code, at) VALUES(?,?,?,'stored',0,?)");
-        s.bind(1, job).bind(2, scale).bind(3, line).bind(4, NowMs());
+void Store::lineStored(int64_t job, const std::string& scale, int64_t line) { done(lineStoredSoon(job, scale, line)); }
+
+std::shared_ptr<Store::Pending> Store::lineStoredSoon(int64_t job, const std::string& scale, int64_t line) {
+    const int64_t at = NowMs();
+    return post([job, scale, line, at](Db& db) {
+        Stmt s(db,
+               "INSERT INTO lines(job_id, scale, line, outcome, code, at) VALUES(?,?,?,'stored',0,?) "
+               "ON CONFLICT(job_id, scale, line) DO UPDATE SET outcome = 'stored', code = 0, at = excluded.at "
+               "WHERE lines.outcome <> 'stored'");
+        s.bind(1, job).bind(2, scale).bind(3, line).bind(4, at);
         s.run();
-        Stmt c(db,
-               "UPDATE targets SET lines_sent = (SELECT count(*) FROM lines WHERE job_id = ?1 AND scale = ?2 AND "
-               "outcome = 'stored') WHERE job_id = ?1 AND scale = ?2");
-        c.bind(1, job).bind(2, scale).run();
+        if (db.changes() == 0) return;
+        Stmt(db, "UPDATE targets SET lines_sent = lines_sent + 1 WHERE job_id = ? AND scale = ?").bind(1, job).bind(2, scale).run();
     });
 }
 
@@ -235,7 +262,7 @@ std::vector<JobRow> Store::jobs() {
 std::vector<TargetRow> Store::targets(int64_t job) {
     return read([&](Db& db) {
         std::vector<TargetRow> all;
-        Stmt q(db, (std::string("SELECT ") + kTargetColumns + " FROM targets WHERE job_id = ? ORDER BY rowid").c_str());
+        Stmt q(db, "SELECT " TARGET_COLUMNS " FROM targets WHERE job_id = ? ORDER BY rowid");
         q.bind(1, job);
         while (q.step()) all.push_back(TargetFrom(q));
         return all;
@@ -245,9 +272,7 @@ std::vector<TargetRow> Store::targets(int64_t job) {
 std::vector<TargetRow> Store::unfinishedTargets() {
     return read([&](Db& db) {
         std::vector<TargetRow> all;
-        Stmt q(db, (std::string("SELECT ") + kTargetColumns +
-                    " FROM targets WHERE state IN ('queued', 'running', 'waiting') ORDER BY job_id, rowid")
-                       .c_str());
+        Stmt q(db, "SELECT " TARGET_COLUMNS " FROM targets WHERE state IN ('queued', 'running', 'waiting') ORDER BY job_id, rowid");
         while (q.step()) all.push_back(TargetFrom(q));
         return all;
     });

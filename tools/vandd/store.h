@@ -1,20 +1,21 @@
 // SPDX-License-Identifier: MIT
 // The service's state in SQLite (WAL) in the data folder. Writes go through
-// one connection: each caller's change is a savepoint of a transaction that
-// the first waiting caller commits for all of them, so that many workers
-// recording lines at once share a commit, and each returns only once its
-// change is on disk. Reads use a second connection of their own; WAL lets
-// them run beside a commit.
+// one connection on one thread, which commits whatever changes are waiting
+// in one transaction, so that many workers recording lines at once share a
+// commit; a write returns once its change is committed. Reads use a second
+// connection of their own; WAL lets them run beside a commit.
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -64,6 +65,7 @@ class Store {
 public:
     // Opens (creates) DIR/vandd.db and migrates it; throws on failure.
     explicit Store(const std::string& path);
+    ~Store();
 
     // Writes, each committed before it returns.
     int64_t addJob(const JobRow& job, const std::vector<TargetRow>& targets);
@@ -72,6 +74,13 @@ public:
     void updateTarget(const TargetRow& t);
     // A line the scale acknowledged (counted once, however often it is sent).
     void lineStored(int64_t job, const std::string& scale, int64_t line);
+    // The same, returning at once: the worker sends its next line while
+    // this one is committed, and waits for it (done()) before recording the
+    // next.
+    struct Pending;
+    std::shared_ptr<Pending> lineStoredSoon(int64_t job, const std::string& scale, int64_t line);
+    // Waits until the change is committed; throws when it was not.
+    void done(const std::shared_ptr<Pending>& change);
     void lineFailed(int64_t job, const std::string& scale, int64_t line, const std::string& outcome, int code);
     void setScale(const ScaleRow& s);
     void audit(int64_t job, const std::string& scale, const std::string& what, const std::string& source);
@@ -94,6 +103,9 @@ public:
 
 private:
     void write(const std::function<void(Db&)>& change);
+    std::shared_ptr<Pending> post(std::function<void(Db&)> change);
+    bool commit(const std::vector<std::shared_ptr<Pending>>& batch);
+    void commitLoop();
     template <typename F>
     auto read(F f) {
         std::lock_guard<std::mutex> hold(readLock_);
@@ -102,16 +114,11 @@ private:
 
     Db writer_, reader_;
     std::mutex readLock_;
-    // Group commit.
-    struct Pending {
-        const std::function<void(Db&)>* change = nullptr;
-        bool done = false;
-        std::string error;
-    };
     std::mutex queueLock_;
-    std::condition_variable committed_;
-    std::vector<Pending*> queue_;
-    bool committing_ = false;
+    std::condition_variable queued_, committed_;
+    std::vector<std::shared_ptr<Pending>> queue_;
+    bool stop_ = false;
+    std::thread committer_;
 };
 
 }  // namespace vandd
