@@ -58,6 +58,7 @@ public:
     }
 
     vandd::Service& service() { return *daemon_; }
+    vandsim::Engine& scaleFiles(unsigned k) { return fleet_->engine(k); }
     std::string scaleName(unsigned k) const { return "deli-" + std::to_string(k + 1); }
     std::string groupName() const { return "deli"; }
     size_t targetsOfGroup() const { return kScales; }

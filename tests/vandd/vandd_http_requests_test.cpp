@@ -244,6 +244,19 @@ TEST_F(VanddHttpRequests, NoResponseCarriesTheScalePassword) {
     ASSERT_TRUE(submitted);
     ASSERT_EQ(submitted->status, 201) << submitted->body;
     const std::string id = std::to_string(json::parse(submitted->body).at("id").get<int64_t>());
+    // Totals collected, and a read job's records: every kind of answer.
+    for (const json& job : {json{{"kind", "clear_totals"}, {"targets", {backend_.scaleName(1)}}},
+                            json{{"kind", "read"}, {"targets", {scale}}, {"op", "plr"}, {"first", 0}, {"last", 20}}}) {
+        auto res = client->Post("/api/v1/jobs", job.dump(), "application/json");
+        ASSERT_TRUE(res);
+        ASSERT_EQ(res->status, 201) << res->body;
+        Keep(*res);
+        const std::string path = "/api/v1/jobs/" + std::to_string(json::parse(res->body).at("id").get<int64_t>());
+        backend_.Settle();
+        auto shown = client->Get(path);
+        ASSERT_TRUE(shown);
+        Keep(*shown);
+    }
     backend_.Settle();
     for (const std::string path : {"/healthz", "/metrics", "/api/v1/scales", "/api/v1/jobs", "/api/v1/totals"}) {
         auto res = client->Get(path);
@@ -266,16 +279,29 @@ TEST_F(VanddHttpRequests, NoResponseCarriesTheScalePassword) {
 
 TEST_F(VanddHttpRequests, TotalsComeAsCsvWhenAsked) {
     auto client = api_.Client();
+    // Clearing a scale's totals collects them first.
+    auto cleared = client->Post("/api/v1/jobs", json{{"kind", "clear_totals"}, {"targets", {backend_.scaleName(1)}}}.dump(),
+                                "application/json");
+    ASSERT_TRUE(cleared);
+    ASSERT_EQ(cleared->status, 201) << cleared->body;
+    backend_.Settle();
     auto asJson = client->Get("/api/v1/totals");
     auto asCsv = client->Get("/api/v1/totals", {{"Accept", "text/csv"}});
     ASSERT_TRUE(asJson && asCsv);
     ASSERT_EQ(asCsv->status, 200) << asCsv->body;
     EXPECT_EQ(asCsv->get_header_value("Content-Type").rfind("text/csv", 0), 0u);
     const json rows = json::parse(asJson->body).at("totals");
+    ASSERT_FALSE(rows.empty()) << asJson->body.substr(0, 300);
     // A header line, then a line per row, each line ending in CR LF.
     size_t lines = 0;
     for (size_t at = 0; (at = asCsv->body.find("\r\n", at)) != std::string::npos; at += 2) ++lines;
-    EXPECT_EQ(lines, rows.size() + 1) << asCsv->body;
+    EXPECT_EQ(lines, rows.size() + 1) << asCsv->body.substr(0, 300);
+    // A column per member, an object's members each in a column of its own.
+    const std::string header = asCsv->body.substr(0, asCsv->body.find("\r\n"));
+    for (const auto& [key, value] : rows[0].items()) {
+        const std::string column = value.is_object() && !value.empty() ? key + "." + value.begin().key() : key;
+        EXPECT_NE(("," + header + ",").find("," + column + ","), std::string::npos) << column << " in " << header;
+    }
 }
 
 TEST_F(VanddHttpRequests, MetricsAreInTheTextExpositionFormat) {

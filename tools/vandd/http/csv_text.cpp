@@ -29,31 +29,43 @@ std::string Value(const json& v) {
     return Cell(v.dump(-1, ' ', false, json::error_handler_t::replace));
 }
 
+// A row's members, an object's own members under "name.member"; bounded
+// by the depth of the service's rows, not by recursion on outside input.
+void Flatten(const json& object, const std::string& prefix, int depth, std::vector<std::pair<std::string, json>>& out) {
+    for (const auto& [key, v] : object.items()) {
+        if (v.is_object() && depth < 4) Flatten(v, prefix + key + ".", depth + 1, out);
+        else out.emplace_back(prefix + key, v);
+    }
+}
+
 }  // namespace
 
 std::string csvText(const json& rows) {
     std::vector<std::string> columns;
+    std::vector<std::vector<std::pair<std::string, json>>> flat;
     if (rows.is_array()) {
         for (const json& row : rows) {
             if (!row.is_object()) continue;
-            for (const auto& [key, v] : row.items()) {
-                (void)v;
+            flat.emplace_back();
+            Flatten(row, "", 0, flat.back());
+            for (const auto& cell : flat.back()) {
                 bool known = false;
-                for (const auto& c : columns) known = known || c == key;
-                if (!known) columns.push_back(key);
+                for (const auto& c : columns) known = known || c == cell.first;
+                if (!known) columns.push_back(cell.first);
             }
         }
     }
     std::string out;
     for (size_t i = 0; i < columns.size(); ++i) out += (i ? "," : "") + Cell(columns[i]);
     out += "\r\n";
-    if (!rows.is_array()) return out;
-    for (const json& row : rows) {
-        if (!row.is_object()) continue;
+    for (const auto& row : flat) {
         for (size_t i = 0; i < columns.size(); ++i) {
             if (i) out += ',';
-            auto it = row.find(columns[i]);
-            if (it != row.end()) out += Value(*it);
+            for (const auto& cell : row) {
+                if (cell.first != columns[i]) continue;
+                out += Value(cell.second);
+                break;
+            }
         }
         out += "\r\n";
     }

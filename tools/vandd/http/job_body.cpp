@@ -155,7 +155,8 @@ JobBody jobFromJson(const json& body) {
         }
     }
     if (!haveKind) return Refuse("missing_field", "kind", "\"kind\" is required");
-    if (!haveTargets) return Refuse("missing_field", "targets", "\"targets\" is required");
+    // A correction goes to the scales its verify found different.
+    if (!haveTargets && !request.correctsJob) return Refuse("missing_field", "targets", "\"targets\" is required");
     if (request.op.empty()) request.op = JobRequest{}.op;
     return Finish(std::move(request));
 }

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include "bounded_pool.h"
 #include "router.h"
@@ -219,12 +220,23 @@ bool HttpServer::start(Service& service, const HttpOptions& options, const HttpL
     impl->tls = tls;
     http::addRoutes(impl->router, service);
     Configure(*server, options, limits, impl->router, impl->token);
+    // httplib listens with a backlog of a few connections: a crowd of
+    // clients connecting at once would have its SYNs dropped and retried a
+    // second later. The listening socket is taken here to listen again with
+    // the system's backlog.
+    int listening = -1;
+    server->set_socket_options([&listening](socket_t sock) {
+        httplib::default_socket_options(sock);
+        listening = sock;
+    });
     errno = 0;
     int bound = port == 0 ? server->bind_to_any_port(host) : (server->bind_to_port(host, port) ? port : -1);
     if (bound < 0) {
         error = "cannot listen on " + options.listen + (errno ? std::string(": ") + std::strerror(errno) : "");
         return false;
     }
+    if (listening >= 0) ::listen(listening, SOMAXCONN);
+    server->set_socket_options(httplib::default_socket_options);
     impl->port = bound;
     httplib::Server* s = server.get();
     impl->server = std::move(server);

@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
@@ -50,6 +51,8 @@ int ReadToken(const std::string& path, std::string& token, std::string& error) {
         error = SystemError("cannot open the token file", path);
         return -1;
     }
+    struct stat st {};
+    const unsigned mode = ::fstat(fd, &st) == 0 ? static_cast<unsigned>(st.st_mode & 07777) : 0600;
     std::string text;
     char buf[512];
     for (;;) {
@@ -76,6 +79,9 @@ int ReadToken(const std::string& path, std::string& token, std::string& error) {
         error = "the token file " + path + " holds no token (at least 16 characters on its first line)";
         return -1;
     }
+    if ((mode & 077) != 0)
+        std::fprintf(stderr, "vandd: the token file %s is open to other users (mode %04o): chmod 600 it\n",
+                     path.c_str(), mode);
     token = text;
     return 1;
 }
