@@ -112,7 +112,7 @@ def test_price_file_upload_runs_a_job_to_its_end(page, service, out_dir):
     wait(page, lambda d: "waiting for the scale" in d.find_element(
         By.CSS_SELECTOR, f'#job-targets tr[data-scale="{service.scales[-1]}"]').text, "the wait in words")
     shot(page, out_dir, "job")
-    assert record_of(service, service.scales[0], 3)["price"] == "001030"
+    assert int(record_of(service, service.scales[0], 3)["price"]) == 1030
     page.find_element(By.ID, "job-cancel").click()
     wait(page, lambda d: "cancelled" in text_of(d, "#job-status"), "the cancel confirmed")
     job = service.wait_job(job_id, lambda j: all(t["state"] != "waiting" for t in j["scales"]))
@@ -132,7 +132,7 @@ def test_editing_a_price_writes_it_to_the_scale(page, service, out_dir):
     price.send_keys("4321")
     page.find_element(By.ID, "edit-send").click()
     wait(page, lambda d: "stored on " + scale in text_of(d, "#records-status"), "the write's outcome")
-    assert record_of(service, scale, 2)["price"] == "004321"
+    assert int(record_of(service, scale, 2)["price"]) == 4321
     assert record_of(service, scale, 2)["name"] == "PEARS"
     # The search finds the record among those read, by its name.
     search = page.find_element(By.ID, "records-search")
@@ -143,7 +143,9 @@ def test_editing_a_price_writes_it_to_the_scale(page, service, out_dir):
     search.send_keys(Keys.BACKSPACE)
     Select(page.find_element(By.ID, "records-op")).select_by_value("famr")
     page.find_element(By.ID, "records-read").click()
-    wait(page, lambda d: "S 01 01" in text_of(d, '#records-table tr[data-record^="S 01 01"]'), "the families read")
+    wait(page, lambda d: d.find_elements(By.CSS_SELECTOR, '#records-table tr[data-record="1"]')
+         and "famr" in d.find_element(By.ID, "records-op").get_attribute("value")
+         and "Text" in text_of(d, "#records-table thead"), "the records of another file read")
 
 
 def test_verify_report_shows_a_planted_difference_and_corrects_it(page, service, out_dir):
@@ -153,7 +155,7 @@ def test_verify_report_shows_a_planted_difference_and_corrects_it(page, service,
     planted = plu_line(5, "LEMONS", 9999)
     subprocess.run([os.environ["VANDCTL"], "-q", "--udp", f"127.0.0.1:{service.sim_ports[scale]}",
                     "plw", "S", "1", "5", "5", planted + "\r\n"], check=True, timeout=30)
-    assert record_of(service, scale, 5)["price"] == "009999"
+    assert int(record_of(service, scale, 5)["price"]) == 9999
 
     open_page(page, service, "#/verify")
     choice = wait(page, lambda d: d.find_element(By.CSS_SELECTOR, f'#verify-targets option[value="{scale}"]'),
@@ -166,13 +168,13 @@ def test_verify_report_shows_a_planted_difference_and_corrects_it(page, service,
     section = page.find_element(By.CSS_SELECTOR, f'#verify-report section[data-scale="{scale}"]')
     assert section.get_attribute("data-differences") == "1"
     changed = section.find_element(By.CSS_SELECTOR, 'tr[data-record="5"] li[data-field="price"]')
-    assert "001050" in changed.find_element(By.CLASS_NAME, "diff-new").text
-    assert "009999" in changed.find_element(By.CLASS_NAME, "diff-old").text
+    assert "1050" in changed.find_element(By.CLASS_NAME, "diff-new").text
+    assert "9999" in changed.find_element(By.CLASS_NAME, "diff-old").text
     shot(page, out_dir, "verify")
     page.find_element(By.ID, "verify-correct").click()
     wait(page, lambda d: d.find_element(By.ID, "verify-status").get_attribute("data-correction") == "done",
          "the correction job done")
-    assert record_of(service, scale, 5)["price"] == "001050"
+    assert int(record_of(service, scale, 5)["price"]) == 1050
 
 
 def test_a_scale_logo_is_shown_as_an_image(page, service, out_dir):

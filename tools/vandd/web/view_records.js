@@ -19,7 +19,7 @@ const files = [
 // whole line, which is not a field.
 const metaKeys = new Set(['scale', 'mode', 'line']);
 const numberKeys = ['number', 'plu', 'plu_number', 'record'];
-const nameKeys = ['name', 'text1', 'description'];
+const nameKeys = ['name', 'text', 'description'];
 const priceKeys = ['price', 'unit_price'];
 
 function pick(keys, record) { return keys.find((k) => k in record); }
@@ -31,7 +31,9 @@ export function columnsOf(records) {
   if (!keys.length && records.some((r) => 'line' in r)) return ['line'];
   const first = [pick(numberKeys, records[0] || {}), pick(nameKeys, records[0] || {}), pick(priceKeys, records[0] || {})]
     .filter(Boolean);
-  return [...first, ...keys.filter((k) => !first.includes(k))];
+  // field2 before field10: the service's objects come with their keys sorted as text.
+  const rest = keys.filter((k) => !first.includes(k)).sort((a, b) => a.localeCompare(b, 'en', { numeric: true }));
+  return [...first, ...rest];
 }
 
 function csvCell(v) {
