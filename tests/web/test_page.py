@@ -199,6 +199,18 @@ def test_a_scale_logo_is_shown_as_an_image(page, service, out_dir):
     request = urllib.request.Request(url, headers={"Authorization": "Bearer " + service.token})
     with urllib.request.urlopen(request, timeout=30) as answer:
         assert answer.read() == logo
+    # A label definition: its length and count checked first, then sent.
+    short = out_dir / "short.lbl"
+    short.write_bytes(bytes([0, 20, 0, 1]) + bytes(16))
+    page.find_element(By.ID, "label-file").send_keys(str(short))
+    wait(page, lambda d: "29 to 1024" in text_of(d, "#label-check"), "the label's length rule in words")
+    assert not page.find_element(By.ID, "label-send").is_enabled()
+    label = out_dir / "label.lbl"
+    label.write_bytes(bytes([0, 70, 0, 1]) + bytes(range(1, 67)))
+    page.find_element(By.ID, "label-file").send_keys(str(label))
+    wait(page, lambda d: d.find_element(By.ID, "label-send").is_enabled(), "the label accepted")
+    page.find_element(By.ID, "label-send").click()
+    wait(page, lambda d: "the label is on " + service.scales[0] in text_of(d, "#pictures-status"), "the label sent")
 
 
 def test_totals_collected_are_charted_per_scale_and_day(page, service, out_dir):
