@@ -144,6 +144,9 @@ def chromium(out_dir, width=1280, height=900):
                      "--disable-default-apps", "--password-store=basic"):
         options.add_argument(argument)
     options.set_capability("goog:loggingPrefs", {"browser": "ALL", "performance": "ALL"})
+    # What the page offers for download lands beside the screenshots.
+    options.add_experimental_option("prefs", {"download.default_directory": str(out_dir),
+                                              "download.prompt_for_download": False})
     service = ChromeService(executable_path=shutil.which("chromedriver") or "/usr/bin/chromedriver",
                             log_path=str(out_dir / "chromedriver.log"))
     driver = webdriver.Chrome(service=service, options=options)

@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 """The service's page in a real browser: each page as a user works it, and
 what it did read back from the simulated scales through the API."""
+import csv
 import os
 import pathlib
 import re
@@ -223,6 +224,13 @@ def test_totals_collected_are_charted_per_scale_and_day(page, service, out_dir):
     cells = [c.text for c in row.find_elements(By.TAG_NAME, "td")]
     assert cells == [scale, str(sum(int(line.split()[3]) for line in TOTALS_LINES))]
     shot(page, out_dir, "totals")
+    for old in out_dir.glob("totals-*.csv"):
+        old.unlink()
+    page.find_element(By.ID, "totals-csv").click()
+    wait(page, lambda d: list(out_dir.glob("totals-*.csv")), "the CSV downloaded")
+    with next(out_dir.glob("totals-*.csv")).open(newline="") as f:
+        rows = list(csv.DictReader(f))
+    assert rows and {row["scale"] for row in rows} == {scale}
 
 
 def test_a_narrow_screen_still_shows_the_scales(page, service, out_dir):
