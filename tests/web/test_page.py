@@ -120,6 +120,22 @@ def test_price_file_upload_runs_a_job_to_its_end(page, service, out_dir):
     assert {t["scale"]: t["state"] for t in job["scales"]}[service.scales[-1]] == "cancelled"
 
 
+def test_a_refused_line_is_shown_with_its_reason(page, service, out_dir):
+    scale = service.scales[3]
+    bad = plu_line(2, "PEARS", 0).replace("000000 05", "00X777 05")
+    prices = out_dir / "bad-prices.txt"
+    prices.write_bytes((plu_line(1, "APPLES", 1111) + "\r\n" + bad + "\r\n" + plu_line(3, "BANANAS", 3333) + "\r\n").encode())
+    open_page(page, service, "#/jobs")
+    wait(page, lambda d: d.find_element(By.CSS_SELECTOR, f'#upload-targets option[value="{scale}"]'), "the targets").click()
+    page.find_element(By.ID, "upload-file").send_keys(str(prices))
+    wait(page, lambda d: row_states(d, "#job-targets").get(scale) == "failed", "the target failed")
+    outcome = wait(page, lambda d: d.find_element(By.CSS_SELECTOR, f'#job-targets tr[data-scale="{scale}"]').text,
+                   "the outcome")
+    assert "failed at line 2" in outcome
+    assert bad in outcome
+    shot(page, out_dir, "job-failed")
+
+
 def test_editing_a_price_writes_it_to_the_scale(page, service, out_dir):
     scale = service.scales[1]
     open_page(page, service, "#/scales/" + scale)
