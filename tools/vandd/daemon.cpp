@@ -110,9 +110,10 @@ void Daemon::start() {
             engine_->schedule(*job, targets);
         }
     }
-    // Jobs that ended without their hot folder report being written.
+    // Jobs whose last target ended just before the last run stopped, before
+    // the job's own end or its hot folder report was recorded.
     for (const JobRow& j : store_->jobs())
-        if (j.ended && !j.reported) targetEnded(j.id);
+        if (!j.reported) targetEnded(j.id);
     engine_->start();
     hotFolder_->start();
     schedule_ = std::thread([this] { scheduleLoop(); });
