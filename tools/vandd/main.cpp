@@ -37,10 +37,10 @@ void WaitForSignal(sigset_t set) {
     if (g_stop.load()) return;
     g_signalled.store(true);
     vandd::Log(std::string("signal ") + (got == SIGTERM ? "TERM" : "INT") + ": stopping");
-    {
-        std::lock_guard<std::mutex> hold(g_stopLock);
-        g_stop.store(true);
-    }
+    // Notified under the lock: main may see the flag, return and destroy
+    // the condition variable as soon as the lock is free.
+    std::lock_guard<std::mutex> hold(g_stopLock);
+    g_stop.store(true);
     g_stopped.notify_all();
 }
 
