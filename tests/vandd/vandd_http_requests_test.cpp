@@ -67,6 +67,37 @@ protected:
     std::string seen_;
 };
 
+// The page's files are served without the token, each with its type; they
+// hold nothing of the shop.
+TEST_F(VanddHttpRequests, ThePageIsServedWithoutAToken) {
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"/", "text/html; charset=utf-8"}, {"/assets/app.js", "text/javascript; charset=utf-8"},
+        {"/assets/style.css", "text/css; charset=utf-8"}};
+    for (const auto& [path, type] : files) {
+        SCOPED_TRACE(path);
+        httplib::Result res = Send({"page", "GET", path, Auth::None, "", "", 200, nullptr, nullptr});
+        ASSERT_TRUE(res) << httplib::to_string(res.error());
+        EXPECT_EQ(res->status, 200);
+        EXPECT_EQ(res->get_header_value("Content-Type"), type);
+        EXPECT_NE(res->get_header_value("Content-Security-Policy").find("default-src 'self'"), std::string::npos);
+        EXPECT_FALSE(res->body.empty());
+    }
+}
+
+// A scale's pictures come as the bitmap files the library makes of them.
+TEST_F(VanddHttpRequests, APictureIsItsBitmapFile) {
+    for (const auto& [which, size] : std::vector<std::pair<std::string, size_t>>{{"logo", 1214}, {"format", 6206}}) {
+        SCOPED_TRACE(which);
+        const std::string path = "/api/v1/scales/" + backend_.scaleName(0) + "/pictures/" + which;
+        httplib::Result res = Send({"picture", "GET", path, Auth::Token, "", "", 200, nullptr, nullptr});
+        ASSERT_TRUE(res) << httplib::to_string(res.error());
+        EXPECT_EQ(res->status, 200) << res->body;
+        EXPECT_EQ(res->get_header_value("Content-Type"), "image/bmp");
+        EXPECT_EQ(res->body.size(), size);
+        EXPECT_EQ(res->body.substr(0, 2), "BM");
+    }
+}
+
 TEST_F(VanddHttpRequests, EachRequestGetsItsStatusAndError) {
     const std::string scale = backend_.scaleName(0);
     const std::string group = backend_.groupName();
@@ -81,6 +112,12 @@ TEST_F(VanddHttpRequests, EachRequestGetsItsStatusAndError) {
         {"no token, unknown route", "GET", "/api/v1/nothing", Auth::None, "", "", 401, "unauthorized", nullptr},
         {"no token, a job", "POST", "/api/v1/jobs", Auth::None, json_, job, 401, "unauthorized", nullptr},
         {"no token, metrics", "GET", "/metrics", Auth::None, "", "", 401, "unauthorized", nullptr},
+        {"no token, beside the page's files", "GET", "/assets/none.js", Auth::None, "", "", 401, "unauthorized",
+         nullptr},
+        {"a picture of an unknown scale", "GET", "/api/v1/scales/no-such-scale/pictures/logo", Auth::Token, "", "",
+         404, "unknown_scale", nullptr},
+        {"an unknown picture", "GET", "/api/v1/scales/" + scale + "/pictures/photo", Auth::Token, "", "", 404,
+         "unknown_picture", nullptr},
         {"scales", "GET", "/api/v1/scales", Auth::Token, "", "", 200, nullptr, nullptr},
         {"a scale", "GET", "/api/v1/scales/" + scale, Auth::Token, "", "", 200, nullptr, nullptr},
         {"unknown scale", "GET", "/api/v1/scales/no-such-scale", Auth::Token, "", "", 404, "unknown_scale", nullptr},

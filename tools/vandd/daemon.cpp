@@ -346,6 +346,24 @@ Outcome<json> Daemon::readRecords(const std::string& name, const std::string& op
     return Ok<json>(records);
 }
 
+Outcome<std::string> Daemon::readPicture(const std::string& name, const std::string& which) {
+    const ScaleConfig* s = config_.scale(name);
+    if (s == nullptr) return Refuse<std::string>(404, "unknown_scale", "no scale \"" + name + "\"");
+    if (which != "logo" && which != "format")
+        return Refuse<std::string>(404, "unknown_picture", "a scale has the pictures logo and format");
+    const vand_picture picture = which == "logo" ? VAND_LOGO : VAND_FORMAT;
+    std::string bitmap(62 + 24 * (picture == VAND_LOGO ? 48 : 256), '\0');
+    int code = VAND_OK;
+    const bool ran = engine_->exchange(name, [&](vand_t* h) {
+        code = vand_read_picture(h, picture, s->mode, s->number, bitmap.data(), bitmap.size(), nullptr);
+    });
+    if (!ran) return Refuse<std::string>(503, "scale_offline", "the link of " + name + " cannot be opened");
+    if (code != VAND_OK)
+        return Refuse<std::string>(IsLinkFailure(code) ? 503 : 409, IsLinkFailure(code) ? "scale_offline" : "scale_refused",
+                                   std::to_string(code) + " " + vand_strerror(code));
+    return Ok<std::string>(bitmap);
+}
+
 JobView Daemon::view(const JobRow& row) {
     JobView v;
     v.id = row.id;

@@ -123,6 +123,14 @@ public:
     // Totals collected in [from, to) (RFC 3339; empty = open), as rows.
     virtual Outcome<nlohmann::json> totals(const std::string& from, const std::string& to) = 0;
     virtual Metrics metrics() = 0;
+    // Reads the logo ("logo") or the format picture ("format") from the scale
+    // now, as the bitmap file the library makes of it. A service that cannot
+    // says so.
+    virtual Outcome<std::string> readPicture(const std::string& name, const std::string& which) {
+        (void)name;
+        (void)which;
+        return {std::nullopt, Failure{501, "not_supported", "this service does not read pictures"}};
+    }
 };
 
 }  // namespace vandd

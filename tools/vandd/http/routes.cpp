@@ -80,6 +80,20 @@ Reply Records(Service& service, const Call& call) {
     return jsonReply(200, {{"scale", name}, {"op", op}, {"first", first}, {"last", last}, {"records", *records.value}});
 }
 
+Reply Picture(Service& service, const Call& call) {
+    const std::string& name = call.params[0];
+    const std::string& which = call.params[1];
+    if (!service.scale(name)) return UnknownScale(name);
+    if (which != "logo" && which != "format")
+        return errorReply(404, "unknown_picture", "a scale has the pictures logo and format, not " + which);
+    Outcome<std::string> bitmap = service.readPicture(name, which);
+    if (!bitmap) return FailureReply(bitmap.failure);
+    Reply reply;
+    reply.body = std::move(*bitmap.value);
+    reply.contentType = "image/bmp";
+    return reply;
+}
+
 Reply SubmitJob(Service& service, const Call& call) {
     const std::string type = MediaType(call.request);
     JobBody job;
@@ -199,6 +213,7 @@ void addRoutes(Router& router, Service& service) {
     });
     router.add("GET", "/api/v1/scales/{}/records/{}", {"first", "last"},
                [s](const Call& call) { return Records(*s, call); });
+    router.add("GET", "/api/v1/scales/{}/pictures/{}", {}, [s](const Call& call) { return Picture(*s, call); });
     router.add("POST", "/api/v1/jobs", {"targets", "kind", "op", "start", "deadline"},
                [s](const Call& call) { return SubmitJob(*s, call); });
     router.add("GET", "/api/v1/jobs", {}, [s](const Call&) { return ListJobs(*s); });

@@ -18,6 +18,7 @@
 #include "router.h"
 #include "routes.h"
 #include "token.h"
+#include "web_assets.h"
 
 namespace vandd {
 
@@ -62,6 +63,21 @@ void Send(httplib::Response& res, const Reply& reply) {
     res.status = reply.status;
     for (const auto& [name, value] : reply.headers) res.set_header(name, value);
     res.set_content(reply.body, reply.contentType.c_str());
+}
+
+// The page's own files need no token: they hold no data of the shop, and
+// the page asks for the token before it calls the API.
+bool SendWebAsset(const httplib::Request& req, httplib::Response& res) {
+    if (req.method != "GET" && req.method != "HEAD") return false;
+    const WebAsset* asset = FindWebAsset(req.path);
+    if (asset == nullptr) return false;
+    res.status = 200;
+    res.set_header("Content-Security-Policy",
+                   "default-src 'self'; img-src 'self' blob: data:; object-src 'none'; base-uri 'none'; "
+                   "frame-ancestors 'none'; form-action 'none'");
+    res.set_header("Referrer-Policy", "no-referrer");
+    res.set_content(reinterpret_cast<const char*>(asset->data), asset->size, asset->contentType);
+    return true;
 }
 
 const char* ErrorCode(int status) {
@@ -127,6 +143,7 @@ void Configure(httplib::Server& server, const HttpOptions& options, const HttpLi
     // than its headers.
     server.set_pre_routing_handler([secret](const httplib::Request& req, httplib::Response& res) {
         if (req.path == "/healthz") return httplib::Server::HandlerResponse::Unhandled;
+        if (SendWebAsset(req, res)) return httplib::Server::HandlerResponse::Handled;
         if (!req.has_header("Authorization")) {
             Send(res, http::errorReply(401, "unauthorized", "this needs an Authorization: Bearer TOKEN header"));
             res.set_header("WWW-Authenticate", "Bearer realm=\"vandd\"");
