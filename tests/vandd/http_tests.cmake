@@ -8,5 +8,6 @@ if(TARGET vandd_http AND TARGET vandd_core AND TARGET vand_sim_engine)
   target_include_directories(vandd_http_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tools/vandd/http)
   target_link_libraries(vandd_http_tests PRIVATE vandd_http vandd_core vand_sim_engine PkgConfig::CPP_HTTPLIB
                         GTest::gtest GTest::gtest_main)
+  target_compile_definitions(vandd_http_tests PRIVATE VANDD_LINE_DATA="${PROJECT_SOURCE_DIR}/tools/sim/line-data")
   gtest_discover_tests(vandd_http_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 LABELS integration)
 endif()

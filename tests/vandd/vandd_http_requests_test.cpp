@@ -4,13 +4,21 @@
 // JSON body, and the scale password in none of them.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "config.h"
+#include "daemon.h"
 #include "http_fixture.h"
 #include "http_service.h"
+#include "vandsim/seed.h"
+#include "vandsim/server.h"
 
 namespace {
 
@@ -118,6 +126,16 @@ TEST_F(VanddHttpRequests, EachRequestGetsItsStatusAndError) {
          404, "unknown_scale", nullptr},
         {"an unknown picture", "GET", "/api/v1/scales/" + scale + "/pictures/photo", Auth::Token, "", "", 404,
          "unknown_picture", nullptr},
+        {"a survey of an unknown scale", "GET", "/api/v1/scales/no-such-scale/survey", Auth::Token, "", "", 404,
+         "unknown_scale", nullptr},
+        {"a survey of no address", "GET", "/api/v1/scales/" + scale + "/survey?addresses=0", Auth::Token, "", "", 400,
+         "bad_request", nullptr},
+        {"a survey past 32 addresses", "GET", "/api/v1/scales/" + scale + "/survey?addresses=33", Auth::Token, "", "",
+         400, "bad_request", nullptr},
+        {"a survey's addresses given twice", "GET", "/api/v1/scales/" + scale + "/survey?addresses=2&addresses=3",
+         Auth::Token, "", "", 400, "bad_request", nullptr},
+        {"a survey with an unknown parameter", "GET", "/api/v1/scales/" + scale + "/survey?line=1", Auth::Token, "",
+         "", 400, "unknown_parameter", nullptr},
         {"scales", "GET", "/api/v1/scales", Auth::Token, "", "", 200, nullptr, nullptr},
         {"a scale", "GET", "/api/v1/scales/" + scale, Auth::Token, "", "", 200, nullptr, nullptr},
         {"unknown scale", "GET", "/api/v1/scales/no-such-scale", Auth::Token, "", "", 404, "unknown_scale", nullptr},
@@ -336,6 +354,101 @@ TEST_F(VanddHttpRequests, MetricsAreInTheTextExpositionFormat) {
         EXPECT_FALSE(value.empty()) << line;
         EXPECT_EQ(value.find_first_not_of("0123456789.e+-InfNa"), std::string::npos) << line;
     }
+}
+
+// A serial line of three simulated scales (the sample line: scale 1 an M
+// scale of S entry 2, each counting four on the line, so that address 4 is
+// polled and stays silent), two of them configured, and one more scale on a
+// device that is not there.
+class VanddHttpLineSurvey : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(vandsim::loadSeedDirectory(line_, VANDD_LINE_DATA, error)) << error;
+        const std::string pty = server_.startPty();
+        const std::string path = dir_.path() + "/vandd.toml";
+        std::ofstream(dir_.path() + "/scale-password") << "000000\n";
+        std::ofstream toml(path);
+        // A serial link counts whole seconds: a silent address costs one.
+        toml << "[service]\ndata_dir = \"" << dir_.path() << "/data\"\npassword_file = \"" << dir_.path()
+             << "/scale-password\"\n[jobs]\ntimeout_ms = 1000\nretries = 0\n";
+        struct Scale {
+            const char* name;
+            std::string device;
+            int number;
+        };
+        const Scale scales[] = {{"counter-1", pty, 1}, {"back-room", pty, 3}, {"far", dir_.path() + "/no-such-line", 1}};
+        for (const Scale& s : scales)
+            toml << "[[scale]]\nname = \"" << s.name << "\"\nlink = \"serial://" << s.device
+                 << "?baud=9600&framing=8N1\"\nnumber = " << s.number << "\nmode = \"S\"\n";
+        toml.close();
+        vandd::Config config;
+        std::string password;
+        ASSERT_TRUE(vandd::LoadConfig(path, config, error) && vandd::LoadPassword(config, password, error)) << error;
+        daemon_ = std::make_unique<vandd::Daemon>(config, password);
+        daemon_->start();
+        ASSERT_TRUE(api_.Start(*daemon_, vandd::HttpOptions{}, error)) << error;
+    }
+    void TearDown() override {
+        api_.Stop();
+        if (daemon_) daemon_->stop();
+        server_.stop();
+    }
+
+    vandsim::Engine line_{{1, 2, 3}};
+    vandsim::SimServer server_{line_};
+    TempDir dir_;
+    std::unique_ptr<vandd::Daemon> daemon_;
+    ApiServer api_;
+};
+
+TEST_F(VanddHttpLineSurvey, TheLineIsMappedAddressByAddress) {
+    auto res = api_.Client()->Get("/api/v1/scales/counter-1/survey");
+    ASSERT_TRUE(res) << httplib::to_string(res.error());
+    ASSERT_EQ(res->status, 200) << res->body;
+    const json survey = json::parse(res->body);
+    EXPECT_EQ(survey.at("scales"), json({"counter-1", "back-room"}));
+    struct Want {
+        const char* kind;
+        json name;
+        const char* kindField;        // the set-up number that is the scale's kind
+        json configured;
+    };
+    const Want want[] = {{"M", "COUNTER 1", "82", {"counter-1"}},
+                         {"S", "COUNTER 2", "10", json::array()},
+                         {"S", "BACK ROOM", "05", {"back-room"}},
+                         {"none", nullptr, nullptr, json::array()}};
+    const json& addresses = survey.at("addresses");
+    ASSERT_EQ(addresses.size(), std::size(want)) << res->body;
+    for (size_t k = 0; k < std::size(want); ++k) {
+        SCOPED_TRACE(k + 1);
+        const json& a = addresses[k];
+        EXPECT_EQ(a.at("address"), k + 1);
+        EXPECT_EQ(a.at("kind"), want[k].kind);
+        EXPECT_EQ(a.at("name"), want[k].name);
+        EXPECT_EQ(a.at("configured"), want[k].configured);
+        if (want[k].kindField == nullptr) {
+            EXPECT_TRUE(a.at("info").is_null());
+            EXPECT_TRUE(a.at("setup").empty());
+            continue;
+        }
+        // The information line, and its nine numbers after the name.
+        char number[8];
+        std::snprintf(number, sizeof number, "T %02zu ", k + 1);
+        EXPECT_EQ(a.at("info").get<std::string>().rfind(number + a.at("name").get<std::string>() + " ", 0), 0u);
+        ASSERT_EQ(a.at("setup").size(), 9u);
+        EXPECT_EQ(a.at("setup")[6], want[k].kindField);
+    }
+    EXPECT_EQ(survey.at("s_entries"), json::parse(R"([{"entry": 2, "line": 0}])"));
+}
+
+TEST_F(VanddHttpLineSurvey, ALineThatCannotBeOpenedIsSaidSo) {
+    auto res = api_.Client()->Get("/api/v1/scales/far/survey");
+    ASSERT_TRUE(res) << httplib::to_string(res.error());
+    EXPECT_EQ(res->status, 503) << res->body;
+    const json body = json::parse(res->body);
+    EXPECT_EQ(body["error"].value("code", ""), "scale_offline");
+    EXPECT_NE(body["error"].value("message", "").find("cannot be opened"), std::string::npos) << res->body;
 }
 
 }  // namespace

@@ -31,13 +31,20 @@ TOTALS_LINES = [line.replace("S 05 ", "S 01 ", 1) for line in
                 (pathlib.Path(__file__).resolve().parents[2] / "tools/sim/data/30.txt").read_text().splitlines()]
 
 
+# Each served scale is scale 1 of a line of three, the sample line's.
+LINE_DATA = pathlib.Path(__file__).resolve().parents[2] / "tools/sim/line-data"
+LINE_SCALES = (1, 2, 3)
+
+
 @pytest.fixture(scope="session")
 def service(out_dir):
     data = out_dir / "sim-data"
     data.mkdir(exist_ok=True)
     (data / "30.txt").write_text("\n".join(TOTALS_LINES) + "\n")
+    for seed in LINE_DATA.glob("*.txt"):
+        (data / seed.name).write_text(seed.read_text())
     with running_service(os.environ["VANDD"], os.environ["VAND_SIM"], out_dir, SERVED, SCALES - SERVED,
-                         data=data) as running:
+                         data=data, sim_scales=LINE_SCALES) as running:
         yield running
 
 

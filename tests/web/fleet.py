@@ -53,8 +53,10 @@ class Service:
             time.sleep(0.2)
 
 
-def start_sim(sim, count, log, data=None):
-    command = [sim, "--udp", "127.0.0.1:0", "--count", str(count), "--scale", "1", "--quiet"]
+def start_sim(sim, count, log, data=None, scales=(1,)):
+    command = [sim, "--udp", "127.0.0.1:0", "--count", str(count), "--quiet"]
+    for scale in scales:
+        command += ["--scale", str(scale)]
     if data:
         command += ["--data", str(data)]
     process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=log, text=True)
@@ -69,14 +71,15 @@ def start_sim(sim, count, log, data=None):
 
 
 @contextlib.contextmanager
-def running_service(vandd, sim, out_dir, served, silent=0, data=None):
+def running_service(vandd, sim, out_dir, served, silent=0, data=None, sim_scales=(1,)):
     """vandd with served + silent scales named shop-1, shop-2, ...; the
-    silent ones last."""
+    silent ones last. Each served one is scale 1 of a line that vand-sim
+    serves with the scales sim_scales."""
     work = pathlib.Path(tempfile.mkdtemp(prefix="vandd-web-"))
     processes = []
     logs = [open(out_dir / "vand-sim.log", "w"), open(out_dir / "vandd.log", "w")]
     try:
-        sim_process, ports = start_sim(sim, served, logs[0], data)
+        sim_process, ports = start_sim(sim, served, logs[0], data, sim_scales)
         processes.append(sim_process)
         all_ports = ports + [free_port(socket.SOCK_DGRAM) for _ in range(silent)]
         names = [f"shop-{k}" for k in range(1, len(all_ports) + 1)]

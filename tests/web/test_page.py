@@ -14,7 +14,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import Select
 
-from conftest import SCALES, SERVED, TOTALS_LINES, row_states, wait
+from conftest import LINE_DATA, LINE_SCALES, SCALES, SERVED, TOTALS_LINES, row_states, wait
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 NAMES = ["APPLES", "PEARS", "BANANAS", "ORANGES", "LEMONS", "CHERRIES", "PLUMS", "GRAPES", "MELONS", "KIWIS"]
@@ -228,6 +228,45 @@ def test_a_scale_logo_is_shown_as_an_image(page, service, out_dir):
     wait(page, lambda d: d.find_element(By.ID, "label-send").is_enabled(), "the label accepted")
     page.find_element(By.ID, "label-send").click()
     wait(page, lambda d: "the label is on " + service.scales[0] in text_of(d, "#pictures-status"), "the label sent")
+
+
+def line_names():
+    """The names the sample line's scales hold (file 11: 15 bytes of text)."""
+    names = {}
+    for line in (LINE_DATA / "11.txt").read_text().splitlines():
+        if line.startswith("T "):
+            names[int(line.split()[1])] = bytes.fromhex(line.split()[3])[:15].split(b"\0")[0].decode()
+    return names
+
+
+def test_the_line_of_a_scale_is_mapped_address_by_address(page, service, out_dir):
+    scale = service.scales[0]
+    open_page(page, service, "#/scales/" + scale)
+    # Reached from the scale's page with the keyboard.
+    link = wait(page, lambda d: d.find_element(By.ID, "records-line"), "the link to the line")
+    link.send_keys(Keys.ENTER)
+    wait(page, lambda d: d.find_element(By.ID, "line").get_attribute("data-drawn"), "the line map drawn")
+    boxes = page.execute_script(
+        "return [...document.querySelectorAll('#line-map li')].map(b => [Number(b.dataset.address), b.dataset.kind, b.innerText]);")
+    names = line_names()
+    # Every scale of the line answers; the next address, which they count on the line, is polled and silent.
+    assert [(a, k) for a, k, _ in boxes] == [(1, "M"), (2, "S"), (3, "S"), (len(LINE_SCALES) + 1, "none")]
+    for address, kind, text in boxes:
+        assert f"Address {address}" in text
+        if kind == "none":
+            assert "no answer" in text
+        else:
+            assert names[address] in text
+    assert scale in boxes[0][2] and "Not configured" in boxes[1][2]
+    assert f"{len(LINE_SCALES)} of {len(boxes)} addresses answered" in text_of(page, "#line-status")
+    shot(page, out_dir, "line")
+    page.set_window_size(390, 844)
+    try:
+        width = page.execute_script("return document.documentElement.scrollWidth")
+        assert width <= 390, f"the line page is {width} px wide at a phone's width"
+        shot(page, out_dir, "line-phone")
+    finally:
+        page.set_window_size(1280, 900)
 
 
 def test_totals_collected_are_charted_per_scale_and_day(page, service, out_dir):

@@ -10,6 +10,7 @@
 
 #include "clock.h"
 #include "hot_folder.h"
+#include "line_survey.h"
 #include "log.h"
 #include "price_csv.h"
 #include "price_text.h"
@@ -362,6 +363,44 @@ Outcome<std::string> Daemon::readPicture(const std::string& name, const std::str
         return Refuse<std::string>(IsLinkFailure(code) ? 503 : 409, IsLinkFailure(code) ? "scale_offline" : "scale_refused",
                                    std::to_string(code) + " " + vand_strerror(code));
     return Ok<std::string>(bitmap);
+}
+
+Outcome<LineSurvey> Daemon::surveyLine(const std::string& name, int addresses) {
+    const ScaleConfig* s = config_.scale(name);
+    if (s == nullptr) return Refuse<LineSurvey>(404, "unknown_scale", "no scale \"" + name + "\"");
+    if (addresses < 0 || addresses > 32) return Refuse<LineSurvey>(400, "bad_request", "addresses: 1-32");
+    // The scales the service knows on this link; by default the survey polls
+    // up to the highest of their numbers, and further when a scale that
+    // answers counts more on the line.
+    const std::string key = s->url.key();
+    int highest = 1;
+    for (const ScaleConfig& other : config_.scales)
+        if (other.url.key() == key) highest = std::max(highest, std::min(other.number, 32));
+    vand_survey survey{};
+    int code = VAND_OK;
+    // On the link's worker: never beside another exchange on the same line.
+    const bool ran = engine_->exchange(name, [&](vand_t* h) {
+        code = vand_survey_line(h, addresses > 0 ? addresses : highest, &survey);
+    });
+    if (!ran) {
+        // Why the link did not open, as its last probe found.
+        const int why = engine_->live(name).lastCode;
+        return Refuse<LineSurvey>(503, "scale_offline", "the link of " + name + " cannot be opened" +
+                                      (why != VAND_OK ? ": " + std::to_string(why) + " " + vand_strerror(why) : ""));
+    }
+    if (code != VAND_OK)
+        return Refuse<LineSurvey>(IsLinkFailure(code) ? 503 : 409, IsLinkFailure(code) ? "scale_offline" : "scale_refused",
+                                  std::to_string(code) + " " + vand_strerror(code));
+    LineSurvey view = SurveyView(survey);
+    view.link = s->link;
+    for (const ScaleConfig& other : config_.scales) {
+        if (other.url.key() != key) continue;
+        view.scales.push_back(other.name);
+        for (SurveyAddress& a : view.addresses)
+            if (a.address == other.number) a.configured.push_back(other.name);
+    }
+    Log("line of " + name + " surveyed: " + std::to_string(survey.scale_count) + " scales answered");
+    return Ok<LineSurvey>(view);
 }
 
 JobView Daemon::view(const JobRow& row) {

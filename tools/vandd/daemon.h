@@ -40,6 +40,7 @@ public:
     Outcome<nlohmann::json> totals(const std::string& from, const std::string& to) override;
     Metrics metrics() override;
     Outcome<std::string> readPicture(const std::string& name, const std::string& which) override;
+    Outcome<LineSurvey> surveyLine(const std::string& name, int addresses) override;
 
     // submit(), with the hot folder's bookkeeping (its work file) beside it.
     Outcome<int64_t> submitWith(const JobRequest& request, const nlohmann::json& extra);

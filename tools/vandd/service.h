@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -99,6 +100,24 @@ struct Metrics {
     uint64_t latencyCount = 0;
 };
 
+// One address of a line survey and what answered there.
+struct SurveyAddress {
+    int address = 0;                   // the scale number on the line
+    std::string kind;                  // "M", "S", "none", or "unknown" (beyond the kind list)
+    std::string info;                  // the information line as libvand gives it; empty when none
+    std::string name;                  // the scale's own name, from its information line
+    std::vector<std::string> setup;    // the set-up numbers after the name, as they stand
+    std::vector<std::string> configured;   // the service's scales of this number on this link
+};
+
+// What a survey of a scale's line found.
+struct LineSurvey {
+    std::string link;                      // the link as configured
+    std::vector<std::string> scales;       // the service's scales on this link
+    std::vector<SurveyAddress> addresses;  // in address order
+    std::vector<std::pair<int, int>> sEntries;   // S entry d, and the line it stands on
+};
+
 // What the HTTP front end is given from the configuration's [service].
 struct HttpOptions {
     std::string listen = "127.0.0.1:8411";   // HOST:PORT
@@ -130,6 +149,14 @@ public:
         (void)name;
         (void)which;
         return {std::nullopt, Failure{501, "not_supported", "this service does not read pictures"}};
+    }
+    // Surveys the line the scale hangs on: which addresses answer and how.
+    // addresses: how many Direct addresses to poll at first (1-32), 0 for the
+    // service's own choice. A service that cannot says so.
+    virtual Outcome<LineSurvey> surveyLine(const std::string& name, int addresses) {
+        (void)name;
+        (void)addresses;
+        return {std::nullopt, Failure{501, "not_supported", "this service does not survey lines"}};
     }
 };
 

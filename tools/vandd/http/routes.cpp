@@ -94,6 +94,19 @@ Reply Picture(Service& service, const Call& call) {
     return reply;
 }
 
+Reply Survey(Service& service, const Call& call) {
+    const std::string& name = call.params[0];
+    if (!service.scale(name)) return UnknownScale(name);
+    int addresses = 0;
+    if (call.count("addresses") > 1 ||
+        (call.count("addresses") == 1 && (!RecordNumber(call.value("addresses"), addresses) || addresses < 1 ||
+                                          addresses > 32)))
+        return errorReply(400, "bad_request", "addresses: the Direct addresses to poll, once, 1 to 32");
+    Outcome<LineSurvey> survey = service.surveyLine(name, addresses);
+    if (!survey) return FailureReply(survey.failure);
+    return jsonReply(200, surveyJson(name, *survey.value));
+}
+
 Reply SubmitJob(Service& service, const Call& call) {
     const std::string type = MediaType(call.request);
     JobBody job;
@@ -214,6 +227,7 @@ void addRoutes(Router& router, Service& service) {
     router.add("GET", "/api/v1/scales/{}/records/{}", {"first", "last"},
                [s](const Call& call) { return Records(*s, call); });
     router.add("GET", "/api/v1/scales/{}/pictures/{}", {}, [s](const Call& call) { return Picture(*s, call); });
+    router.add("GET", "/api/v1/scales/{}/survey", {"addresses"}, [s](const Call& call) { return Survey(*s, call); });
     router.add("POST", "/api/v1/jobs", {"targets", "kind", "op", "start", "deadline"},
                [s](const Call& call) { return SubmitJob(*s, call); });
     router.add("GET", "/api/v1/jobs", {}, [s](const Call&) { return ListJobs(*s); });

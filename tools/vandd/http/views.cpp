@@ -63,6 +63,26 @@ json jobJson(const JobView& job, bool full) {
     return out;
 }
 
+json surveyJson(const std::string& scale, const LineSurvey& survey) {
+    json addresses = json::array();
+    for (const SurveyAddress& a : survey.addresses) {
+        const bool answered = a.kind != "none";
+        addresses.push_back({{"address", a.address},
+                             {"kind", a.kind},
+                             {"name", answered && !a.info.empty() ? json(a.name) : json(nullptr)},
+                             {"setup", a.setup},
+                             {"info", a.info.empty() ? json(nullptr) : json(a.info)},
+                             {"configured", a.configured}});
+    }
+    json entries = json::array();
+    for (const auto& [entry, line] : survey.sEntries) entries.push_back({{"entry", entry}, {"line", line}});
+    return {{"scale", scale},
+            {"link", survey.link},
+            {"scales", survey.scales},
+            {"addresses", std::move(addresses)},
+            {"s_entries", std::move(entries)}};
+}
+
 json reportJson(const JobView& job) {
     json scales = json::array();
     bool clean = true, complete = true;

@@ -14,6 +14,8 @@ nlohmann::json scaleJson(const ScaleView& scale);
 nlohmann::json targetJson(const TargetView& target, const std::string& kind);
 // full: with each target scale; otherwise with counts of targets by state.
 nlohmann::json jobJson(const JobView& job, bool full);
+// A line survey: every address, silent ones too.
+nlohmann::json surveyJson(const std::string& scale, const LineSurvey& survey);
 // A verify job's findings, scale by scale.
 nlohmann::json reportJson(const JobView& job);
 

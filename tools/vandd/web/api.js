@@ -95,6 +95,7 @@ export const api = {
   records: async (name, op, first, last) =>
     listOf(await getJson(`/api/v1/scales/${enc(name)}/records/${enc(op)}?first=${first}&last=${last}`), 'records'),
   picture: (name, which) => getBlob(`/api/v1/scales/${enc(name)}/pictures/${enc(which)}`, 'image/bmp'),
+  survey: (name) => getJson(`/api/v1/scales/${enc(name)}/survey`),
   jobs: async () => listOf(await getJson('/api/v1/jobs'), 'jobs'),
   job: (id) => getJson('/api/v1/jobs/' + enc(id)),
   submit: (request) => postJson('/api/v1/jobs', request),

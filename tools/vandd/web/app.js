@@ -10,6 +10,7 @@ import * as records from './view_records.js';
 import * as jobs from './view_jobs.js';
 import * as verify from './view_verify.js';
 import * as pictures from './view_pictures.js';
+import * as line from './view_line.js';
 import * as totals from './view_totals.js';
 
 const routes = [
@@ -17,6 +18,7 @@ const routes = [
   [/^\/scales$/, scales.render, 'Scales'],
   [/^\/scales\/([^/]+)$/, records.render, 'Records'],
   [/^\/scales\/([^/]+)\/pictures$/, pictures.render, 'Pictures and labels'],
+  [/^\/scales\/([^/]+)\/line$/, line.render, 'Line survey'],
   [/^\/jobs$/, jobs.renderList, 'Jobs'],
   [/^\/jobs\/(\d+)$/, jobs.renderOne, 'Job'],
   [/^\/verify$/, verify.renderList, 'Verify'],

@@ -69,7 +69,8 @@ export function render(main, [name], { poll }) {
 
   main.append(
     h('h2', {}, 'Scale ', name), heading,
-    h('p', {}, h('a', { href: '#/scales' }, '← All scales'), ' · ', h('a', { href: '#/scales/' + encodeURIComponent(name) + '/pictures' }, 'Pictures and labels')),
+    h('p', {}, h('a', { href: '#/scales' }, '← All scales'), ' · ', h('a', { href: '#/scales/' + encodeURIComponent(name) + '/pictures' }, 'Pictures and labels'),
+      ' · ', h('a', { href: '#/scales/' + encodeURIComponent(name) + '/line', id: 'records-line' }, 'Line survey')),
     form, searchForm, status, holder, h('div', { class: 'pager' }, prev, pageNote, next));
 
   // quiet: the status keeps what it says (the outcome of a write).
