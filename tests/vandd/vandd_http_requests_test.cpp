@@ -433,7 +433,7 @@ TEST_F(VanddHttpLineSurvey, TheLineIsMappedAddressByAddress) {
             continue;
         }
         // The information line, and its nine numbers after the name.
-        char number[8];
+        char number[32];
         std::snprintf(number, sizeof number, "T %02zu ", k + 1);
         EXPECT_EQ(a.at("info").get<std::string>().rfind(number + a.at("name").get<std::string>() + " ", 0), 0u);
         ASSERT_EQ(a.at("setup").size(), 9u);
