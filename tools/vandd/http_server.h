@@ -3,7 +3,6 @@
 // a signal. httplib stays inside the server's own sources.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -46,9 +45,5 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// For a main() that has a stop flag rather than a place to call stop():
-// serves until stop is set (looking at it a few times a second), then
-// returns 0; 2 with why set when the server cannot start.
-int RunHttp(Service& service, const HttpOptions& options, const std::atomic<bool>& stop, std::string& why);
 
 }  // namespace vandd

@@ -18,10 +18,7 @@
 #include "log.h"
 #include "vand.h"
 
-#if __has_include("http_server.h")
 #include "http_server.h"
-#define VANDD_HAVE_HTTP 1
-#endif
 
 namespace {
 
@@ -96,25 +93,26 @@ int main(int argc, char** argv) {
         vandd::Daemon daemon(config, password);
         password.assign(password.size(), '\0');
         daemon.start();
-#ifdef VANDD_HAVE_HTTP
         vandd::HttpOptions http;
         http.listen = config.listen;
         http.tokenFile = config.tokenFile;
         http.tlsCert = config.tlsCert;
         http.tlsKey = config.tlsKey;
         http.maxBody = config.maxBody;
+        vandd::HttpServer server;
         std::string why;
-        status = vandd::RunHttp(daemon, http, g_stop, why);
-        if (status != 0) {
+        bool serving = server.start(daemon, http, why);
+        if (!serving) {
             vandd::Log("http: " + why);
+            status = 2;
             std::lock_guard<std::mutex> hold(g_stopLock);
             g_stop.store(true);
         }
-#endif
         {
             std::unique_lock<std::mutex> hold(g_stopLock);
             g_stopped.wait(hold, [] { return g_stop.load(); });
         }
+        if (serving) server.stop();
         daemon.stop();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vandd: %s\n", e.what());

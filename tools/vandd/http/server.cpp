@@ -262,12 +262,4 @@ int HttpServer::port() const { return impl_->port; }
 
 bool HttpServer::tls() const { return impl_->tls; }
 
-int RunHttp(Service& service, const HttpOptions& options, const std::atomic<bool>& stop, std::string& why) {
-    HttpServer server;
-    if (!server.start(service, options, why)) return 2;
-    while (!stop.load()) std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    server.stop();
-    return 0;
-}
-
 }  // namespace vandd
