@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <map>
 #include <set>
 
@@ -81,14 +82,19 @@ RunResult RunWrite(RunContext& c) {
     RunResult pw = Password(c);
     if (pw.kind != RunResult::Kind::Done) return pw;
     size_t sent = 0;
-    // The last acknowledged line, committing while the next one goes out.
-    std::shared_ptr<Store::Pending> recording;
+    // Acknowledged lines whose commits are under way while the next lines go
+    // out. The window keeps one scale's pace from waiting on every commit;
+    // it is bounded so that a kill sends again at most that many lines, each
+    // harmlessly (a record write is idempotent), and none is ever claimed
+    // stored before the scale acknowledged it.
+    constexpr size_t kCommitWindow = 32;
+    std::deque<std::shared_ptr<Store::Pending>> recording;
     struct Settle {
         Store* store;
-        std::shared_ptr<Store::Pending>& pending;
+        std::deque<std::shared_ptr<Store::Pending>>& pending;
         ~Settle() {
-            if (pending) try {
-                    store->done(pending);
+            for (const std::shared_ptr<Store::Pending>& p : pending) try {
+                    store->done(p);
                 } catch (const std::exception&) {
                 }
         }
@@ -99,8 +105,7 @@ RunResult RunWrite(RunContext& c) {
         if (c.stopping()) return Result(RunResult::Kind::Stopped, VAND_OK, "stopped");
         // One line a call: a line is recorded only once the scale has
         // acknowledged it, so that what the database says the scale holds it
-        // holds; a kill loses at most this line and the one before it, whose
-        // commit may still be under way (both are sent again, harmlessly).
+        // holds.
         const std::string one = p.text + "\r\n";
         OneLine report;
         const auto t0 = Clock::now();
@@ -108,8 +113,11 @@ RunResult RunWrite(RunContext& c) {
                                              one.c_str(), nullptr, &OnLine, &report),
                                t0);
         if (report.outcome == VAND_LINE_SENT) {
-            if (recording) c.store->done(recording);
-            recording = c.store->lineStoredSoon(c.job->id, c.scale->name, p.line);
+            if (recording.size() == kCommitWindow) {
+                c.store->done(recording.front());
+                recording.pop_front();
+            }
+            recording.push_back(c.store->lineStoredSoon(c.job->id, c.scale->name, p.line));
             ++c.target->linesSent;
             ++sent;
             continue;
@@ -129,9 +137,9 @@ RunResult RunWrite(RunContext& c) {
         r.message = "line " + std::to_string(p.line) + ": " + vand_strerror(why);
         return r;
     }
-    if (recording) {
-        c.store->done(recording);
-        recording.reset();
+    while (!recording.empty()) {
+        c.store->done(recording.front());
+        recording.pop_front();
     }
     c.store->audit(c.job->id, c.scale->name,
                    op + ": " + std::to_string(c.target->linesSent) + " of " + std::to_string(plan.size()) +
