@@ -3,6 +3,7 @@
 // unload path.
 #include "trace/monitor_thread.h"
 
+#include <atomic>
 #include <initializer_list>
 #include <new>
 
@@ -10,9 +11,14 @@
 #include "trace/monitor_internal.h"
 #include "trace/trace.h"
 
+// Who holds a run's work: nobody yet, its thread, or the unload path, which
+// claims it from a thread that never got as far as its procedure.
+enum RunState { kRunWaiting, kRunEntered, kRunClaimed };
+
 // One started monitor thread and its events. The monitor frees it only once
 // it has seen the thread end, so the thread never waits on a closed event.
 struct MonitorRun {
+    std::atomic<int> state{kRunWaiting};
     CMonitorThread* owner = nullptr;
     plat::Thread* thread = nullptr;
     plat::Event* stopEvent = nullptr;     // auto-reset: asks the thread to end
@@ -62,6 +68,10 @@ CMonitorThread::~CMonitorThread() {
 
 unsigned CMonitorThread::MonitorThreadProc(void* arg) {
     MonitorRun* run = static_cast<MonitorRun*>(arg);
+    // An unload that came first has the queue already: this thread touches
+    // nothing of the library's.
+    int waiting = kRunWaiting;
+    if (!run->state.compare_exchange_strong(waiting, kRunEntered)) return 0;
     CMonitorThread* self = run->owner;
     plat::Event* stop = run->stopEvent;
     plat::Event* news = LinkSettings.newMessageEvent;
@@ -177,11 +187,24 @@ int CMonitorThread::Finish() {
 // locks are sound.
 bool CMonitorThread::stopRunForUnload(MonitorRun* run) {
     if (run == nullptr) return true;
-    stopDeadlineMs_.store(static_cast<uint32_t>(plat::monotonicMs()) + kLastBatchMs);
-    stopAsked_.store(true);
+    // A thread that has not reached its procedure yet may never reach it
+    // while this unload runs: under the loader lock a new thread waits to
+    // attach, so it could not drain however long it were given. It holds
+    // nothing of the library's then, and its lines are written from here.
+    int waiting = kRunWaiting;
+    bool drained = run->state.compare_exchange_strong(waiting, kRunClaimed);
     plat::threadResume(run->thread);
-    plat::eventSet(run->stopEvent);
-    bool drained = plat::eventWait(run->drainedEvent, kFinishMs) == plat::WaitResult::Signaled;
+    if (drained) {
+        // Where the system is still setting the thread up it is not ended
+        // (that may break the process): it is given the time to leave, or to
+        // come to rest on the loader lock.
+        plat::threadJoin(run->thread, kFinishMs);
+    } else {
+        stopDeadlineMs_.store(static_cast<uint32_t>(plat::monotonicMs()) + kLastBatchMs);
+        stopAsked_.store(true);
+        plat::eventSet(run->stopEvent);
+        drained = plat::eventWait(run->drainedEvent, kFinishMs) == plat::WaitResult::Signaled;
+    }
     bool ended = plat::threadEndForUnload(run->thread, kFinishMs) == plat::WaitResult::Signaled;
     // A thread that could not be ended keeps its run: it may still use it.
     if (ended) CloseRun(run);

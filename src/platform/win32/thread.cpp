@@ -12,35 +12,35 @@ namespace plat {
 
 namespace {
 
-struct StartBlock {
-    ThreadProc proc;
-    void* arg;
-};
+void release(Thread* t) {
+    if (t->refs.fetch_sub(1) == 1) delete t;
+}
 
 DWORD WINAPI trampoline(LPVOID p) {
-    // The start block is freed before the procedure runs: once the procedure
-    // returns, this thread touches no heap, so the unload path may end it.
-    StartBlock start = *static_cast<StartBlock*>(p);
-    delete static_cast<StartBlock*>(p);
-    return static_cast<DWORD>(start.proc(start.arg));
+    // While the handle is open the thread only gives up its reference here,
+    // and once the procedure returns it touches no heap: from its start to
+    // its end outside the procedure, the unload path may end it.
+    Thread* t = static_cast<Thread*>(p);
+    ThreadProc proc = t->proc;
+    void* arg = t->arg;
+    release(t);
+    return static_cast<DWORD>(proc(arg));
 }
 
 }  // namespace
 
 Thread* threadCreateSuspended(ThreadProc proc, void* arg) {
-    StartBlock* start = new (std::nothrow) StartBlock{proc, arg};
-    Thread* t = new (std::nothrow) Thread{nullptr};
-    if (proc == nullptr || start == nullptr || t == nullptr) {
-        delete start;
-        delete t;
+    Thread* t = proc != nullptr ? new (std::nothrow) Thread : nullptr;
+    if (t == nullptr) {
         SetLastError(proc == nullptr ? ERROR_INVALID_PARAMETER : ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
+    t->proc = proc;
+    t->arg = arg;
     DWORD id = 0;
-    t->handle = CreateThread(nullptr, 0, trampoline, start, CREATE_SUSPENDED, &id);
+    t->handle = CreateThread(nullptr, 0, trampoline, t, CREATE_SUSPENDED, &id);
     if (t->handle == nullptr) {
         DWORD error = GetLastError();
-        delete start;
         delete t;
         SetLastError(error);
         return nullptr;
@@ -75,8 +75,14 @@ WaitResult threadJoin(Thread* t, unsigned timeoutMs) {
 
 void threadClose(Thread* t) {
     if (t == nullptr) return;
+    // A thread ended before it began (by the unload path) never gives up its
+    // reference; one that ended has no use for it either way.
+    bool ended = WaitForSingleObject(t->handle, 0) == WAIT_OBJECT_0;
     CloseHandle(t->handle);
-    delete t;
+    if (ended)
+        delete t;
+    else
+        release(t);
 }
 
 WaitResult threadEndForUnload(Thread* t, unsigned timeoutMs) {

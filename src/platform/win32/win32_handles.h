@@ -5,6 +5,10 @@
 
 #include <windows.h>
 
+#include <atomic>
+
+#include "platform/platform.h"
+
 namespace plat {
 
 struct Event {
@@ -13,7 +17,11 @@ struct Event {
 };
 
 struct Thread {
-    HANDLE handle;
+    HANDLE handle = nullptr;
+    ThreadProc proc = nullptr;
+    void* arg = nullptr;
+    // The handle and the starting thread each hold one reference.
+    std::atomic<int> refs{2};
 };
 
 }  // namespace plat
