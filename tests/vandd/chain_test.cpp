@@ -2,6 +2,7 @@
 // Stores of a chain, each a vandd in this process over its own simulated
 // scales, on a real mosquitto: what the head office publishes reaches every
 // scale once, an offline store catches up, a bad job is refused aloud.
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -17,15 +18,17 @@ using nlohmann::json;
 // The head office: publishes jobs and keeps every store's last word per topic.
 class HeadOffice {
 public:
-    explicit HeadOffice(uint16_t port, const std::string& user = "", const std::string& password = "") {
+    explicit HeadOffice(uint16_t port, const std::string& user = "", const std::string& password = "",
+                        std::vector<std::string> subscriptions = {"vandd/v1/north/#"}) {
+        static std::atomic<int> made{0};
         vandd::chain::MqttOptions o;
         o.host = "127.0.0.1";
         o.port = port;
-        o.clientId = "head-office-" + std::to_string(port) + user;
+        o.clientId = "head-office-" + std::to_string(++made) + user;
         o.cleanSession = true;
         o.username = user;
         o.password = password;
-        o.subscriptions = {"vandd/v1/north/#"};
+        o.subscriptions = std::move(subscriptions);
         client_ = std::make_unique<vandd::chain::MqttClient>(o, [this](const std::string& t, const std::string& p) {
             std::lock_guard<std::mutex> hold(lock_);
             last_[t] = p;
@@ -33,6 +36,10 @@ public:
         });
         client_->start();
         EXPECT_TRUE(WaitFor([&] { return client_->subscribed(); }));
+    }
+    // Returns once it is sent; the broker may still drop it.
+    void send(const std::string& topic, const std::string& payload) {
+        ASSERT_TRUE(client_->publish(topic, payload, 1, false));
     }
     // Returns once the broker has it: the head office hears its own job.
     void publish(const std::string& topic, const std::string& payload) {
@@ -210,6 +217,44 @@ TEST(Chain, ABadJobIsRefusedOnTheStoresStatusTopicAndTheStoreGoesOn) {
     hq.publish(kAll, Job("good", 50, 900));
     EXPECT_TRUE(WaitFor([&] { return hq.reported("s0", "good", "done"); }));
     ExpectPrices(*fleet, 50, 900);
+}
+
+// The sample access list of docs/, on a broker that lets in only the users
+// of its password file.
+TEST(Chain, AStoresCredentialsCannotWriteAnotherStoresReportsNorReadItsJobs) {
+    const std::string dir = Scratch("chain-acl");
+    const std::string passwd = dir + "/passwd";
+    for (const char* user : {"hq", "s1", "s2"})
+        ASSERT_EQ(std::system(("mosquitto_passwd -b " + std::string(std::ifstream(passwd) ? "" : "-c ") + "'" +
+                               passwd + "' " + user + " pw-" + user)
+                                  .c_str()),
+                  0);
+    Broker broker(dir, "allow_anonymous false\npassword_file " + passwd + "\nacl_file " VANDD_ACL_EXAMPLE "\n");
+    HeadOffice hq(broker.port(), "hq", "pw-hq");
+    std::ofstream(dir + "/s1-password") << "pw-s1\n";
+    auto fleet = Scales(1);
+    // The store's own jobs, reports and scales are allowed it.
+    Store s1(dir, "s1", broker.port(), *fleet, "username = \"s1\"\npassword_file = \"" + dir + "/s1-password\"\n");
+    hq.publish("vandd/v1/north/stores/s1/jobs", Job("acl-1", 60, 200));
+    EXPECT_TRUE(WaitFor([&] { return hq.reported("s1", "acl-1", "done"); }));
+    EXPECT_TRUE(hq.last("vandd/v1/north/stores/s1/scales").is_object());
+
+    // s2 asks for s1's jobs and its own: the broker passes on only its own.
+    const std::string s1Jobs = "vandd/v1/north/stores/s1/jobs", s2Jobs = "vandd/v1/north/stores/s2/jobs";
+    HeadOffice s2(broker.port(), "s2", "pw-s2", {s1Jobs, s2Jobs});
+    hq.publish(s1Jobs, Job("acl-2", 70, 200));
+    hq.publish(s2Jobs, Job("acl-3", 70, 200));
+    ASSERT_TRUE(WaitFor([&] { return s2.count(s2Jobs) > 0; }));
+    EXPECT_EQ(s2.count(s1Jobs), 0);
+    // s2 forges a report of s1's, then writes one of its own: once the head
+    // office has the second, the broker has dealt with the first.
+    const std::string forged = "vandd/v1/north/stores/s1/jobs/acl-1/status";
+    const int before = hq.count(forged);
+    s2.send(forged, R"({"v":1,"id":"acl-1","store":"s1","state":"failed"})");
+    s2.send("vandd/v1/north/stores/s2/status", R"({"v":1,"store":"s2","state":"rejected"})");
+    ASSERT_TRUE(WaitFor([&] { return hq.count("vandd/v1/north/stores/s2/status") > 0; }));
+    EXPECT_EQ(hq.count(forged), before);
+    EXPECT_TRUE(hq.reported("s1", "acl-1", "done"));
 }
 
 }  // namespace

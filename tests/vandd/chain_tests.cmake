@@ -6,6 +6,7 @@ if(TARGET vandd_chain AND TARGET vand_sim_engine)
   add_executable(vandd_chain_tests ${vandd_chain_test_sources})
   target_link_libraries(vandd_chain_tests PRIVATE vandd_chain vandd_core vand_sim_engine GTest::gtest GTest::gtest_main)
   target_compile_definitions(vandd_chain_tests PRIVATE VANDD_SCRATCH="${CMAKE_CURRENT_BINARY_DIR}/scratch"
-                             MOSQUITTO_PATH="${VANDD_MOSQUITTO_BROKER}")
+                             MOSQUITTO_PATH="${VANDD_MOSQUITTO_BROKER}"
+                             VANDD_ACL_EXAMPLE="${PROJECT_SOURCE_DIR}/docs/mosquitto-acl.example")
   gtest_discover_tests(vandd_chain_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 240 LABELS integration)
 endif()
