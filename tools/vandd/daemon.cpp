@@ -141,12 +141,10 @@ void Daemon::onTargetEnded(std::function<void(int64_t)> listener) {
 
 void Daemon::targetEnded(int64_t id) {
     endJob(id);
-    std::function<void(int64_t)> listener;
-    {
-        std::lock_guard<std::mutex> hold(listenLock_);
-        listener = listener_;
-    }
-    if (listener) listener(id);
+    // Under the lock: once onTargetEnded() returns, the old listener is
+    // not running and never will be again.
+    std::lock_guard<std::mutex> hold(listenLock_);
+    if (listener_) listener_(id);
 }
 
 void Daemon::endJob(int64_t id) {

@@ -47,7 +47,8 @@ public:
     // *known: the request's publisher id was stored before; nothing new was
     // stored or scheduled and the earlier job's id is returned.
     Outcome<int64_t> submitWith(const JobRequest& request, const nlohmann::json& extra, bool* known = nullptr);
-    // Called, on a worker's thread, each time one of a job's targets ends.
+    // Called, on a worker's thread, each time one of a job's targets ends;
+    // one call at a time. Returns once a call of the old listener has ended.
     void onTargetEnded(std::function<void(int64_t job)> listener);
 
 private:
