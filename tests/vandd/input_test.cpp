@@ -41,6 +41,17 @@ TEST(Config, BadConfigurationIsRefusedWithFileLineAndReason) {
         {"[jobs]\nretry_min = 10\nretry_max = 5\n" + std::string(kScale), "1: jobs.retry_max is below jobs.retry_min"},
         {"[service]\nlisten = \"x\"\n", " no scales"},
         {"[service\n", "1: "},
+        {"[chain]\nhost = \"b\"\nchain = \"c\"\nstore = \"s\"\npassword = \"x\"\n" + std::string(kScale),
+         "5: the broker password is not kept in the configuration"},
+        {"[chain]\nhost = \"b\"\nstore = \"s\"\n" + std::string(kScale), "1: chain.chain \"\" must be"},
+        {"[chain]\nhost = \"b\"\nchain = \"c\"\nstore = \"s/+\"\n" + std::string(kScale), "1: chain.store \"s/+\" must"},
+        {"[chain]\nhost = \"b\"\nchain = \"c\"\nstore = \"s\"\nport = 0\n" + std::string(kScale),
+         "5: chain.port must be 1 to 65535"},
+        {"[chain]\nhost = \"b\"\nchain = \"c\"\nstore = \"s\"\ncert_file = \"c.pem\"\n" + std::string(kScale),
+         "1: chain.cert_file and chain.key_file go together"},
+        {"[chain]\nhost = \"b\"\nchain = \"c\"\nstore = \"s\"\npassword_file = \"p\"\n" + std::string(kScale),
+         "1: chain.password_file goes with chain.username"},
+        {"[chain]\nchain = \"c\"\nstore = \"s\"\n" + std::string(kScale), "1: chain.host names the broker"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -50,6 +61,19 @@ TEST(Config, BadConfigurationIsRefusedWithFileLineAndReason) {
         EXPECT_FALSE(vandd::LoadConfig(path, config, error));
         EXPECT_EQ(error.rfind(path + ":" + c.error, 0), 0u) << error;
     }
+}
+
+TEST(Config, AChainStoreNamesItsBrokerAndIsNamedInTheClientId) {
+    vandd::Config config;
+    std::string error;
+    ASSERT_TRUE(vandd::LoadConfig(Written("chain.toml", "[chain]\nhost = \"hq.example\"\nchain = \"north\"\n"
+                                                        "store = \"s17\"\n" + std::string(kScale)),
+                                  config, error)) << error;
+    EXPECT_TRUE(config.chain.enabled());
+    EXPECT_EQ(config.chain.port, 1883);
+    EXPECT_EQ(config.chain.clientId, "vandd-north-s17");
+    ASSERT_TRUE(vandd::LoadConfig(Written("plain.toml", kScale), config, error)) << error;
+    EXPECT_FALSE(config.chain.enabled());
 }
 
 TEST(Config, ThePasswordComesFromAFileOrTheEnvironment) {

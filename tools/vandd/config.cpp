@@ -67,8 +67,11 @@ public:
             const std::string k(key.str());
             if (taken_.count(k) != 0) continue;
             if (k == "password")
-                throw Bad{Where(path_, node), "the password is not kept in the configuration: name a file "
-                                              "(password_file) or an environment variable (password_env)"};
+                throw Bad{Where(path_, node), section_ == "chain"
+                                                  ? "the broker password is not kept in the configuration: name "
+                                                    "a file (password_file)"
+                                                  : "the password is not kept in the configuration: name a file "
+                                                    "(password_file) or an environment variable (password_env)"};
             throw Bad{Where(path_, node), "unknown setting " + name(k.c_str())};
         }
     }
@@ -128,11 +131,39 @@ void ReadScale(const std::string& path, const toml::node& node, Config& c) {
     c.scales.push_back(s);
 }
 
+void ReadChain(const std::string& path, const toml::table& t, ChainConfig& c) {
+    Reader r(path, t, "chain");
+    r.text("host", c.host);
+    r.number("port", c.port, 1, 65535);
+    r.text("ca_file", c.caFile);
+    r.text("cert_file", c.certFile);
+    r.text("key_file", c.keyFile);
+    r.text("username", c.username);
+    r.text("password_file", c.passwordFile);
+    r.text("chain", c.chain);
+    r.text("store", c.store);
+    r.text("client_id", c.clientId);
+    r.number("keepalive", c.keepaliveS, 5, 3600);
+    r.finish();
+    const std::string at = Where(path, t);
+    if (c.host.empty()) throw Bad{at, "chain.host names the broker"};
+    // Ids stand in topic names: no level separator and no wildcard.
+    if (!ValidName(c.chain)) throw Bad{at, "chain.chain \"" + c.chain + "\" must be 1-64 letters, digits, - _ ."};
+    if (!ValidName(c.store)) throw Bad{at, "chain.store \"" + c.store + "\" must be 1-64 letters, digits, - _ ."};
+    if (c.certFile.empty() != c.keyFile.empty()) throw Bad{at, "chain.cert_file and chain.key_file go together"};
+    if (!c.certFile.empty() && c.caFile.empty())
+        throw Bad{at, "chain.cert_file is for TLS: name the broker's CA in chain.ca_file"};
+    if (!c.passwordFile.empty() && c.username.empty())
+        throw Bad{at, "chain.password_file goes with chain.username"};
+    if (c.clientId.empty()) c.clientId = "vandd-" + c.chain + "-" + c.store;
+    if (c.clientId.size() > 23 * 8) throw Bad{at, "chain.client_id is too long"};
+}
+
 void Read(const std::string& path, const toml::table& root, Config& c) {
     for (const auto& [key, node] : root) {
         const std::string k(key.str());
         if (k != "service" && k != "jobs" && k != "status" && k != "verify" && k != "hot_folder" && k != "totals" &&
-            k != "scale")
+            k != "scale" && k != "chain")
             throw Bad{Where(path, node), "unknown section [" + k + "]"};
     }
     if (const toml::table* t = Section(path, root, "service")) {
@@ -191,6 +222,7 @@ void Read(const std::string& path, const toml::table& root, Config& c) {
         r.finish();
         if (c.totalsLast < c.totalsFirst) throw Bad{Where(path, *t), "totals.last is below totals.first"};
     }
+    if (const toml::table* t = Section(path, root, "chain")) ReadChain(path, *t, c.chain);
     if (const toml::node* n = root.get("scale")) {
         if (!n->is_array_of_tables()) throw Bad{Where(path, *n), "scale must be given as [[scale]] tables"};
         for (const toml::node& item : *n->as_array()) ReadScale(path, item, c);

@@ -22,6 +22,19 @@ struct ScaleConfig {
     std::vector<std::string> groups;
 };
 
+// [chain]: the broker a chain's head office publishes its jobs on. Off when
+// host is empty. The broker password is never part of the file either.
+struct ChainConfig {
+    std::string host;
+    int port = 1883;
+    std::string caFile, certFile, keyFile;   // TLS when ca_file is set
+    std::string username, passwordFile;
+    std::string chain, store;                // the ids in the topics
+    std::string clientId;                    // default "vandd-CHAIN-STORE"
+    int keepaliveS = 30;
+    bool enabled() const { return !host.empty(); }
+};
+
 struct Config {
     std::string path;
     // [service]
@@ -49,6 +62,8 @@ struct Config {
     int rescanS = 2;
     // [totals]
     int totalsFirst = 0, totalsLast = 99;
+
+    ChainConfig chain;
 
     std::vector<ScaleConfig> scales;
 

@@ -134,7 +134,20 @@ void Daemon::stop() {
     Log("vandd stopped");
 }
 
+void Daemon::onTargetEnded(std::function<void(int64_t)> listener) {
+    std::lock_guard<std::mutex> hold(listenLock_);
+    listener_ = std::move(listener);
+}
+
 void Daemon::targetEnded(int64_t id) {
+    endJob(id);
+    // Under the lock: once onTargetEnded() returns, the old listener is
+    // not running and never will be again.
+    std::lock_guard<std::mutex> hold(listenLock_);
+    if (listener_) listener_(id);
+}
+
+void Daemon::endJob(int64_t id) {
     std::lock_guard<std::mutex> hold(endLock_);
     std::optional<JobRow> job = store_->job(id, false);
     if (!job) return;
@@ -179,13 +192,14 @@ bool Daemon::resolve(const std::vector<std::string>& names, std::vector<std::str
 
 Outcome<int64_t> Daemon::submit(const JobRequest& request) { return submitWith(request, json::object()); }
 
-Outcome<int64_t> Daemon::submitWith(const JobRequest& r, const json& extra) {
+Outcome<int64_t> Daemon::submitWith(const JobRequest& r, const json& extra, bool* known) {
     if (std::find(std::begin(kKinds), std::end(kKinds), r.kind) == std::end(kKinds))
         return Refuse<int64_t>(400, "bad_request", "unknown job kind \"" + r.kind + "\"");
     JobRow job;
     job.kind = r.kind;
     job.created = NowMs();
     job.source = r.source.empty() ? "http" : r.source;
+    job.publisherId = r.publisherId;
     job.params = extra;
     job.params["op"] = r.op;
     std::vector<std::string> scales;
@@ -274,7 +288,10 @@ Outcome<int64_t> Daemon::submitWith(const JobRequest& r, const json& extra) {
         targets.push_back(t);
     }
     try {
-        job.id = store_->addJob(job, targets);
+        bool stored = false;
+        job.id = store_->addJob(job, targets, &stored);
+        if (known != nullptr) *known = stored;
+        if (stored) return Ok<int64_t>(job.id);
     } catch (const std::exception& e) {
         return Refuse<int64_t>(503, "storage", e.what());
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -43,10 +44,16 @@ public:
     Outcome<LineSurvey> surveyLine(const std::string& name, int addresses) override;
 
     // submit(), with the hot folder's bookkeeping (its work file) beside it.
-    Outcome<int64_t> submitWith(const JobRequest& request, const nlohmann::json& extra);
+    // *known: the request's publisher id was stored before; nothing new was
+    // stored or scheduled and the earlier job's id is returned.
+    Outcome<int64_t> submitWith(const JobRequest& request, const nlohmann::json& extra, bool* known = nullptr);
+    // Called, on a worker's thread, each time one of a job's targets ends;
+    // one call at a time. Returns once a call of the old listener has ended.
+    void onTargetEnded(std::function<void(int64_t job)> listener);
 
 private:
     void targetEnded(int64_t job);
+    void endJob(int64_t job);
     JobView view(const JobRow& row);
     ScaleView scaleView(const ScaleConfig& s);
     bool resolve(const std::vector<std::string>& names, std::vector<std::string>& scales, Failure& why) const;
@@ -61,6 +68,8 @@ private:
     std::condition_variable scheduleWake_;
     bool stopping_ = false;
     std::thread schedule_;
+    std::mutex listenLock_;
+    std::function<void(int64_t)> listener_;
 };
 
 }  // namespace vandd

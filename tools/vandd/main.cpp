@@ -7,6 +7,7 @@
 
 #include <CLI/CLI.hpp>
 #include <atomic>
+#include <memory>
 #include <condition_variable>
 #include <mutex>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include "vand.h"
 
 #include "http_server.h"
+#include "store_link.h"
 
 namespace {
 
@@ -93,6 +95,11 @@ int main(int argc, char** argv) {
         vandd::Daemon daemon(config, password);
         password.assign(password.size(), '\0');
         daemon.start();
+        std::unique_ptr<vandd::chain::StoreLink> chain;
+        if (config.chain.enabled()) {
+            chain = std::make_unique<vandd::chain::StoreLink>(daemon);
+            chain->start();
+        }
         vandd::HttpOptions http;
         http.listen = config.listen;
         http.tokenFile = config.tokenFile;
@@ -113,6 +120,7 @@ int main(int argc, char** argv) {
             g_stopped.wait(hold, [] { return g_stop.load(); });
         }
         if (serving) server.stop();
+        if (chain) chain->stop();
         daemon.stop();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vandd: %s\n", e.what());

@@ -68,6 +68,11 @@ CREATE TABLE totals(
 CREATE INDEX totals_collected ON totals(collected);
 CREATE INDEX targets_state ON targets(state);
 )sql",
+    // 1 -> 2: a job from the chain's broker keeps its publisher's id, once.
+    R"sql(
+ALTER TABLE jobs ADD COLUMN publisher_id TEXT;
+CREATE UNIQUE INDEX jobs_publisher ON jobs(publisher_id);
+)sql",
 };
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 namespace vandd {
 
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 // Brings db to kSchemaVersion; throws when the file is of a newer version.
 void Migrate(Db& db);
 

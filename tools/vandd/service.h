@@ -62,6 +62,7 @@ struct JobRequest {
     std::string source;                 // for the audit log: "http", or the hot folder's file name
     std::optional<int64_t> correctsJob; // a correction job sends only what a verify found different
     std::optional<int64_t> verifiesJob; // verify: the records that write job sent, against its text
+    std::string publisherId;            // a chain job: its head office's id, stored once
 };
 
 struct TargetView {

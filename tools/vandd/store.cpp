@@ -124,15 +124,28 @@ bool Store::commit(const std::vector<std::shared_ptr<Pending>>& batch) {
     }
 }
 
-int64_t Store::addJob(const JobRow& job, const std::vector<TargetRow>& targets) {
+int64_t Store::addJob(const JobRow& job, const std::vector<TargetRow>& targets, bool* known) {
     int64_t id = 0;
+    if (known != nullptr) *known = false;
     write([&](Db& db) {
+        // One writer: nothing comes between this look and the insert.
+        if (!job.publisherId.empty()) {
+            Stmt q(db, "SELECT id FROM jobs WHERE publisher_id = ?");
+            q.bind(1, job.publisherId);
+            if (q.step()) {
+                id = q.integer(0);
+                if (known != nullptr) *known = true;
+                return;
+            }
+        }
         Stmt s(db,
-               "INSERT INTO jobs(kind, state, created, start, deadline, source, targets, params, text, data) "
-               "VALUES(?,?,?,?,?,?,?,?,?,?)");
+               "INSERT INTO jobs(kind, state, created, start, deadline, source, targets, params, text, data, "
+               "publisher_id) VALUES(?,?,?,?,?,?,?,?,?,?,?)");
         s.bind(1, job.kind).bind(2, job.state).bind(3, job.created).bind(4, job.start).bind(5, job.deadline);
         s.bind(6, job.source).bind(7, json(job.targets).dump()).bind(8, job.params.dump()).bind(9, job.text);
         s.bind(10, job.data);
+        if (job.publisherId.empty()) s.bind(11, std::optional<int64_t>{});
+        else s.bind(11, job.publisherId);
         s.run();
         id = db.lastId();
         for (TargetRow t : targets) {
@@ -223,7 +236,8 @@ std::optional<JobRow> Store::job(int64_t id, bool withText) {
     return read([&](Db& db) -> std::optional<JobRow> {
         Stmt q(db,
                "SELECT id, kind, state, created, start, deadline, ended, source, targets, params, reported, "
-               "CASE WHEN ?2 THEN text ELSE '' END, CASE WHEN ?2 THEN data END FROM jobs WHERE id = ?1");
+               "CASE WHEN ?2 THEN text ELSE '' END, CASE WHEN ?2 THEN data END, COALESCE(publisher_id, '') FROM jobs "
+               "WHERE id = ?1");
         q.bind(1, id).bind(2, int64_t{withText ? 1 : 0});
         if (!q.step()) return std::nullopt;
         JobRow j;
@@ -240,6 +254,7 @@ std::optional<JobRow> Store::job(int64_t id, bool withText) {
         j.reported = q.integer(10) != 0;
         j.text = q.text(11);
         j.data = q.blob(12);
+        j.publisherId = q.text(13);
         return j;
     });
 }

@@ -35,6 +35,7 @@ struct JobRow {
     std::string text;
     std::vector<uint8_t> data;
     bool reported = false;
+    std::string publisherId;   // a chain job: its head office's id; empty otherwise
 };
 
 struct TargetRow {
@@ -68,7 +69,9 @@ public:
     ~Store();
 
     // Writes, each committed before it returns.
-    int64_t addJob(const JobRow& job, const std::vector<TargetRow>& targets);
+    // A job with a publisher id already stored is not stored again: its id
+    // is returned and *known set.
+    int64_t addJob(const JobRow& job, const std::vector<TargetRow>& targets, bool* known = nullptr);
     void setJobState(int64_t id, const std::string& state, std::optional<int64_t> ended);
     void setJobReported(int64_t id);
     void updateTarget(const TargetRow& t);

@@ -26,7 +26,4 @@ JobBody jobFromJson(const nlohmann::json& body);
 // (comma-separated), and optionally kind, op, start and deadline.
 JobBody jobFromFile(const std::string& body, bool csv, const std::multimap<std::string, std::string>& query);
 
-// Strict base64 (RFC 4648, padded); false for anything else.
-bool decodeBase64(const std::string& text, std::vector<uint8_t>& bytes);
-
 }  // namespace vandd::http

@@ -3,7 +3,7 @@
 
 #include <cctype>
 
-namespace vandd::http {
+namespace vandd {
 namespace {
 
 // Reads n digits at text[at] into value, moving at past them.
@@ -58,4 +58,4 @@ bool isRfc3339(const std::string& text) {
     return at == text.size() && offsetHour <= 23 && offsetMinute <= 59;
 }
 
-}  // namespace vandd::http
+}  // namespace vandd

@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: MIT
+// A real mosquitto broker for a test: on 127.0.0.1 at a free port, with its
+// own configuration file in the test's folder, ended by its process id.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "service_fixture.h"
+
+namespace vandd_test {
+
+// A port nothing listens on now: the kernel's pick for port 0.
+inline uint16_t FreePort() {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    uint16_t port = 0;
+    if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+        port = ntohs(a.sin_port);
+    close(s);
+    return port;
+}
+
+inline bool Accepts(uint16_t port) {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    const bool ok = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    close(s);
+    return ok;
+}
+
+class Broker {
+public:
+    // extra: more lines of mosquitto.conf (password_file, acl_file, ...).
+    explicit Broker(const std::string& dir, const std::string& extra = "allow_anonymous true\n") : dir_(dir) {
+        port_ = FreePort();
+        const std::string conf = dir + "/mosquitto.conf";
+        std::ofstream(conf) << "listener " << port_ << " 127.0.0.1\n"
+                            << "persistence false\nlog_dest file " << dir << "/mosquitto.log\n"
+                            // Started by root it would turn into user mosquitto, who cannot write here.
+                            << "user " << getpwuid(geteuid())->pw_name << "\n"
+                            << extra;
+        pid_ = fork();
+        if (pid_ == 0) {
+            execl(MOSQUITTO_PATH, "mosquitto", "-c", conf.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        EXPECT_TRUE(WaitFor([&] { return Accepts(port_); })) << "mosquitto did not start; see " << dir << "/mosquitto.log";
+    }
+    ~Broker() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            int status = 0;
+            waitpid(pid_, &status, 0);
+        }
+    }
+    uint16_t port() const { return port_; }
+
+private:
+    std::string dir_;
+    uint16_t port_ = 0;
+    pid_t pid_ = -1;
+};
+
+}  // namespace vandd_test

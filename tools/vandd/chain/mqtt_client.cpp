@@ -1,0 +1,125 @@
+// SPDX-License-Identifier: MIT
+#include "mqtt_client.h"
+
+#include <mosquitto.h>
+
+#include <mutex>
+#include <stdexcept>
+
+#include "log.h"
+
+namespace vandd::chain {
+namespace {
+
+void Check(int rc, const std::string& what) {
+    if (rc != MOSQ_ERR_SUCCESS) throw std::runtime_error(what + ": " + mosquitto_strerror(rc));
+}
+
+const char* OrNull(const std::string& s) { return s.empty() ? nullptr : s.c_str(); }
+
+}  // namespace
+
+MqttClient::MqttClient(MqttOptions options, OnMessage onMessage, OnConnect onConnect)
+    : options_(std::move(options)), onMessage_(std::move(onMessage)), onConnect_(std::move(onConnect)) {
+    static std::once_flag once;
+    std::call_once(once, [] { mosquitto_lib_init(); });
+    m_ = mosquitto_new(options_.clientId.c_str(), options_.cleanSession, this);
+    if (m_ == nullptr) throw std::runtime_error("the MQTT client cannot be made");
+    try {
+        if (!options_.username.empty())
+            Check(mosquitto_username_pw_set(m_, options_.username.c_str(), OrNull(options_.password)), "username");
+        if (!options_.caFile.empty())
+            Check(mosquitto_tls_set(m_, options_.caFile.c_str(), nullptr, OrNull(options_.certFile),
+                                    OrNull(options_.keyFile), nullptr),
+                  "TLS");
+        Check(mosquitto_reconnect_delay_set(m_, static_cast<unsigned>(options_.retryMinS),
+                                            static_cast<unsigned>(options_.retryMaxS), true),
+              "reconnect delay");
+    } catch (...) {
+        mosquitto_destroy(m_);
+        throw;
+    }
+    mosquitto_connect_callback_set(m_, Connected);
+    mosquitto_disconnect_callback_set(m_, Disconnected);
+    mosquitto_subscribe_callback_set(m_, Subscribed);
+    mosquitto_message_callback_set(m_, Message);
+}
+
+MqttClient::~MqttClient() {
+    stop();
+    mosquitto_destroy(m_);
+}
+
+void MqttClient::start() {
+    if (running_) return;
+    // A first connect that fails is tried again by the thread, as a dropped link is.
+    const int rc = mosquitto_connect_async(m_, options_.host.c_str(), options_.port, options_.keepaliveS);
+    if (rc != MOSQ_ERR_SUCCESS)
+        Log("chain: broker " + options_.host + ":" + std::to_string(options_.port) + ": " + mosquitto_strerror(rc) +
+            ", trying again");
+    Check(mosquitto_loop_start(m_), "the MQTT thread");
+    running_ = true;
+}
+
+void MqttClient::stop() {
+    if (!running_) return;
+    running_ = false;
+    mosquitto_disconnect(m_);
+    mosquitto_loop_stop(m_, false);
+    subscribed_ = false;
+}
+
+bool MqttClient::publish(const std::string& topic, const std::string& payload, int qos, bool retain) {
+    const int rc = mosquitto_publish(m_, nullptr, topic.c_str(), static_cast<int>(payload.size()), payload.data(), qos,
+                                     retain);
+    // Queued for the reconnect when the link is down.
+    return rc == MOSQ_ERR_SUCCESS || rc == MOSQ_ERR_NO_CONN;
+}
+
+void MqttClient::Connected(mosquitto* m, void* self, int rc) {
+    auto* c = static_cast<MqttClient*>(self);
+    if (rc != 0) {
+        Log("chain: the broker refused the connection: " + std::string(mosquitto_connack_string(rc)));
+        return;
+    }
+    Log("chain: connected to " + c->options_.host + ":" + std::to_string(c->options_.port));
+    std::vector<char*> topics;
+    for (std::string& t : c->options_.subscriptions) topics.push_back(t.data());
+    if (!topics.empty()) {
+        int mid = 0;
+        const int r = mosquitto_subscribe_multiple(m, &mid, static_cast<int>(topics.size()), topics.data(), 1, 0,
+                                                   nullptr);
+        if (r != MOSQ_ERR_SUCCESS) Log("chain: subscribing failed: " + std::string(mosquitto_strerror(r)));
+        else c->pendingSubscription_ = mid;
+    }
+    if (c->onConnect_) c->onConnect_();
+}
+
+void MqttClient::Disconnected(mosquitto*, void* self, int rc) {
+    auto* c = static_cast<MqttClient*>(self);
+    c->subscribed_ = false;
+    if (rc != 0) Log("chain: the link to the broker dropped: " + std::string(mosquitto_strerror(rc)));
+}
+
+void MqttClient::Subscribed(mosquitto*, void* self, int mid, int count, const int* granted) {
+    auto* c = static_cast<MqttClient*>(self);
+    if (mid != c->pendingSubscription_.load()) return;
+    bool all = count == static_cast<int>(c->options_.subscriptions.size());
+    for (int i = 0; i < count; ++i) all = all && granted[i] <= 2;   // 0x80: refused
+    if (!all) Log("chain: the broker refused a subscription");
+    c->subscribed_ = all;
+}
+
+void MqttClient::Message(mosquitto*, void* self, const mosquitto_message* message) {
+    auto* c = static_cast<MqttClient*>(self);
+    try {
+        c->onMessage_(message->topic,
+                      std::string(static_cast<const char*>(message->payload), static_cast<size_t>(message->payloadlen)));
+    } catch (const std::exception& e) {
+        Log(std::string("chain: a message was not handled: ") + e.what());
+    } catch (...) {
+        Log("chain: a message was not handled");
+    }
+}
+
+}  // namespace vandd::chain

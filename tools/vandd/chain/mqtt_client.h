@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: MIT
+// An MQTT client on libmosquitto with its own network thread: it connects
+// in the background, reconnects with a growing wait when the link drops,
+// subscribes again on every connect and hands each message to a callback
+// on that thread. Publishing is safe from any thread; a message published
+// while the link is down goes out on reconnect.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct mosquitto;
+struct mosquitto_message;
+
+namespace vandd::chain {
+
+struct MqttOptions {
+    std::string host;
+    int port = 1883;
+    std::string clientId;
+    bool cleanSession = false;   // false: the broker keeps the session and QoS 1 messages while away
+    std::string username, password;
+    std::string caFile, certFile, keyFile;   // TLS when caFile is set
+    int keepaliveS = 30;
+    int retryMinS = 1, retryMaxS = 60;       // the wait before a reconnect, doubled up to the most
+    std::vector<std::string> subscriptions;  // QoS 1 each
+};
+
+class MqttClient {
+public:
+    // topic, payload. Runs on the network thread; the broker's QoS 1
+    // acknowledgement goes out once it has returned.
+    using OnMessage = std::function<void(const std::string&, const std::string&)>;
+    using OnConnect = std::function<void()>;
+
+    // Throws std::runtime_error when the options cannot be applied.
+    MqttClient(MqttOptions options, OnMessage onMessage, OnConnect onConnect = {});
+    ~MqttClient();
+    MqttClient(const MqttClient&) = delete;
+    MqttClient& operator=(const MqttClient&) = delete;
+
+    // Starts the network thread, which connects.
+    void start();
+    // Disconnects and ends the thread; what is not sent yet is dropped.
+    void stop();
+    // false when libmosquitto refuses it (not when the link is down).
+    bool publish(const std::string& topic, const std::string& payload, int qos, bool retain);
+    // Whether the subscriptions of the current connection were granted.
+    bool subscribed() const { return subscribed_.load(); }
+
+private:
+    static void Connected(mosquitto* m, void* self, int rc);
+    static void Disconnected(mosquitto* m, void* self, int rc);
+    static void Subscribed(mosquitto* m, void* self, int mid, int count, const int* granted);
+    static void Message(mosquitto* m, void* self, const mosquitto_message* message);
+
+    MqttOptions options_;
+    OnMessage onMessage_;
+    OnConnect onConnect_;
+    mosquitto* m_ = nullptr;
+    bool running_ = false;
+    std::atomic<bool> subscribed_{false};
+    std::atomic<int> pendingSubscription_{-1};
+};
+
+}  // namespace vandd::chain
