@@ -65,11 +65,15 @@ endfunction()
 function(run_vand_sim_on sim data)
   set(script [=[
 coproc SIM { exec "$1" --udp 127.0.0.1:0 --scale 5 --data "$2" 2>&1; }
-while read -r line <&"${SIM[0]}"; do
+# bash unsets SIM and SIM_PID once it has reaped the simulator, which the
+# kill may let it do before the wait: both are kept here first.
+pid=$SIM_PID
+exec {out}<&"${SIM[0]}"
+while read -r line <&"$out"; do
   echo "$line"
-  case $line in udp:*) kill "$SIM_PID"; break;; esac
+  case $line in udp:*) kill "$pid"; break;; esac
 done
-wait "$SIM_PID"]=])
+wait "$pid"]=])
   # A file, as the script's semicolons would split a CMake list.
   file(WRITE ${WORK_DIR}/run-vand-sim.sh "${script}\n")
   run("vand-sim --data ${data}" bash ${WORK_DIR}/run-vand-sim.sh ${sim} ${data})
