@@ -141,26 +141,26 @@ bool CsvToLines(const std::string& csv, const std::string& op, std::string& text
         if (cells.size() == 1 && Trim(cells[0]).empty()) continue;
         std::string line;
         for (size_t f = 0; f < fields.size(); ++f) {
-            const FieldSpec& spec = fields[f];
+            const FieldSpec& wanted = fields[f];
             const int c = column[f];
             if (f > 0 && !fields[f - 1].joinsNext) line += ' ';
-            if (spec.kind == 'z') {
-                line += std::string(spec.width, '0');
+            if (wanted.kind == 'z') {
+                line += std::string(wanted.width, '0');
                 continue;
             }
             if (c >= 0 && static_cast<size_t>(c) >= cells.size()) {
-                error = "row " + std::to_string(row) + ", column " + std::to_string(c + 1) + " (" + spec.name +
+                error = "row " + std::to_string(row) + ", column " + std::to_string(c + 1) + " (" + wanted.name +
                         "): missing";
                 return false;
             }
-            std::string value = c >= 0 ? cells[c] : spec.fallback, fitted, why;
-            if (spec.name == "record" && Trim(value).empty()) why = "the record number is required";
-            if (!why.empty() || !Fit(spec, value, fitted, why)) {
-                error = "row " + std::to_string(row) + ", column " + std::to_string(c + 1) + " (" + spec.name +
+            std::string value = c >= 0 ? cells[c] : wanted.fallback, fitted, why;
+            if (wanted.name == "record" && Trim(value).empty()) why = "the record number is required";
+            if (!why.empty() || !Fit(wanted, value, fitted, why)) {
+                error = "row " + std::to_string(row) + ", column " + std::to_string(c + 1) + " (" + wanted.name +
                         "): " + why;
                 return false;
             }
-            line += std::string(spec.zeros, '0') + fitted;
+            line += std::string(wanted.zeros, '0') + fitted;
         }
         text += line + "\r\n";
     }
