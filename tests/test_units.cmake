@@ -53,3 +53,8 @@ vanddll_compile_together(soak_tests soak soak_test.cpp soak_links.cpp plu_record
 vanddll_compile_together(soak_tests soak soak_calls.cpp soak_driver.cpp trace_audit.cpp soak_random.cpp)
 vanddll_compile_together(vandctl_fleet_tests tools vandctl_fleet_test.cpp vandctl_run.cpp)
 vanddll_compile_together(vandctl_fleet_tests tools vandctl_text_test.cpp run_jobs_test.cpp)
+vanddll_compile_together(vandd_tests vandd hot_folder_test.cpp service_test.cpp input_test.cpp)
+vanddll_compile_together(vandd_tests vandd serial_test.cpp crash_test.cpp)
+vanddll_compile_together(vandd_http_tests vandd vandd_http_requests_test.cpp vandd_http_token_test.cpp)
+vanddll_compile_together(vandd_http_tests vandd vandd_http_verify_test.cpp vandd_http_concurrent_test.cpp
+                         vandd_http_tls_test.cpp)
