@@ -193,6 +193,7 @@ TEST(ChainCli, ArgumentErrorsAndAMissingBrokerAreToldWithTheirExitStatus) {
         {"chain publish " + nowhere + job, 2, "--stores S1,S2,... or --all"},
         {"chain publish " + nowhere + " --stores a --all" + job, 2, "not both"},
         {"chain publish " + nowhere + " --stores a/b" + job, 2, "--stores: 'a/b'"},
+        {"chain publish " + nowhere + " --stores a,b,a" + job, 2, "named twice"},
         {"chain publish " + nowhere + " --all --id a+b" + job, 2, "--id: 'a+b'"},
         {"chain publish " + nowhere + " --all --targets shop --file " + dir + "/none.txt", 2, "cannot read"},
         {"chain publish " + nowhere + " --all --kind paint" + job, 2, "--kind"},

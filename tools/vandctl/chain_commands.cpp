@@ -94,6 +94,9 @@ BrokerOptions BrokerOf(const ChainOptions& o) {
     for (const std::string& s : o.stores)
         if (!ValidChainName(s)) throw UsageError("--stores: '" + s + "' must be 1-64 letters, digits, - _ .");
     if (o.all && !o.stores.empty()) throw UsageError("give --stores or --all, not both");
+    std::set<std::string> named;
+    for (const std::string& s : o.stores)
+        if (!named.insert(s).second) throw UsageError("--stores: '" + s + "' is named twice");
     b.username = o.username;
     b.caFile = o.caFile;
     b.certFile = o.certFile;
