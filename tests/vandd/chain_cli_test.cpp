@@ -176,6 +176,39 @@ TEST(ChainCli, TheBrokersRefusalIsToldAndItsExitStatus) {
     }
 }
 
+// TLS to the broker: the broker's CA makes the link, another CA or none does not.
+TEST(ChainCli, PublishesOverTlsTrustingTheGivenCaAlone) {
+    const std::string dir = Scratch("chain-cli-tls");
+    const std::string key = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
+    const std::string made =
+        "cd '" + dir + "' && openssl req -x509" + key + " -keyout ca.key -out ca.pem -days 2 -subj /CN=ca" +
+        " && openssl req -x509" + key + " -keyout other.key -out other.pem -days 2 -subj /CN=other" +
+        " && openssl req" + key + " -keyout broker.key -out broker.csr -subj /CN=127.0.0.1" +
+        " && printf 'subjectAltName=IP:127.0.0.1\\n' >san && openssl x509 -req -in broker.csr -CA ca.pem" +
+        " -CAkey ca.key -CAcreateserial -out broker.pem -days 2 -extfile san";
+    ASSERT_EQ(std::system(("(" + made + ") >'" + dir + "/openssl.log' 2>&1").c_str()), 0) << FileText(dir + "/openssl.log");
+    Broker broker(dir, "allow_anonymous true\ncafile " + dir + "/ca.pem\ncertfile " + dir + "/broker.pem\nkeyfile " +
+                           dir + "/broker.key\n");
+    const std::string publish = "chain publish " + BrokerArgs(broker.port()) + " --all --targets shop --file " +
+                                PriceFile(dir, 1, 1);
+    struct Case {
+        std::string tls;
+        int status;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"--ca-file " + dir + "/ca.pem", 0, "acknowledged"},
+        {"--ca-file " + dir + "/other.pem", 3, "TLS"},
+        {"", 3, "before letting the client in (does it want TLS?)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tls);
+        const Ran r = Vandctl(dir, publish + " " + c.tls);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+}
+
 // Mistakes of the command line: told, exit status 2, nothing published; a
 // broker that is not there: 3.
 TEST(ChainCli, ArgumentErrorsAndAMissingBrokerAreToldWithTheirExitStatus) {

@@ -156,6 +156,11 @@ template <class Done>
 void BrokerSession::await(Done done, const std::string& what) {
     const Clock::time_point until = Clock::now() + std::chrono::seconds(options_.timeoutS);
     while (!done()) {
+        if (lost_ && connack_ < 0)
+            throw BrokerError(kExitNoLink, "the broker at " + where_ + " closed the link before letting the client in" +
+                                               (options_.caFile.empty() ? std::string(" (does it want TLS?)")
+                                                                        : " (TLS: is " + options_.caFile +
+                                                                              " the CA of its certificate?)"));
         if (lost_) throw BrokerError(kExitNoLink, "the link to the broker at " + where_ + " dropped");
         if (Clock::now() >= until)
             throw BrokerError(kExitNoReply, "the broker at " + where_ + " did not answer in " +
