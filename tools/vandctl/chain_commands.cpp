@@ -253,12 +253,12 @@ int RunChainCommand(int argc, char** argv) {
     publish->footer(kPublishFooter);
     AddBrokerOptions(publish, o);
     publish->add_option("--file", o.file, "the job's text: price lines (a write's), in the locale's text");
-    publish->add_option("--csv", o.csv, "the job's text as CSV instead (see vandd(8))");
+    publish->add_option("--csv", o.csv, "the job's text as CSV with a header row of field names, instead");
     publish->add_option("--targets", o.targets, "the scales or groups of each store: NAME,... (named alike in every store)")
         ->delimiter(',')
         ->required();
     publish->add_option("--kind", o.kind, "write (the default), verify, clear_totals, block, read, picture or label");
-    publish->add_option("--deadline", o.deadline, "RFC 3339: a scale that has not taken the job by then never does");
+    publish->add_option("--deadline", o.deadline, "RFC 3339: a scale not done by then gives up (expired)");
     publish->add_option("--start", o.start, "RFC 3339: the job begins no sooner");
     publish->add_option("--id", o.id, "the job's id, 1-128 letters, digits, - _ . : (default: one made of the time)");
     publish->add_flag("-q,--quiet", o.quiet, "only the job's id, and the errors");
