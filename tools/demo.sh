@@ -4,7 +4,8 @@
 # one behind a simulated gateway box, with a short vandctl session against
 # each; then a survey of a simulated line of scales, Direct and through the
 # gateway box, a price file pushed to a simulated shop of scales at once, and
-# the scale service keeping a shop of eight scales' prices right.
+# the scale service keeping a shop of eight scales' prices right, and a
+# chain's head office sending prices to two stores over an MQTT broker.
 # Each step says what it shows. Bold headings only on a terminal; piped, the
 # output is plain text. The simulators and the demo's folder are gone when it
 # ends, however it ends. Usage: tools/demo.sh BUILD_DIR
@@ -397,6 +398,69 @@ EOF
   kill -TERM "$(cat "$work/vandd.pid")"
   wait "$(cat "$work/vandd.pid")" 2>/dev/null || true
   rm -f "$work/vandd.pid"
+fi
+broker=$(command -v mosquitto || echo /usr/sbin/mosquitto)
+if [ -x "$vandd" ] && [ -x "$broker" ] && "$ctl" chain --help >/dev/null 2>&1; then
+  say "A chain: the head office publishes a job to two stores on an MQTT broker and gathers their reports"
+  # A port nothing answers on, for a broker of the demo's own.
+  for _ in $(seq 20); do
+    port=$((20000 + RANDOM % 40000))
+    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || break
+  done
+  printf 'listener %s 127.0.0.1\nallow_anonymous true\npersistence false\nlog_dest file %s\nuser %s\n' \
+    "$port" "$work/mosquitto.log" "$(id -un)" >mosquitto.conf
+  "$broker" -c mosquitto.conf 2>"$work/mosquitto.err" &
+  echo $! >"$work/mosquitto.pid"
+  for _ in $(seq 100); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
+    sleep 0.05
+  done
+  # Two scales for each store.
+  "$sim" --data "$root/tools/sim/data" --scale 5 --udp 127.0.0.1:0 --count 4 \
+    --pid-file "$work/sim-chain.pid" >"$work/sim-chain.out" 2>"$work/sim.err" &
+  for _ in $(seq 100); do
+    [ "$(grep -c '^udp: ' "$work/sim-chain.out")" -ge 4 ] && break
+    sleep 0.05
+  done
+  mapfile -t ports < <(sed -n 's/^udp: 127.0.0.1://p' "$work/sim-chain.out")
+  for n in 1 2; do
+    {
+      printf '[service]\ndata_dir = "%s"\n' "$work/store-$n"
+      printf '[jobs]\nretry_min = 1\nretry_max = 2\ntimeout_ms = 300\nretries = 0\n'
+      printf '[chain]\nhost = "127.0.0.1"\nport = %s\nchain = "north"\nstore = "store-%s"\n' "$port" "$n"
+      for i in 0 1; do
+        printf '[[scale]]\nname = "scale-%d"\nlink = "udp://127.0.0.1:%s"\nnumber = 5\ngroups = ["shop"]\n' \
+          $((i + 1)) "${ports[$((2 * (n - 1) + i))]}"
+      done
+    } >"store-$n.toml"
+    "$vandd" --config "store-$n.toml" 2>"$work/store-$n.log" &
+    echo $! >"$work/store-$n.pid"
+  done
+  chain=(--broker "127.0.0.1:$port" --chain north)
+  # A store is known to the broker once its scales are: it has subscribed by then.
+  for _ in $(seq 40); do
+    [ "$("$ctl" chain status "${chain[@]}" --json none | grep -c '"store": ')" -ge 2 ] && break
+    sleep 0.1
+  done
+  cat <<EOF
+A mosquitto broker on 127.0.0.1:$port, and two stores of the chain "north",
+each a vandd over two scales of its own, subscribed to their job topics.
+The head office publishes the price file for every store's group "shop"
+(vandctl chain publish prints the job's id), then gathers the stores'
+reports into one table (vandctl chain status: exit status 0 when every
+store's scales have the job):
+EOF
+  job=$("$ctl" chain publish "${chain[@]}" --all --targets shop --file prices.txt --id prices-demo -q)
+  echo "  job: $job"
+  status=0
+  "$ctl" chain status "${chain[@]}" --wait 10 "$job" >"$work/chain-status.txt" || status=$?
+  show <"$work/chain-status.txt"
+  echo "  exit status: $status"
+  for f in store-1 store-2 mosquitto; do
+    kill -TERM "$(cat "$work/$f.pid")"
+    wait "$(cat "$work/$f.pid")" 2>/dev/null || true
+    rm -f "$work/$f.pid"
+  done
 fi
 echo
 echo "Done: the simulators are stopped and the demo's files removed."

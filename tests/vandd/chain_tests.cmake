@@ -10,3 +10,14 @@ if(TARGET vandd_chain AND TARGET vand_sim_engine)
                              VANDD_ACL_EXAMPLE="${PROJECT_SOURCE_DIR}/docs/mosquitto-acl.example")
   gtest_discover_tests(vandd_chain_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 240 LABELS integration)
 endif()
+# The head office's vandctl, run as a user runs it, against stores in process.
+list(APPEND vandd_chain_test_sources chain_cli_test.cpp)
+if(TARGET vandd_chain AND TARGET vand_sim_engine AND TARGET vandctl)
+  add_executable(vandd_chain_cli_tests chain_cli_test.cpp)
+  target_link_libraries(vandd_chain_cli_tests PRIVATE vandd_chain vandd_core vand_sim_engine GTest::gtest GTest::gtest_main)
+  target_compile_definitions(vandd_chain_cli_tests PRIVATE VANDD_SCRATCH="${CMAKE_CURRENT_BINARY_DIR}/scratch"
+                             MOSQUITTO_PATH="${VANDD_MOSQUITTO_BROKER}" VANDCTL_PATH="$<TARGET_FILE:vandctl>"
+                             VANDD_ACL_EXAMPLE="${PROJECT_SOURCE_DIR}/docs/mosquitto-acl.example")
+  add_dependencies(vandd_chain_cli_tests vandctl)
+  gtest_discover_tests(vandd_chain_cli_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 240 LABELS integration)
+endif()

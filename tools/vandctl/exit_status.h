@@ -13,6 +13,8 @@ enum ExitStatus : int {
     kExitNoReply = 4,    // the scale did not answer in time
     kExitRefused = 5,    // the scale refused the request
     kExitPartial = 6,    // push and pull: some scales succeeded, others not
+    kExitNotEverywhere = 7,   // chain status: no store failed the job, but not every store has it yet (waiting, silent)
+    kExitStoreFailed = 8,     // chain status: a store failed or refused the job
 };
 
 // The status for a failed command's result code (VAND_OK for a failure of

@@ -3,6 +3,7 @@
 //
 //   vandctl [options] EXPORT ARGS... [-- EXPORT ARGS...]...
 //   vandctl push|pull [options]      (many scales at once: fleet_commands.cpp)
+//   vandctl chain publish|status     (a chain's stores on its broker: chain_commands.cpp)
 //   vandctl help [EXPORT]
 //
 // The link is a libvand handle, and every command runs over it. Every
@@ -28,6 +29,9 @@
 #include <string>
 #include <vector>
 
+#ifdef VANDCTL_HAVE_CHAIN
+#include "chain_commands.h"
+#endif
 #include "command_rules.h"
 #include "exit_status.h"
 #include "export_help.h"
@@ -59,6 +63,9 @@ const char kFooter[] =
     "--password-stdin instead of the command line.\n"
     "Texts are the locale's (UTF-8 is converted to the scales' Windows-1252 and back); --raw passes bytes.\n"
     "Many scales at once: vandctl push --help, vandctl pull --help.\n"
+#ifdef VANDCTL_HAVE_CHAIN
+    "A chain's stores on its MQTT broker: vandctl chain publish --help, vandctl chain status --help.\n"
+#endif
     "Standard error holds what failed; -v adds each success, -q leaves the rest out.\n"
     "Exit status, of the first failure: 0 done, 1 a command failed otherwise, 2 a usage error (nothing\n"
     "sent), 3 the link cannot be opened (host, device, socket) or went away, 4 no reply, 5 refused by the\n"
@@ -342,6 +349,9 @@ std::string VersionText() {
 int Main(int argc, char** argv) {
     if (argc >= 2 && (std::strcmp(argv[1], "push") == 0 || std::strcmp(argv[1], "pull") == 0))
         return RunFleetCommand(argc - 1, argv + 1);
+#ifdef VANDCTL_HAVE_CHAIN
+    if (argc >= 2 && std::strcmp(argv[1], "chain") == 0) return RunChainCommand(argc - 1, argv + 1);
+#endif
     Options o;
     LinkOptions& link = o.link;
     CLI::App app{"vandctl: runs the commands of the VandDll library over one link from the command line", "vandctl"};
