@@ -181,7 +181,7 @@ TEST(VandsimReplay, TheGatewayPasswordAnswerIsRebuilt) {
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0], frame("bO07" + vandsim::gateway::checkDigits(std::string("bO07"))));
     EXPECT_TRUE(replay.reports().empty());
-    EXPECT_EQ(replay.frameLog(), std::vector<std::string>{"<STX>BOS 0712345678<ETX>"});
+    EXPECT_EQ(replay.frameLog(), std::vector<std::string>{"<STX>BOS 07******78<ETX>"});
 }
 
 }  // namespace

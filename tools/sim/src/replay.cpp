@@ -84,7 +84,7 @@ std::vector<Reply> Replay::serialBytes(const uint8_t* data, size_t n, std::vecto
                 continue;
             }
             const std::string line = gatewayMasked(unit);
-            logLocked(gateway::renderBytes(unit), line, gateway::renderBytes(unit));
+            logLocked(line, line, gateway::renderBytes(unit));
             if (logged != nullptr) logged->push_back(line);
         } else {
             if (!frames_.push(data[i])) continue;
