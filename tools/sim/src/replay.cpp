@@ -130,7 +130,7 @@ std::vector<Reply> Replay::answer(const Bytes& request) {
                                                            : hexLineHidingPassword(request.data(), request.size());
     const long found = findStep(request);
     if (found < 0) {
-        if (link_ == ReplayLink::Serial && isConfirmationFrame(request)) {
+        if (link_ != ReplayLink::Gateway && isConfirmationFrame(request)) {
             ++counters_.unanswerable;
             return {};
         }
