@@ -19,6 +19,8 @@ int startReplay(const ReplayOptions& o, ReplayService& service,
     ReplayScript script;
     std::string error;
     if (!loadReplayScript(o.logPath, script, error)) return refuse(error);
+    if (!o.quiet)
+        for (const std::string& note : script.notes) std::fprintf(stderr, "vand-sim: %s: %s\n", o.logPath.c_str(), note.c_str());
     bool serial = false, gateway = false, udp = false;
     for (const ReplayStep& step : script.steps) {
         serial = serial || step.link == ReplayLink::Serial;
@@ -33,8 +35,6 @@ int startReplay(const ReplayOptions& o, ReplayService& service,
     if (serialGiven && !serial && !gateway) return refuse(o.logPath + ": the log holds no serial session");
     if (o.udp && !udp) return refuse(o.logPath + ": the log holds no UDP session");
 
-    if (!o.quiet)
-        for (const std::string& note : script.notes) std::fprintf(stderr, "vand-sim: %s: %s\n", o.logPath.c_str(), note.c_str());
     try {
         auto add = [&](ReplayLink link) -> Replay& {
             service.replays.push_back(std::make_unique<Replay>(script, link, o.speed));

@@ -41,13 +41,16 @@ public:
         ReplayLink link;
         if (!linkOf(ex.link, link)) {
             if (!ex.requests.empty()) ++unknownLink_;
+            else if (!ex.operation.empty()) ++withoutFrames_;
             return;
         }
         if (ex.droppedRequests != 0) ++droppedParts_;
+        const size_t before = script_.steps.size();
         for (const tracelog::Request& request : ex.requests) {
             if (request.droppedAttempts != 0) ++droppedParts_;
             for (const tracelog::Attempt& attempt : request.attempts) addAttempt(ex, link, attempt);
         }
+        if (script_.steps.size() == before && !ex.operation.empty()) ++withoutFrames_;
     }
 
     void finish() {
@@ -58,6 +61,9 @@ public:
         note(droppedParts_, "exchange(s) longer than the reader keeps: their last requests left out");
         note(cutRequests_, "request(s) cut short in the log: left out, so they get silence and a report");
         note(cutReplies_, "reply(ies) cut short in the log: served as far as shown");
+        note(withoutFrames_,
+             "command(s) without a frame in the log (refused before sending, or logged without "
+             "setdebug 1 1 1 1): nothing to replay for them");
     }
 
 private:
@@ -84,7 +90,7 @@ private:
     }
 
     ReplayScript& script_;
-    size_t unknownLink_ = 0, droppedParts_ = 0, cutRequests_ = 0, cutReplies_ = 0;
+    size_t unknownLink_ = 0, droppedParts_ = 0, cutRequests_ = 0, cutReplies_ = 0, withoutFrames_ = 0;
 };
 
 }  // namespace
