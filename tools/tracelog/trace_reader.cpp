@@ -178,7 +178,7 @@ struct Reader::State {
             for (const Attempt& a : r.attempts) {
                 if (a.timedOut) ++timeouts;
                 for (const Reply& rep : a.replies) {
-                    if (rep.verdict == "refused (NACK)") ++nacks;
+                    if (rep.verdict == "refused (NACK)" || rep.verdict == "refused (NAK)") ++nacks;
                     if (rep.verdict == "bad checksum") ++checksums;
                 }
             }
@@ -237,7 +237,8 @@ struct Reader::State {
         int file = 0, first = 0, last = 0;
         if ((letter == '2' || letter == '3') && Digits(s, 6, 2, &file) && Digits(s, 8, 6, &first) &&
             Digits(s, 14, 6, &last)) {
-            r->file = file;
+            // The gateway names the PLU file 22.
+            r->file = file == 22 ? 1 : file;
             r->record = first;
         }
     }
@@ -644,7 +645,14 @@ void Reader::State::gatewayLine(const TraceLine& l, int64_t now) {
         return;
     }
     if (Is(f, "LeerCarsPu")) {
-        addReply(DecodeGatewayBytes(t, limits.maxFrame), now);
+        Frame frame = DecodeGatewayBytes(t, limits.maxFrame);
+        const std::string& b = frame.bytes;
+        const char* what = nullptr;
+        if (b.size() == 1 && b[0] == 0x06) what = "acknowledged (ACK)";
+        else if (b.size() == 1 && b[0] == 0x15) what = "refused (NAK)";
+        else if (b.find("\x02\x04") != std::string::npos) what = "end of the records";
+        Reply* rep = addReply(std::move(frame), now);
+        if (rep != nullptr && what != nullptr) rep->verdict = what;
         return;
     }
     if (t == "Transfer Complete" || t == "Transfer Incomplete") {
@@ -695,7 +703,7 @@ void Reader::State::gatewayLine(const TraceLine& l, int64_t now) {
     }
     if (l.kind == 'e') {
         if (t == "Frame refused: sent again") {
-            if (Reply* rep = lastReply()) rep->verdict = "refused (NACK)";
+            if (Reply* rep = lastReply()) rep->verdict = "refused (NAK)";
         }
         noteOnAttempt(t);
         error(t);
