@@ -110,6 +110,13 @@ Frame UnstuffRequest(const Frame& frame) {
     return out;
 }
 
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 bool SameFrame(const Frame& a, const Frame& b) { return a.bytes == b.bytes && a.hidden == b.hidden; }
 
 }  // namespace
@@ -369,9 +376,10 @@ void Reader::State::line(const TraceLine& l, int64_t now) {
             received.hidden.push_back(true);
             return;
         }
-        Frame b = DecodeDirectBytes(hex, 1);
-        if (b.size() == 1) {
-            received.bytes.push_back(b.bytes[0]);
+        const int hi = hex.size() == 2 ? HexDigit(hex[0]) : -1;
+        const int lo = hex.size() == 2 ? HexDigit(hex[1]) : -1;
+        if (hi >= 0 && lo >= 0) {
+            received.bytes.push_back(static_cast<char>(hi << 4 | lo));
             received.hidden.push_back(false);
         }
         return;
