@@ -180,14 +180,12 @@ int RunLogCommand(int argc, char** argv) {
     std::fflush(stdout);
     if (!o.quiet) {
         const tracelog::Stats& s = reader.stats();
-        std::fprintf(stderr,
-                     "vandctl log: %llu lines, %llu exchanges (%llu shown); %llu lines not the library's skipped",
+        std::fprintf(stderr, "vandctl log: %llu lines read, %llu exchanges, %llu shown; skipped as not the library's: %llu",
                      static_cast<unsigned long long>(s.lines), static_cast<unsigned long long>(s.exchanges),
                      static_cast<unsigned long long>(shown), static_cast<unsigned long long>(s.foreignLines));
-        if (s.cutLines > 0)
-            std::fprintf(stderr, "; %llu cut short", static_cast<unsigned long long>(s.cutLines));
+        if (s.cutLines > 0) std::fprintf(stderr, "; cut short: %llu", static_cast<unsigned long long>(s.cutLines));
         if (s.longLines > 0)
-            std::fprintf(stderr, "; %llu too long, read in part", static_cast<unsigned long long>(s.longLines));
+            std::fprintf(stderr, "; too long, read in part: %llu", static_cast<unsigned long long>(s.longLines));
         std::fprintf(stderr, "\n");
     }
     return status;
