@@ -28,6 +28,7 @@ tracelog::Limits SmallLimits() {
     l.maxRecords = 3;
     l.maxErrors = 2;
     l.maxRecordLength = 50;
+    l.maxExchangeBytes = 4096;
     return l;
 }
 

@@ -144,6 +144,8 @@ struct Reader::State {
     Exchange ex;
     bool sendPending = false;  // a frame line made an attempt that its "Transfer Complete" confirms
     bool headerPending = false;  // the flow's request line came; the frame of DoCmd belongs to it
+    size_t kept = 0;            // about what the exchange under way keeps, in bytes
+    Frame lastFrame;            // the frame DoCmd built: the one sent when its send line is filtered out
     Frame received;             // serial bytes collected since the last frame
     int64_t receivedAt = 0;
     std::string gatewayRecord;  // the record of the last gateway reply, until the PC acknowledges it
@@ -162,7 +164,11 @@ struct Reader::State {
         open = true;
         ex = Exchange();
         ex.firstMessage = line.number;
+        ex.lastMessage = line.number;
         ex.startMs = now;
+        ex.endMs = now;
+        kept = 0;
+        lastFrame = Frame();
         ex.link = link;
         ex.address = address;
         sendPending = false;
@@ -207,8 +213,16 @@ struct Reader::State {
 
     Request* current() { return ex.requests.empty() ? nullptr : &ex.requests.back(); }
 
+    // Whether n more bytes may be kept in the exchange under way.
+    bool room(size_t n) {
+        if (kept + n > limits.maxExchangeBytes) return false;
+        kept += n;
+        return true;
+    }
+
     Request* newRequest(int64_t now) {
-        if (ex.requests.size() >= limits.maxRequests) {
+        if (!ex.requests.empty() &&
+            (ex.requests.size() >= limits.maxRequests || !room(sizeof(Request) + 2 * limits.maxFrame))) {
             // The last one is reused so that its replies still land somewhere.
             ++ex.droppedRequests;
             Request& r = ex.requests.back();
@@ -251,7 +265,8 @@ struct Reader::State {
     }
 
     Attempt* newAttempt(Request* r, const Frame& frame, int64_t now) {
-        if (r->attempts.size() >= limits.maxAttempts) {
+        if (!r->attempts.empty() &&
+            (r->attempts.size() >= limits.maxAttempts || !room(sizeof(Attempt) + 2 * frame.size()))) {
             ++r->droppedAttempts;
             Attempt& a = r->attempts.back();
             a.replies.clear();
@@ -277,7 +292,9 @@ struct Reader::State {
             Request* r = newRequest(at);
             a = newAttempt(r, Frame(), at);
         }
-        if (a->replies.size() >= limits.maxReplies) return nullptr;
+        if (a->replies.size() >= limits.maxReplies ||
+            !room(sizeof(Reply) + 2 * frame.size() + limits.maxRecordLength))
+            return nullptr;
         a->replies.emplace_back();
         Reply& rep = a->replies.back();
         rep.timeMs = at;
@@ -301,7 +318,7 @@ struct Reader::State {
 
     void record(std::string_view text, bool written) {
         while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.remove_suffix(1);
-        if (ex.records.size() >= limits.maxRecords) {
+        if (ex.records.size() >= limits.maxRecords || !room(sizeof(std::string) + text.size())) {
             ++ex.droppedRecords;
             return;
         }
@@ -311,7 +328,7 @@ struct Reader::State {
     }
 
     void error(std::string_view text) {
-        if (ex.errors.size() >= limits.maxErrors) {
+        if (ex.errors.size() >= limits.maxErrors || !room(sizeof(std::string) + text.size())) {
             ++ex.droppedErrors;
             return;
         }
@@ -321,7 +338,8 @@ struct Reader::State {
 
     void noteOnAttempt(std::string_view text) {
         Attempt* a = currentAttempt();
-        if (a != nullptr && a->notes.size() < limits.maxErrors) a->notes.emplace_back(text);
+        if (a != nullptr && a->notes.size() < limits.maxErrors && room(sizeof(std::string) + text.size()))
+            a->notes.emplace_back(text);
     }
 
     void markLink(Link l) {
@@ -504,6 +522,7 @@ void Reader::State::directLine(const TraceLine& l, int64_t now) {
         ensure(l, now);
         closeReceived(false);
         Frame frame = DecodeDirectBytes(t, limits.maxFrame);
+        lastFrame = frame;
         if (!headerPending) {
             Request* r = newRequest(now);
             r->header = UnstuffRequest(frame);
@@ -527,8 +546,7 @@ void Reader::State::directLine(const TraceLine& l, int64_t now) {
             // The frame lines were filtered out: the send shows only here.
             Request* r = current();
             if (r == nullptr) r = newRequest(now);
-            Frame none;
-            newAttempt(r, none, now);
+            newAttempt(r, lastFrame, now);
             headerPending = false;
         }
         sendPending = false;
