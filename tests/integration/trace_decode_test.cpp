@@ -150,14 +150,15 @@ TEST_P(TraceDecode, GivesBackTheFramesRecordsAndCodes) {
     rule.last = rule.first + 100;
     engine.addFault(rule);
     const int silentCode = famr('S', 5, 0, 0, buffer.data());
-    const std::vector<std::string> frames = FramesOnceThereAre(0);
     const std::string log = LogAfterStop();
 
     tracelog::Stats stats;
     const std::vector<Exchange> all = tracelog::ReadAll(log, &stats);
     ASSERT_EQ(all.size(), 4u);
     EXPECT_EQ(stats.foreignLines, 0u);
-    ExpectSameFrames(Sends(all, false), frames);
+    // The confirmation awaits no answer: it may still be on its way.
+    const std::vector<std::string> sends = Sends(all, false);
+    ExpectSameFrames(sends, FramesOnceThereAre(sends.size()));
 
     const Exchange& read = all[0];
     EXPECT_EQ(read.link, udp ? tracelog::Link::Udp : tracelog::Link::Serial);
@@ -208,12 +209,14 @@ TEST_F(GatewaySession, TraceDecodeGivesBackTheFramesRecordsAndCodes) {
     const int passCode = pass('S', 5, "123456");
     const int clearCode = clrgt('S', 5, 2);
     setdebug(0, 0, 0, 0);
-    const std::vector<std::string> frames = FramesSeen();
     const std::string log = ReadLog();
 
     const std::vector<Exchange> all = tracelog::ReadAll(log);
     ASSERT_EQ(all.size(), 4u);
-    ExpectSameFrames(Sends(all, true), frames);
+    // The confirmation awaits no answer: it may still be on its way.
+    const std::vector<std::string> sends = Sends(all, true);
+    for (int i = 0; i < 200 && FramesSeen().size() < sends.size(); ++i) usleep(10000);
+    ExpectSameFrames(sends, FramesSeen());
     for (const Exchange& e : all) EXPECT_EQ(e.link, tracelog::Link::Gateway);
     EXPECT_EQ(all[0].result, readCode);
     EXPECT_EQ(all[0].file, 1);

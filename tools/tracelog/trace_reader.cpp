@@ -251,8 +251,9 @@ struct Reader::State {
         // STX, the letter, the mode, the scale, the file, first and last.
         const std::string& b = r->header.bytes;
         if (b.size() < 2 || b[0] != 0x02) return;
+        // Record frames begin with their mode letter, S or T: no request.
         const char letter = b[1];
-        if (letter < '0' || letter > 'z') return;
+        if (letter != '2' && letter != '3' && letter != 'B' && letter != 'E') return;
         r->letter = letter;
         std::string_view s(b);
         int file = 0, first = 0, last = 0;
@@ -632,6 +633,11 @@ void Reader::State::gatewayLine(const TraceLine& l, int64_t now) {
     const std::string_view t = l.text;
     ensure(l, now);
     markLink(Link::Gateway);
+    if (Is(f, "EnviaAnali") && ex.description.empty() && ex.operation.empty()) {
+        // The line analysis runs without a command line of its own.
+        ex.operation = "ANALIN";
+        ex.description = "line analysis";
+    }
     if (l.level == 5 && l.kind == 'r') {
         if (!StartsWith(t, "[STX]")) return;
         Request* r = newRequest(now);
@@ -657,6 +663,7 @@ void Reader::State::gatewayLine(const TraceLine& l, int64_t now) {
         if (r == nullptr || (!headerPending && !repeat)) {
             r = newRequest(now);
             r->header = frame;
+            describeGateway(r);
         }
         headerPending = false;
         if (nak) ++ex.retries;
@@ -718,7 +725,7 @@ void Reader::State::gatewayLine(const TraceLine& l, int64_t now) {
             if (Reply* rep = lastReply())
                 if (rep->verdict.empty()) rep->verdict = "valid";
         // The line control runs without a command around it.
-        if (ex.operation == "IFACK" || ex.operation == "SETLIN" || ex.description.empty()) {
+        if (ex.operation == "IFACK" || ex.operation == "SETLIN" || ex.operation == "ANALIN" || ex.description.empty()) {
             if (Is(f, "ExeIFack") || Is(f, "SetLin") || Is(f, "EnviaAnali")) {
                 ex.result = code;
                 ex.complete = true;

@@ -47,6 +47,7 @@ std::string RequestWhat(const Request& r, bool gateway) {
         if (const char* words = LetterWords(r.letter, gateway)) s += std::string(" (") + words + ")";
     } else if (r.header.size() == 1 && r.header.bytes[0] == 0x06) s = "ACK";
     else if (r.header.size() == 1 && r.header.bytes[0] == 0x15) s = "NAK";
+    else if (r.header.size() == 1 && r.header.bytes[0] == 0x05) s = "ENQ";
     else if (r.header.size() > 1 && r.header.bytes[0] == 0x02 && r.header.bytes[1] == 0x04) s = "end";
     else if (r.header.size() > 1 && r.header.bytes[0] == 0x02)
         s = r.header.bytes.find("\r\n") != std::string::npos ? "record" : "frame";
