@@ -109,6 +109,7 @@ struct Limits {
     size_t maxRecords = 100000;           // per exchange
     size_t maxErrors = 256;               // per exchange
     size_t maxRecordLength = 1024;        // characters kept of a record line
+    size_t maxExchangeBytes = 64 << 20;   // about what one exchange may keep in all; past it, counted only
 };
 
 struct Stats {

@@ -110,6 +110,13 @@ Frame UnstuffRequest(const Frame& frame) {
     return out;
 }
 
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 bool SameFrame(const Frame& a, const Frame& b) { return a.bytes == b.bytes && a.hidden == b.hidden; }
 
 }  // namespace
@@ -137,6 +144,8 @@ struct Reader::State {
     Exchange ex;
     bool sendPending = false;  // a frame line made an attempt that its "Transfer Complete" confirms
     bool headerPending = false;  // the flow's request line came; the frame of DoCmd belongs to it
+    size_t kept = 0;            // about what the exchange under way keeps, in bytes
+    Frame lastFrame;            // the frame DoCmd built: the one sent when its send line is filtered out
     Frame received;             // serial bytes collected since the last frame
     int64_t receivedAt = 0;
     std::string gatewayRecord;  // the record of the last gateway reply, until the PC acknowledges it
@@ -155,7 +164,11 @@ struct Reader::State {
         open = true;
         ex = Exchange();
         ex.firstMessage = line.number;
+        ex.lastMessage = line.number;
         ex.startMs = now;
+        ex.endMs = now;
+        kept = 0;
+        lastFrame = Frame();
         ex.link = link;
         ex.address = address;
         sendPending = false;
@@ -178,7 +191,7 @@ struct Reader::State {
             for (const Attempt& a : r.attempts) {
                 if (a.timedOut) ++timeouts;
                 for (const Reply& rep : a.replies) {
-                    if (rep.verdict == "refused (NACK)") ++nacks;
+                    if (rep.verdict == "refused (NACK)" || rep.verdict == "refused (NAK)") ++nacks;
                     if (rep.verdict == "bad checksum") ++checksums;
                 }
             }
@@ -200,8 +213,16 @@ struct Reader::State {
 
     Request* current() { return ex.requests.empty() ? nullptr : &ex.requests.back(); }
 
+    // Whether n more bytes may be kept in the exchange under way.
+    bool room(size_t n) {
+        if (kept + n > limits.maxExchangeBytes) return false;
+        kept += n;
+        return true;
+    }
+
     Request* newRequest(int64_t now) {
-        if (ex.requests.size() >= limits.maxRequests) {
+        if (!ex.requests.empty() &&
+            (ex.requests.size() >= limits.maxRequests || !room(sizeof(Request) + 2 * limits.maxFrame))) {
             // The last one is reused so that its replies still land somewhere.
             ++ex.droppedRequests;
             Request& r = ex.requests.back();
@@ -230,20 +251,23 @@ struct Reader::State {
         // STX, the letter, the mode, the scale, the file, first and last.
         const std::string& b = r->header.bytes;
         if (b.size() < 2 || b[0] != 0x02) return;
+        // Record frames begin with their mode letter, S or T: no request.
         const char letter = b[1];
-        if (letter < '0' || letter > 'z') return;
+        if (letter != '2' && letter != '3' && letter != 'B' && letter != 'E') return;
         r->letter = letter;
         std::string_view s(b);
         int file = 0, first = 0, last = 0;
         if ((letter == '2' || letter == '3') && Digits(s, 6, 2, &file) && Digits(s, 8, 6, &first) &&
             Digits(s, 14, 6, &last)) {
-            r->file = file;
+            // The gateway names the PLU file 22.
+            r->file = file == 22 ? 1 : file;
             r->record = first;
         }
     }
 
     Attempt* newAttempt(Request* r, const Frame& frame, int64_t now) {
-        if (r->attempts.size() >= limits.maxAttempts) {
+        if (!r->attempts.empty() &&
+            (r->attempts.size() >= limits.maxAttempts || !room(sizeof(Attempt) + 2 * frame.size()))) {
             ++r->droppedAttempts;
             Attempt& a = r->attempts.back();
             a.replies.clear();
@@ -269,7 +293,9 @@ struct Reader::State {
             Request* r = newRequest(at);
             a = newAttempt(r, Frame(), at);
         }
-        if (a->replies.size() >= limits.maxReplies) return nullptr;
+        if (a->replies.size() >= limits.maxReplies ||
+            !room(sizeof(Reply) + 2 * frame.size() + limits.maxRecordLength))
+            return nullptr;
         a->replies.emplace_back();
         Reply& rep = a->replies.back();
         rep.timeMs = at;
@@ -293,7 +319,7 @@ struct Reader::State {
 
     void record(std::string_view text, bool written) {
         while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.remove_suffix(1);
-        if (ex.records.size() >= limits.maxRecords) {
+        if (ex.records.size() >= limits.maxRecords || !room(sizeof(std::string) + text.size())) {
             ++ex.droppedRecords;
             return;
         }
@@ -303,7 +329,7 @@ struct Reader::State {
     }
 
     void error(std::string_view text) {
-        if (ex.errors.size() >= limits.maxErrors) {
+        if (ex.errors.size() >= limits.maxErrors || !room(sizeof(std::string) + text.size())) {
             ++ex.droppedErrors;
             return;
         }
@@ -313,7 +339,8 @@ struct Reader::State {
 
     void noteOnAttempt(std::string_view text) {
         Attempt* a = currentAttempt();
-        if (a != nullptr && a->notes.size() < limits.maxErrors) a->notes.emplace_back(text);
+        if (a != nullptr && a->notes.size() < limits.maxErrors && room(sizeof(std::string) + text.size()))
+            a->notes.emplace_back(text);
     }
 
     void markLink(Link l) {
@@ -368,9 +395,10 @@ void Reader::State::line(const TraceLine& l, int64_t now) {
             received.hidden.push_back(true);
             return;
         }
-        Frame b = DecodeDirectBytes(hex, 1);
-        if (b.size() == 1) {
-            received.bytes.push_back(b.bytes[0]);
+        const int hi = hex.size() == 2 ? HexDigit(hex[0]) : -1;
+        const int lo = hex.size() == 2 ? HexDigit(hex[1]) : -1;
+        if (hi >= 0 && lo >= 0) {
+            received.bytes.push_back(static_cast<char>(hi << 4 | lo));
             received.hidden.push_back(false);
         }
         return;
@@ -495,6 +523,7 @@ void Reader::State::directLine(const TraceLine& l, int64_t now) {
         ensure(l, now);
         closeReceived(false);
         Frame frame = DecodeDirectBytes(t, limits.maxFrame);
+        lastFrame = frame;
         if (!headerPending) {
             Request* r = newRequest(now);
             r->header = UnstuffRequest(frame);
@@ -518,8 +547,7 @@ void Reader::State::directLine(const TraceLine& l, int64_t now) {
             // The frame lines were filtered out: the send shows only here.
             Request* r = current();
             if (r == nullptr) r = newRequest(now);
-            Frame none;
-            newAttempt(r, none, now);
+            newAttempt(r, lastFrame, now);
             headerPending = false;
         }
         sendPending = false;
@@ -605,6 +633,11 @@ void Reader::State::gatewayLine(const TraceLine& l, int64_t now) {
     const std::string_view t = l.text;
     ensure(l, now);
     markLink(Link::Gateway);
+    if (Is(f, "EnviaAnali") && ex.description.empty() && ex.operation.empty()) {
+        // The line analysis runs without a command line of its own.
+        ex.operation = "ANALIN";
+        ex.description = "line analysis";
+    }
     if (l.level == 5 && l.kind == 'r') {
         if (!StartsWith(t, "[STX]")) return;
         Request* r = newRequest(now);
@@ -630,6 +663,7 @@ void Reader::State::gatewayLine(const TraceLine& l, int64_t now) {
         if (r == nullptr || (!headerPending && !repeat)) {
             r = newRequest(now);
             r->header = frame;
+            describeGateway(r);
         }
         headerPending = false;
         if (nak) ++ex.retries;
@@ -644,7 +678,14 @@ void Reader::State::gatewayLine(const TraceLine& l, int64_t now) {
         return;
     }
     if (Is(f, "LeerCarsPu")) {
-        addReply(DecodeGatewayBytes(t, limits.maxFrame), now);
+        Frame frame = DecodeGatewayBytes(t, limits.maxFrame);
+        const std::string& b = frame.bytes;
+        const char* what = nullptr;
+        if (b.size() == 1 && b[0] == 0x06) what = "acknowledged (ACK)";
+        else if (b.size() == 1 && b[0] == 0x15) what = "refused (NAK)";
+        else if (b.find("\x02\x04") != std::string::npos) what = "end of the records";
+        Reply* rep = addReply(std::move(frame), now);
+        if (rep != nullptr && what != nullptr) rep->verdict = what;
         return;
     }
     if (t == "Transfer Complete" || t == "Transfer Incomplete") {
@@ -684,7 +725,7 @@ void Reader::State::gatewayLine(const TraceLine& l, int64_t now) {
             if (Reply* rep = lastReply())
                 if (rep->verdict.empty()) rep->verdict = "valid";
         // The line control runs without a command around it.
-        if (ex.operation == "IFACK" || ex.operation == "SETLIN" || ex.description.empty()) {
+        if (ex.operation == "IFACK" || ex.operation == "SETLIN" || ex.operation == "ANALIN" || ex.description.empty()) {
             if (Is(f, "ExeIFack") || Is(f, "SetLin") || Is(f, "EnviaAnali")) {
                 ex.result = code;
                 ex.complete = true;
@@ -695,7 +736,7 @@ void Reader::State::gatewayLine(const TraceLine& l, int64_t now) {
     }
     if (l.kind == 'e') {
         if (t == "Frame refused: sent again") {
-            if (Reply* rep = lastReply()) rep->verdict = "refused (NACK)";
+            if (Reply* rep = lastReply()) rep->verdict = "refused (NAK)";
         }
         noteOnAttempt(t);
         error(t);

@@ -206,3 +206,31 @@ TEST(TraceLogReader, LimitsHoldOnEndlessInput) {
     EXPECT_EQ(stats.longLines, 1u);
     EXPECT_EQ(stats.foreignLines, 1u);
 }
+
+// With the errors and data flags off the sends show only as "Transfer
+// Complete": each is a send of the frame DoCmd built.
+TEST(TraceLogReader, SendsOfALogWithoutItsFrameLines) {
+    const char log[] =
+        "0001:10:00:00,000| I|6|ExeCmdDire|FAMR S 5 0 0\r\n"
+        "0002:10:00:00,000|IR|5|ExeReadDir| 85 00 50 02 00 00 00 \r\n"
+        "0003:10:00:00,000|IS|4|DoCmd     |  [STXL] [STXL] 85 00 50 02 00 00 00 29 [ETXL] \r\n"
+        "0004:10:00:00,001|IS|2|wridir    |    Transfer Complete\r\n"
+        "0005:10:00:01,001|IS|2|Num Timeou|    Num. Timeouts:0 Estat: 0 Char: ffffffff -1 \xff Ncars: 0\r\n"
+        "0006:10:00:01,001|IS|2|wridir    |    Transfer Complete\r\n"
+        "0007:10:00:02,002|IS|2|Num Timeou|    Num. Timeouts:1 Estat: 0 Char: ffffffff -1 \xff Ncars: 0\r\n"
+        "0008:10:00:02,002|IR|2|wridir    |    Time Out\r\n"
+        "0009:10:00:02,002|IS|4|DoCmd     |  Exit Operate\r\n"
+        "0010:10:00:02,002| I|6|ExeCmd    |Exit ExeCmd with code 3\r\n";
+    const std::vector<Exchange> all = ReadAll(log);
+    ASSERT_EQ(all.size(), 1u);
+    ASSERT_EQ(all[0].requests.size(), 1u);
+    const Request& r = all[0].requests[0];
+    EXPECT_EQ(r.file, 2);
+    ASSERT_EQ(r.attempts.size(), 2u);
+    for (const Attempt& a : r.attempts) {
+        EXPECT_EQ(Hex(a.frame), "7c 7c 85 00 50 02 00 00 00 29 7d ");
+        EXPECT_TRUE(a.timedOut);
+    }
+    EXPECT_EQ(all[0].timeouts, 2);
+    EXPECT_EQ(all[0].retries, 1);
+}
