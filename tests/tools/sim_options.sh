@@ -83,9 +83,9 @@ for secrets in hidden shown; do
     *) echo "FAIL: frame log with the password $secrets: '$line'" >&2; failed=1 ;;
   esac
 done
-# A UDP session traced by vandctl, then replayed by vand-sim: the same lines
-# and status, with a refusal on the way; a read the session never made gets
-# silence and a report.
+# A UDP session traced by vandctl, then replayed by vand-sim from its log
+# rotated in two files: the same lines and status, with a refusal on the way;
+# a read the session never made gets silence and a report.
 waitfor() { for _ in $(seq 100); do grep -q "^$1: " "$2" && break; sleep 0.1; done; sed -n "s/^$1: //p" "$2"; }
 (
   cd "$scratch" || exit 1
@@ -98,8 +98,11 @@ waitfor() { for _ in $(seq 100); do grep -q "^$1: " "$2" && break; sleep 0.1; do
   "$ctl" --trace "${session[@]}" >recorded.out 2>&1
   echo "status $?" >>recorded.out
   kill "$pid"; wait "$pid"
-  mv DezavOdod.log session.log
-  "$sim" --replay session.log --speed 4 >replay.out 2>replay.err &
+  # Rotated in the middle of an exchange: the older half first.
+  lines=$(wc -l <DezavOdod.log)
+  head -n $((lines / 2)) DezavOdod.log >session.old
+  tail -n +$((lines / 2 + 1)) DezavOdod.log >session.log
+  "$sim" --replay session.old --replay session.log --speed 4 >replay.out 2>replay.err &
   pid=$!
   address=$(waitfor udp replay.out)
   session[1]=$address

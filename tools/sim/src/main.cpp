@@ -59,7 +59,8 @@ const char kUsage[] =
     "  --pid-file FILE    write the process id to FILE (removed at exit)\n"
     "  --replay FILE      serve what a trace log (DezavOdod.log) recorded: each request\n"
     "                     gets the logged reply to it; one not in the log gets silence\n"
-    "                     and is reported. Serial, gateway and UDP sessions\n"
+    "                     and is reported. Serial, gateway and UDP sessions. Repeat it\n"
+    "                     to read a rotated log: DezavOdod.old, then DezavOdod.log\n"
     "  --speed X          with --replay: divide the logged delays by X (default 1)\n"
     "  --quiet            no messages on stderr besides errors\n"
     "  --version          the version\n"
@@ -284,7 +285,7 @@ int main(int argc, char** argv) {
     bool countSet = false;
     std::vector<std::pair<unsigned long, vandsim::FaultRule>> instanceFaults;  // instance from 1, rule
     std::vector<vandsim::FaultRule> scaleFaults;  // gateway: for one scale each
-    std::string replayLog;
+    std::vector<std::string> replayLogs;
     double speed = 1.0;
     bool speedSet = false;
     // Options that make scales of their own, which a replay has no use for.
@@ -435,7 +436,7 @@ int main(int argc, char** argv) {
                 return 2;
             }
             break;
-        case OptReplay: replayLog = optarg; break;
+        case OptReplay: replayLogs.push_back(optarg); break;
         case OptSpeed: {
             char* end = nullptr;
             errno = 0;
@@ -473,11 +474,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vand-sim: --line, --analysis and --fault-scale need --gateway\n");
         return 2;
     }
-    if (speedSet && replayLog.empty()) {
+    if (speedSet && replayLogs.empty()) {
         std::fprintf(stderr, "vand-sim: --speed needs --replay\n");
         return 2;
     }
-    if (!replayLog.empty() && !scaleOptions.empty()) {
+    if (!replayLogs.empty() && !scaleOptions.empty()) {
         std::fprintf(stderr, "vand-sim: --replay serves the log's replies: %s does not go with it\n",
                      scaleOptions.front().c_str());
         return 2;
@@ -512,9 +513,9 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (!replayLog.empty()) {
+    if (!replayLogs.empty()) {
         vandsim::ReplayOptions options;
-        options.logPath = replayLog;
+        options.logPaths = replayLogs;
         options.speed = speed;
         options.pty = pty;
         options.devicePath = device;

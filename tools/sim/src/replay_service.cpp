@@ -18,9 +18,11 @@ int startReplay(const ReplayOptions& o, ReplayService& service,
                 const std::function<void(const std::string&)>& onFailure) {
     ReplayScript script;
     std::string error;
-    if (!loadReplayScript(o.logPath, script, error)) return refuse(error);
+    if (!loadReplayScript(o.logPaths, script, error)) return refuse(error);
+    // Messages name the log by its last file, the current one of a rotated log.
+    const std::string logName = o.logPaths.empty() ? std::string() : o.logPaths.back();
     if (!o.quiet)
-        for (const std::string& note : script.notes) std::fprintf(stderr, "vand-sim: %s: %s\n", o.logPath.c_str(), note.c_str());
+        for (const std::string& note : script.notes) std::fprintf(stderr, "vand-sim: %s: %s\n", logName.c_str(), note.c_str());
     bool serial = false, gateway = false, udp = false;
     for (const ReplayStep& step : script.steps) {
         serial = serial || step.link == ReplayLink::Serial;
@@ -28,12 +30,12 @@ int startReplay(const ReplayOptions& o, ReplayService& service,
         udp = udp || step.link == ReplayLink::Udp;
     }
     if (!serial && !gateway && !udp)
-        return refuse(o.logPath + ": no exchange with its bytes in the log (the library logs them with setdebug 1 1 1 1)");
+        return refuse(logName + ": no exchange with its bytes in the log (the library logs them with setdebug 1 1 1 1)");
     if (serial && gateway)
-        return refuse(o.logPath + ": the log holds Direct and gateway sessions of a serial line; replay one at a time");
+        return refuse(logName + ": the log holds Direct and gateway sessions of a serial line; replay one at a time");
     const bool serialGiven = o.pty || o.deviceFd >= 0;
-    if (serialGiven && !serial && !gateway) return refuse(o.logPath + ": the log holds no serial session");
-    if (o.udp && !udp) return refuse(o.logPath + ": the log holds no UDP session");
+    if (serialGiven && !serial && !gateway) return refuse(logName + ": the log holds no serial session");
+    if (o.udp && !udp) return refuse(logName + ": the log holds no UDP session");
 
     try {
         auto add = [&](ReplayLink link) -> Replay& {
@@ -43,7 +45,7 @@ int startReplay(const ReplayOptions& o, ReplayService& service,
             replay.showSecretsInFile(o.showSecrets);
             if (!o.quiet)
                 std::fprintf(stderr, "vand-sim: replaying %zu %s exchanges of %s at speed %g\n", replay.steps(),
-                             replayLinkName(link), o.logPath.c_str(), o.speed);
+                             replayLinkName(link), logName.c_str(), o.speed);
             return replay;
         };
         auto serve = [&](Replay& replay) -> SimServer& {

@@ -17,7 +17,7 @@
 namespace vandsim {
 
 struct ReplayOptions {
-    std::string logPath;
+    std::vector<std::string> logPaths;  // read as one log, in order
     double speed = 1.0;
     bool pty = false;
     int deviceFd = -1;  // an open serial device, or -1

@@ -95,30 +95,37 @@ private:
 
 }  // namespace
 
-bool loadReplayScript(const std::string& path, ReplayScript& script, std::string& error) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        error = path + ": " + std::strerror(errno);
-        return false;
-    }
+bool loadReplayScript(const std::vector<std::string>& paths, ReplayScript& script, std::string& error) {
     ScriptBuilder builder(script);
     tracelog::Reader reader([&builder](const tracelog::Exchange& ex) { builder.add(ex); });
     std::vector<char> chunk(64 * 1024);
-    size_t n = 0;
-    while ((n = std::fread(chunk.data(), 1, chunk.size(), file)) > 0) reader.feed(chunk.data(), n);
-    const bool failed = std::ferror(file) != 0;
-    const int why = errno;
-    std::fclose(file);
-    if (failed) {
-        error = path + ": " + std::strerror(why);
-        return false;
+    for (const std::string& path : paths) {
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        if (file == nullptr) {
+            error = path + ": " + std::strerror(errno);
+            return false;
+        }
+        size_t n = 0;
+        while ((n = std::fread(chunk.data(), 1, chunk.size(), file)) > 0) reader.feed(chunk.data(), n);
+        const bool failed = std::ferror(file) != 0;
+        const int why = errno;
+        std::fclose(file);
+        if (failed) {
+            error = path + ": " + std::strerror(why);
+            return false;
+        }
+        // The next file carries on where this one ended, as a log does after its rotation.
+        reader.endFile();
     }
-    reader.endFile();
     reader.finish();
     builder.finish();
     if (reader.stats().foreignLines != 0)
         script.notes.push_back(std::to_string(reader.stats().foreignLines) + " line(s) not the library's: skipped");
     return true;
+}
+
+bool loadReplayScript(const std::string& path, ReplayScript& script, std::string& error) {
+    return loadReplayScript(std::vector<std::string>{path}, script, error);
 }
 
 }  // namespace vandsim
