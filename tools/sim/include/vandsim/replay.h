@@ -35,7 +35,7 @@ struct ReplayCounters {
     uint32_t unanswerable = 0;  // Direct 'j' frames, which never get a reply, not in the log
 };
 
-class Replay : public RequestLog, public ReplySource {
+class Replay final : public RequestLog, public ReplySource {
 public:
     static constexpr double kMinSpeed = 0.001;
     static constexpr double kMaxSpeed = 1000000.0;
