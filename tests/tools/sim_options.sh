@@ -8,6 +8,7 @@ set -u
 sim=$1 ctl=$2 scratch=$3
 rm -rf "$scratch"
 mkdir -p "$scratch/folder-as-file/1.txt" "$scratch/unreadable"
+: >"$scratch/empty.log"
 failed=0
 
 # status | message (a fixed string of stderr) | arguments
@@ -37,6 +38,12 @@ cases=(
   "1|1.txt: not a regular file|--udp 127.0.0.1:0 --data $scratch/folder-as-file"
   "1|No such file or directory|--udp 127.0.0.1:0 --frame-log $scratch/missing/log"
   "1|$scratch/missing/pid: No such file or directory|--udp 127.0.0.1:0 --quiet --pid-file $scratch/missing/pid"
+  "2|--speed needs --replay|--speed 2"
+  "2|bad speed|--replay $scratch/empty.log --speed 0"
+  "2|does not go with it|--replay $scratch/empty.log --scale 5"
+  "2|does not go with it|--replay $scratch/empty.log --gateway"
+  "1|No such file or directory|--replay $scratch/missing.log"
+  "1|no exchange with its bytes in the log|--replay $scratch/empty.log"
 )
 # --version and --help answer on stdout and stop at once.
 version=$(timeout 20 "$sim" --version </dev/null) && [[ $version =~ ^vand-sim\ [0-9]+\.[0-9]+\.[0-9]+$ ]] ||
@@ -76,4 +83,39 @@ for secrets in hidden shown; do
     *) echo "FAIL: frame log with the password $secrets: '$line'" >&2; failed=1 ;;
   esac
 done
+# A UDP session traced by vandctl, then replayed by vand-sim from its log
+# rotated in two files: the same lines and status, with a refusal on the way;
+# a read the session never made gets silence and a report.
+waitfor() { for _ in $(seq 100); do grep -q "^$1: " "$2" && break; sleep 0.1; done; sed -n "s/^$1: //p" "$2"; }
+(
+  cd "$scratch" || exit 1
+  rm -f DezavOdod.log
+  "$sim" --udp 127.0.0.1:0 --data "$(dirname "$0")/../../tools/sim/data" --scale 5 --quiet --fault nack@2 \
+    >sim.out 2>&1 &
+  pid=$!
+  address=$(waitfor udp sim.out)
+  session=(--udp "$address" -t 1000 --retries 2 plr S 5 1 2 -- cfg S 5 3)
+  "$ctl" --trace "${session[@]}" >recorded.out 2>&1
+  echo "status $?" >>recorded.out
+  kill "$pid"; wait "$pid"
+  # Rotated in the middle of an exchange: the older half first.
+  lines=$(wc -l <DezavOdod.log)
+  head -n $((lines / 2)) DezavOdod.log >session.old
+  tail -n +$((lines / 2 + 1)) DezavOdod.log >session.log
+  "$sim" --replay session.old --replay session.log --speed 4 >replay.out 2>replay.err &
+  pid=$!
+  address=$(waitfor udp replay.out)
+  session[1]=$address
+  "$ctl" "${session[@]}" >replayed.out 2>&1
+  echo "status $?" >>replayed.out
+  "$ctl" --udp "$address" -t 1000 --retries 1 plr S 5 9 9 >/dev/null 2>&1
+  kill "$pid"; wait "$pid"
+) || failed=1
+if ! grep -q '^status 0$' "$scratch/recorded.out" || ! cmp -s "$scratch/recorded.out" "$scratch/replayed.out"; then
+  echo "FAIL: the replayed UDP session differs from the recorded one:" >&2
+  diff "$scratch/recorded.out" "$scratch/replayed.out" >&2
+  failed=1
+fi
+grep -qF 'has no reply in the log: silence: 7c 7c 85 00 50 01 09' "$scratch/replay.err" ||
+  { echo "FAIL: the replay did not report the read it had no reply for:" >&2; cat "$scratch/replay.err" >&2; failed=1; }
 exit "$failed"

@@ -4,6 +4,7 @@
 //   vandctl [options] EXPORT ARGS... [-- EXPORT ARGS...]...
 //   vandctl push|pull [options]      (many scales at once: fleet_commands.cpp)
 //   vandctl chain publish|status     (a chain's stores on its broker: chain_commands.cpp)
+//   vandctl log [options] FILE...    (the trace log decoded: log_command.cpp)
 //   vandctl help [EXPORT]
 //
 // The link is a libvand handle, and every command runs over it. Every
@@ -42,6 +43,7 @@
 #include "json_output.h"
 #include "link_open.h"
 #include "locale_text.h"
+#include "log_command.h"
 #include "ports.h"
 #include "survey_progress.h"
 #include "vand.h"
@@ -352,6 +354,7 @@ int Main(int argc, char** argv) {
 #ifdef VANDCTL_HAVE_CHAIN
     if (argc >= 2 && std::strcmp(argv[1], "chain") == 0) return RunChainCommand(argc - 1, argv + 1);
 #endif
+    if (argc >= 2 && std::strcmp(argv[1], "log") == 0) return RunLogCommand(argc - 1, argv + 1);
     Options o;
     LinkOptions& link = o.link;
     CLI::App app{"vandctl: runs the commands of the VandDll library over one link from the command line", "vandctl"};

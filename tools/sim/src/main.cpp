@@ -25,6 +25,7 @@
 #include "vandsim/gateway_box.h"
 #include "vandsim/seed.h"
 #include "vandsim/server.h"
+#include "replay_service.h"
 
 namespace {
 
@@ -56,6 +57,11 @@ const char kUsage[] =
     "                     with --count, instance K writes to FILE.K\n"
     "  --show-secrets     the frame log file shows the password bytes too\n"
     "  --pid-file FILE    write the process id to FILE (removed at exit)\n"
+    "  --replay FILE      serve what a trace log (DezavOdod.log) recorded: each request\n"
+    "                     gets the logged reply to it; one not in the log gets silence\n"
+    "                     and is reported. Serial, gateway and UDP sessions. Repeat it\n"
+    "                     to read a rotated log: DezavOdod.old, then DezavOdod.log\n"
+    "  --speed X          with --replay: divide the logged delays by X (default 1)\n"
     "  --quiet            no messages on stderr besides errors\n"
     "  --version          the version\n"
     "  --help             this text\n";
@@ -241,7 +247,9 @@ int main(int argc, char** argv) {
         OptCount,
         OptFaultOn,
         OptReplyDelay,
-        OptFaultScale
+        OptFaultScale,
+        OptReplay,
+        OptSpeed
     };
     struct Named {
         const char* name;
@@ -260,17 +268,28 @@ int main(int argc, char** argv) {
         {"--count", OptCount, true},         {"--fault-on", OptFaultOn, true},
         {"--reply-delay", OptReplyDelay, true},
         {"--fault-scale", OptFaultScale, true},
+        {"--replay", OptReplay, true},       {"--speed", OptSpeed, true},
     };
 
     std::vector<unsigned> scales;
     std::vector<vandsim::FaultRule> faults;
     std::string device, udp, dataDir, frameLog, pidFile, analysis;
     bool pty = false, quiet = false, gateway = false, analysisSet = false, showSecrets = false;
+    auto optionName = [](int opt) -> std::string {
+        for (const Named& n : options)
+            if (n.opt == opt) return n.name;
+        return std::string();
+    };
     std::vector<std::pair<unsigned, unsigned>> placements;  // line, scale
     unsigned long baud = 0, seed = 1, value = 0, count = 1, replyDelay = 0;
     bool countSet = false;
     std::vector<std::pair<unsigned long, vandsim::FaultRule>> instanceFaults;  // instance from 1, rule
     std::vector<vandsim::FaultRule> scaleFaults;  // gateway: for one scale each
+    std::vector<std::string> replayLogs;
+    double speed = 1.0;
+    bool speedSet = false;
+    // Options that make scales of their own, which a replay has no use for.
+    std::vector<std::string> scaleOptions;
 
     // The command line as given, option by option: each is taken in its
     // turn below, so the first unusable one is the one reported.
@@ -417,6 +436,27 @@ int main(int argc, char** argv) {
                 return 2;
             }
             break;
+        case OptReplay: replayLogs.push_back(optarg); break;
+        case OptSpeed: {
+            char* end = nullptr;
+            errno = 0;
+            speed = std::strtod(optarg, &end);
+            if (*optarg == '\0' || end == nullptr || *end != '\0' || errno != 0 ||
+                !(speed >= vandsim::Replay::kMinSpeed && speed <= vandsim::Replay::kMaxSpeed)) {
+                std::fprintf(stderr, "vand-sim: bad speed \"%s\" (%g to %g)\n", optarg, vandsim::Replay::kMinSpeed,
+                             vandsim::Replay::kMaxSpeed);
+                return 2;
+            }
+            speedSet = true;
+            break;
+        }
+        default: break;
+        }
+        switch (opt) {
+        case OptScale: case OptData: case OptFault: case OptSeed: case OptGateway: case OptLine: case OptAnalysis:
+        case OptCount: case OptFaultOn: case OptReplyDelay: case OptFaultScale:
+            scaleOptions.push_back(optionName(opt));
+            break;
         default: break;
         }
     }
@@ -432,6 +472,15 @@ int main(int argc, char** argv) {
     }
     if (!gateway && (!placements.empty() || analysisSet || !scaleFaults.empty())) {
         std::fprintf(stderr, "vand-sim: --line, --analysis and --fault-scale need --gateway\n");
+        return 2;
+    }
+    if (speedSet && replayLogs.empty()) {
+        std::fprintf(stderr, "vand-sim: --speed needs --replay\n");
+        return 2;
+    }
+    if (!replayLogs.empty() && !scaleOptions.empty()) {
+        std::fprintf(stderr, "vand-sim: --replay serves the log's replies: %s does not go with it\n",
+                     scaleOptions.front().c_str());
         return 2;
     }
     if (gateway && !udp.empty()) {
@@ -463,6 +512,36 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "vand-sim: --fault-on %lu: there are %lu instances\n", placed.first, count);
             return 2;
         }
+    }
+    if (!replayLogs.empty()) {
+        vandsim::ReplayOptions options;
+        options.logPaths = replayLogs;
+        options.speed = speed;
+        options.pty = pty;
+        options.devicePath = device;
+        options.udp = !udp.empty();
+        options.udpAddress = udpAddress;
+        options.udpPort = static_cast<uint16_t>(udpPort);
+        options.frameLog = frameLog;
+        options.showSecrets = showSecrets;
+        options.quiet = quiet;
+        if (!device.empty()) {
+            options.deviceFd = openDevice(device, baud);
+            if (options.deviceFd < 0) return 1;
+        }
+        const sigset_t signals = blockEndSignals();
+        vandsim::ReplayService service;
+        const int status = vandsim::startReplay(options, service, reportFailure);
+        const int deviceFd = options.deviceFd;
+        auto end = [&service, deviceFd] {
+            service.stop();
+            if (deviceFd >= 0) ::close(deviceFd);
+        };
+        if (status != 0) {
+            end();
+            return status;
+        }
+        return serveUntilSignal(signals, pidFile, end);
     }
     if (device.empty() && udp.empty()) pty = true;
     for (const auto& placed : placements)

@@ -43,9 +43,11 @@ struct Pending {
 
 }  // namespace
 
-SimServer::SimServer(Engine& engine) : engine_(engine) {}
+SimServer::SimServer(Engine& engine) : engine_(&engine) {}
 
-SimServer::SimServer(GatewayBox& box) : engine_(box.engine()), box_(&box) {}
+SimServer::SimServer(GatewayBox& box) : engine_(&box.engine()), box_(&box) {}
+
+SimServer::SimServer(ReplySource& source) : source_(&source) {}
 
 SimServer::~SimServer() { stop(); }
 
@@ -105,6 +107,7 @@ void SimServer::startFd(int fd) {
 uint16_t SimServer::startUdp(const std::string& address, uint16_t port) {
     if (thread_.joinable()) throw std::runtime_error("the server is already started");
     if (box_ != nullptr) throw std::runtime_error("the gateway box serves a serial line only");
+    if (source_ != nullptr && !source_->servesUdp()) throw std::runtime_error("this replay serves a serial line only");
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     if (inet_pton(AF_INET, address.c_str(), &addr.sin_addr) != 1)
@@ -175,6 +178,7 @@ void SimServer::run() {
     FrameCollector collector;
     std::vector<uint8_t> buffer(65536);
     const bool serial = serial_ >= 0;
+    const bool gatewayText = box_ != nullptr || (source_ != nullptr && source_->gatewayText());
 
     auto schedule = [&](const std::vector<Reply>& replies, const sockaddr_in& from) {
         const Clock::time_point now = Clock::now();
@@ -188,7 +192,7 @@ void SimServer::run() {
             const Pending& p = pending.begin()->second;
             if (echo_ != nullptr)
                 std::fprintf(echo_, "-> %s\n",
-                             (box_ != nullptr ? gateway::renderBytes(p.bytes) : hexLine(p.bytes)).c_str());
+                             (gatewayText ? gateway::renderBytes(p.bytes) : hexLine(p.bytes)).c_str());
             if (serial) {
                 out.insert(out.end(), p.bytes.begin(), p.bytes.end());
             } else {
@@ -226,14 +230,21 @@ void SimServer::run() {
         if (serial) {
             if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
                 const ssize_t n = ::read(serial_, buffer.data(), buffer.size());
-                if (n > 0 && box_ != nullptr) {
+                if (n > 0 && source_ != nullptr) {
+                    std::vector<std::string> logged;
+                    if (echo_ != nullptr && !gatewayText)
+                        std::fprintf(echo_, "<- %s\n", hexLine(buffer.data(), size_t(n)).c_str());
+                    schedule(source_->serialBytes(buffer.data(), size_t(n), gatewayText && echo_ != nullptr ? &logged : nullptr),
+                             {});
+                    for (const std::string& line : logged) std::fprintf(echo_, "<- %s\n", line.c_str());
+                } else if (n > 0 && box_ != nullptr) {
                     std::vector<std::string> logged;
                     schedule(box_->feed(buffer.data(), size_t(n), echo_ != nullptr ? &logged : nullptr), {});
                     for (const std::string& line : logged) std::fprintf(echo_, "<- %s\n", line.c_str());
                 } else if (n > 0) {
                     if (echo_ != nullptr) std::fprintf(echo_, "<- %s\n", hexLine(buffer.data(), size_t(n)).c_str());
                     for (ssize_t i = 0; i < n; ++i)
-                        if (collector.push(buffer[size_t(i)])) schedule(engine_.handleFrame(collector.frame()), {});
+                        if (collector.push(buffer[size_t(i)])) schedule(engine_->handleFrame(collector.frame()), {});
                 } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
                     fail(n == 0 ? std::string("the device reported its end")
                                 : std::string("read: ") + std::strerror(errno));
@@ -257,7 +268,9 @@ void SimServer::run() {
                                            reinterpret_cast<sockaddr*>(&from), &len);
                 if (n < 0) break;
                 if (echo_ != nullptr) std::fprintf(echo_, "<- %s\n", hexLine(buffer.data(), size_t(n)).c_str());
-                schedule(engine_.handleDatagram(buffer.data(), size_t(n)), from);
+                schedule(source_ != nullptr ? source_->datagram(buffer.data(), size_t(n))
+                                            : engine_->handleDatagram(buffer.data(), size_t(n)),
+                         from);
             }
         }
     }

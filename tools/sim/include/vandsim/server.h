@@ -20,6 +20,7 @@
 
 #include "vandsim/engine.h"
 #include "vandsim/gateway_box.h"
+#include "vandsim/reply_source.h"
 
 namespace vandsim {
 
@@ -30,6 +31,9 @@ public:
     // Serves a gateway box (shared, not owned) instead of the Direct scales:
     // serial transports only, startUdp() throws.
     explicit SimServer(GatewayBox& box);
+    // Serves another source of replies (a replayed log; shared, not owned):
+    // UDP only when the source serves it, a serial line otherwise.
+    explicit SimServer(ReplySource& source);
     ~SimServer();
     SimServer(const SimServer&) = delete;
     SimServer& operator=(const SimServer&) = delete;
@@ -53,9 +57,13 @@ public:
     void stop();
     bool running() const { return running_; }
 
-    Engine& engine() { return engine_; }
-    // The engine's frame log, or the box's for a gateway server.
-    std::vector<std::string> frameLog() const { return box_ != nullptr ? box_->frameLog() : engine_.frameLog(); }
+    // The engine served (through the box for a gateway server); not for a
+    // server of another source, which has none.
+    Engine& engine() { return *engine_; }
+    // The engine's frame log, the box's for a gateway server, or the source's.
+    std::vector<std::string> frameLog() const {
+        return source_ != nullptr ? source_->frameLog() : box_ != nullptr ? box_->frameLog() : engine_->frameLog();
+    }
     const std::string& slavePath() const { return slavePath_; }
     uint16_t port() const { return port_; }
     uint16_t otherPort() const { return otherPort_; }
@@ -75,8 +83,9 @@ private:
     void fail(const std::string& why);
     void closeAll();
 
-    Engine& engine_;
+    Engine* engine_ = nullptr;
     GatewayBox* box_ = nullptr;
+    ReplySource* source_ = nullptr;
     int serial_ = -1;  // pty master or the caller's device
     bool ownsSerial_ = false;
     int slave_ = -1;  // kept open so that the master never sees a hang-up
