@@ -3,6 +3,8 @@
 
 #include <mosquitto.h>
 
+#include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <stdexcept>
 
@@ -32,9 +34,13 @@ MqttClient::MqttClient(MqttOptions options, OnMessage onMessage, OnConnect onCon
             Check(mosquitto_tls_set(m_, options_.caFile.c_str(), nullptr, OrNull(options_.certFile),
                                     OrNull(options_.keyFile), nullptr),
                   "TLS");
-        Check(mosquitto_reconnect_delay_set(m_, static_cast<unsigned>(options_.retryMinS),
-                                            static_cast<unsigned>(options_.retryMaxS), true),
-              "reconnect delay");
+        if (!options_.willTopic.empty())
+            Check(mosquitto_will_set(m_, options_.willTopic.c_str(), static_cast<int>(options_.willPayload.size()),
+                                     options_.willPayload.data(), 1, true),
+                  "last will");
+        // The network thread is ours: the library queues what other threads
+        // send and leaves the writing to it.
+        Check(mosquitto_threaded_set(m_, true), "threads");
     } catch (...) {
         mosquitto_destroy(m_);
         throw;
@@ -43,6 +49,7 @@ MqttClient::MqttClient(MqttOptions options, OnMessage onMessage, OnConnect onCon
     mosquitto_disconnect_callback_set(m_, Disconnected);
     mosquitto_subscribe_callback_set(m_, Subscribed);
     mosquitto_message_callback_set(m_, Message);
+    mosquitto_log_callback_set(m_, LibraryLog);
 }
 
 MqttClient::~MqttClient() {
@@ -52,21 +59,64 @@ MqttClient::~MqttClient() {
 
 void MqttClient::start() {
     if (running_) return;
+    {
+        std::lock_guard<std::mutex> hold(waitLock_);
+        stopping_ = false;
+    }
     // A first connect that fails is tried again by the thread, as a dropped link is.
     const int rc = mosquitto_connect_async(m_, options_.host.c_str(), options_.port, options_.keepaliveS);
     if (rc != MOSQ_ERR_SUCCESS)
         Log("chain: broker " + options_.host + ":" + std::to_string(options_.port) + ": " + mosquitto_strerror(rc) +
             ", trying again");
-    Check(mosquitto_loop_start(m_), "the MQTT thread");
+    thread_ = std::thread([this, rc] { run(rc); });
     running_ = true;
 }
 
 void MqttClient::stop() {
     if (!running_) return;
     running_ = false;
+    {
+        std::lock_guard<std::mutex> hold(waitLock_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    // Queued behind what was published before; wakes the thread's wait on the socket.
     mosquitto_disconnect(m_);
-    mosquitto_loop_stop(m_, false);
+    thread_.join();
     subscribed_ = false;
+}
+
+bool MqttClient::pause(int seconds) {
+    std::unique_lock<std::mutex> hold(waitLock_);
+    return !wake_.wait_for(hold, std::chrono::seconds(seconds), [&] { return stopping_; });
+}
+
+// One thread reads, hands each message over and writes, in that order: the
+// broker's acknowledgement of a message goes out after its callback.
+void MqttClient::run(int rc) {
+    const auto stopping = [&] {
+        std::lock_guard<std::mutex> hold(waitLock_);
+        return stopping_;
+    };
+    std::string lastFailure;
+    retryWaitS_ = std::max(1, options_.retryMinS);
+    for (;;) {
+        while (rc == MOSQ_ERR_SUCCESS && !stopping()) rc = mosquitto_loop(m_, -1, 1);
+        if (stopping()) break;
+        if (up_.exchange(false)) lastFailure.clear();
+        const std::string failure = mosquitto_strerror(rc);
+        if (failure != lastFailure)
+            Log("chain: no link to the broker " + options_.host + ":" + std::to_string(options_.port) + ": " + failure +
+                "; trying again");
+        lastFailure = failure;
+        if (!pause(retryWaitS_)) break;
+        retryWaitS_ = std::min(retryWaitS_ * 2, std::max(1, options_.retryMaxS));
+        rc = mosquitto_reconnect(m_);
+    }
+    // stop() may have come while the link was being made again.
+    if (mosquitto_disconnect(m_) == MOSQ_ERR_SUCCESS)
+        for (int i = 0; i < 10 && mosquitto_loop(m_, 100, 1) == MOSQ_ERR_SUCCESS; ++i) {
+        }
 }
 
 bool MqttClient::publish(const std::string& topic, const std::string& payload, int qos, bool retain) {
@@ -83,6 +133,12 @@ void MqttClient::Connected(mosquitto* m, void* self, int rc) {
         return;
     }
     Log("chain: connected to " + c->options_.host + ":" + std::to_string(c->options_.port));
+    c->up_ = true;
+    c->retryWaitS_ = std::max(1, c->options_.retryMinS);
+    {
+        std::lock_guard<std::mutex> hold(c->logLock_);
+        c->lastLibraryLog_.clear();
+    }
     std::vector<char*> topics;
     for (std::string& t : c->options_.subscriptions) topics.push_back(t.data());
     if (!topics.empty()) {
@@ -98,7 +154,20 @@ void MqttClient::Connected(mosquitto* m, void* self, int rc) {
 void MqttClient::Disconnected(mosquitto*, void* self, int rc) {
     auto* c = static_cast<MqttClient*>(self);
     c->subscribed_ = false;
-    if (rc != 0) Log("chain: the link to the broker dropped: " + std::string(mosquitto_strerror(rc)));
+    if (rc != 0 && c->up_) Log("chain: the link to the broker dropped: " + std::string(mosquitto_strerror(rc)));
+}
+
+// The library's own errors (a certificate the CA does not sign, ...), each
+// once while it repeats.
+void MqttClient::LibraryLog(mosquitto*, void* self, int level, const char* text) {
+    if ((level & MOSQ_LOG_ERR) == 0 || text == nullptr) return;
+    auto* c = static_cast<MqttClient*>(self);
+    {
+        std::lock_guard<std::mutex> hold(c->logLock_);
+        if (c->lastLibraryLog_ == text) return;
+        c->lastLibraryLog_ = text;
+    }
+    Log(std::string("chain: ") + text);
 }
 
 void MqttClient::Subscribed(mosquitto*, void* self, int mid, int count, const int* granted) {
