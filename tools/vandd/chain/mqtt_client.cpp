@@ -50,6 +50,7 @@ MqttClient::MqttClient(MqttOptions options, OnMessage onMessage, OnConnect onCon
     mosquitto_subscribe_callback_set(m_, Subscribed);
     mosquitto_message_callback_set(m_, Message);
     mosquitto_log_callback_set(m_, LibraryLog);
+    mosquitto_publish_callback_set(m_, Published);
 }
 
 MqttClient::~MqttClient() {
@@ -76,7 +77,11 @@ void MqttClient::stop() {
     if (!running_) return;
     running_ = false;
     {
-        std::lock_guard<std::mutex> hold(waitLock_);
+        // What was published is acknowledged before the goodbye: a broker
+        // may take a link that leaves before its acknowledgement for a link
+        // that died, and send the last will.
+        std::unique_lock<std::mutex> hold(waitLock_);
+        wake_.wait_for(hold, std::chrono::seconds(2), [&] { return acknowledged_ >= published_ || !up_; });
         stopping_ = true;
     }
     wake_.notify_all();
@@ -103,8 +108,9 @@ void MqttClient::run(int rc) {
     for (;;) {
         while (rc == MOSQ_ERR_SUCCESS && !stopping()) rc = mosquitto_loop(m_, -1, 1);
         if (stopping()) break;
-        if (up_.exchange(false)) lastFailure.clear();
-        const std::string failure = mosquitto_strerror(rc);
+        if (connects_.exchange(0) > 0) lastFailure.clear();
+        std::string failure = mosquitto_strerror(rc);
+        if (!failure.empty() && failure.back() == '.') failure.pop_back();
         if (failure != lastFailure)
             Log("chain: no link to the broker " + options_.host + ":" + std::to_string(options_.port) + ": " + failure +
                 "; trying again");
@@ -113,17 +119,32 @@ void MqttClient::run(int rc) {
         retryWaitS_ = std::min(retryWaitS_ * 2, std::max(1, options_.retryMaxS));
         rc = mosquitto_reconnect(m_);
     }
-    // stop() may have come while the link was being made again.
-    if (mosquitto_disconnect(m_) == MOSQ_ERR_SUCCESS)
-        for (int i = 0; i < 10 && mosquitto_loop(m_, 100, 1) == MOSQ_ERR_SUCCESS; ++i) {
-        }
+    // What stop() queued, its goodbye last, goes out before the thread ends.
+    for (int i = 0; i < 10 && mosquitto_loop(m_, 100, 1) == MOSQ_ERR_SUCCESS; ++i) {
+    }
 }
 
 bool MqttClient::publish(const std::string& topic, const std::string& payload, int qos, bool retain) {
+    {
+        std::lock_guard<std::mutex> hold(waitLock_);
+        ++published_;
+    }
     const int rc = mosquitto_publish(m_, nullptr, topic.c_str(), static_cast<int>(payload.size()), payload.data(), qos,
                                      retain);
     // Queued for the reconnect when the link is down.
-    return rc == MOSQ_ERR_SUCCESS || rc == MOSQ_ERR_NO_CONN;
+    if (rc == MOSQ_ERR_SUCCESS || rc == MOSQ_ERR_NO_CONN) return true;
+    std::lock_guard<std::mutex> hold(waitLock_);
+    --published_;
+    return false;
+}
+
+void MqttClient::Published(mosquitto*, void* self, int) {
+    auto* c = static_cast<MqttClient*>(self);
+    {
+        std::lock_guard<std::mutex> hold(c->waitLock_);
+        ++c->acknowledged_;
+    }
+    c->wake_.notify_all();
 }
 
 void MqttClient::Connected(mosquitto* m, void* self, int rc) {
@@ -134,6 +155,7 @@ void MqttClient::Connected(mosquitto* m, void* self, int rc) {
     }
     Log("chain: connected to " + c->options_.host + ":" + std::to_string(c->options_.port));
     c->up_ = true;
+    ++c->connects_;
     c->retryWaitS_ = std::max(1, c->options_.retryMinS);
     {
         std::lock_guard<std::mutex> hold(c->logLock_);
@@ -154,7 +176,13 @@ void MqttClient::Connected(mosquitto* m, void* self, int rc) {
 void MqttClient::Disconnected(mosquitto*, void* self, int rc) {
     auto* c = static_cast<MqttClient*>(self);
     c->subscribed_ = false;
-    if (rc != 0 && c->up_) Log("chain: the link to the broker dropped: " + std::string(mosquitto_strerror(rc)));
+    bool was = false;
+    {
+        std::lock_guard<std::mutex> hold(c->waitLock_);
+        was = c->up_.exchange(false);
+    }
+    c->wake_.notify_all();
+    if (rc != 0 && was) Log("chain: the link to the broker dropped: " + std::string(mosquitto_strerror(rc)));
 }
 
 // The library's own errors (a certificate the CA does not sign, ...), each

@@ -62,6 +62,7 @@ private:
     static void Disconnected(mosquitto* m, void* self, int rc);
     static void Subscribed(mosquitto* m, void* self, int mid, int count, const int* granted);
     static void Message(mosquitto* m, void* self, const mosquitto_message* message);
+    static void Published(mosquitto* m, void* self, int mid);
     static void LibraryLog(mosquitto* m, void* self, int level, const char* text);
     void run(int rc);
     // false when stop() came during the wait.
@@ -76,10 +77,12 @@ private:
     std::mutex waitLock_;
     std::condition_variable wake_;
     bool stopping_ = false;
+    uint64_t published_ = 0, acknowledged_ = 0;   // QoS 1 and 0 alike
     std::mutex logLock_;
     std::string lastLibraryLog_;   // said once however often a retry repeats it
     std::atomic<bool> subscribed_{false};
     std::atomic<bool> up_{false};   // connected and accepted
+    std::atomic<int> connects_{0};  // since the network thread last failed
     int retryWaitS_ = 1;            // the network thread's
     std::atomic<int> pendingSubscription_{-1};
 };
