@@ -46,7 +46,7 @@ using Clock = std::chrono::steady_clock;
 using nlohmann::json;
 
 constexpr unsigned kLines = 500;
-constexpr int kRounds = 2;
+constexpr int kRounds = 3;
 unsigned kStores = 50, kScales = 8;
 
 pid_t Spawn(std::vector<std::string> args, const std::string& errPath) {
@@ -128,6 +128,11 @@ public:
         std::lock_guard<std::mutex> hold(lock_);
         return done_[id].size();
     }
+    // Stores that have reported the job at all: it reached them and is stored.
+    size_t taken(const std::string& id) {
+        std::lock_guard<std::mutex> hold(lock_);
+        return taken_[id].size();
+    }
     size_t online() {
         std::lock_guard<std::mutex> hold(lock_);
         return online_.size();
@@ -150,19 +155,24 @@ private:
         const std::string id = r.value("id", "");
         ++reports_[id];
         bytes_[id] += payload.size();
+        taken_[id].insert(r.value("store", ""));
         if (r.value("state", "") == "done") done_[id].insert(r.value("store", ""));
     }
     std::mutex lock_;
-    std::map<std::string, std::set<std::string>> done_;
+    std::map<std::string, std::set<std::string>> done_, taken_;
     std::set<std::string> online_;
     std::map<std::string, size_t> reports_, bytes_;
     std::unique_ptr<vandd::chain::MqttClient> client_;
 };
 
-// Waits until the job is done in count stores; the seconds it took.
-double Until(HeadOffice& hq, const std::string& id, size_t count, Clock::time_point t0) {
-    while (hq.done(id) < count && Clock::now() - t0 < std::chrono::minutes(5))
+// Waits until the job is done in count stores; the seconds it took, and
+// *taken those until every one had reported it taken.
+double Until(HeadOffice& hq, const std::string& id, size_t count, Clock::time_point t0, double* taken = nullptr) {
+    while (hq.done(id) < count && Clock::now() - t0 < std::chrono::minutes(5)) {
+        if (taken != nullptr && *taken == 0 && hq.taken(id) >= count)
+            *taken = std::chrono::duration<double>(Clock::now() - t0).count();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     if (hq.done(id) < count) std::fprintf(stderr, "%s: only %zu of %zu stores done\n", id.c_str(), hq.done(id), count);
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
@@ -181,6 +191,10 @@ int main() {
     const pid_t broker = Spawn({MOSQUITTO_PATH, "-c", dir + "/mosquitto.conf"}, dir + "/mosquitto.log");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
+    // Before the scales' sockets: libmosquitto's loop selects, and so wants
+    // a descriptor below 1024.
+    auto office = std::make_unique<HeadOffice>(port);
+    HeadOffice& hq = *office;
     std::vector<std::unique_ptr<vandsim::Fleet>> fleets;
     std::vector<pid_t> stores;
     for (unsigned s = 0; s < kStores; ++s) {
@@ -201,7 +215,6 @@ int main() {
         std::ofstream(data + ".toml") << config;
         stores.push_back(Spawn({VANDD_PATH, "--config", data + ".toml"}, data + ".log"));
     }
-    HeadOffice hq(port);
     const auto t0 = Clock::now();
     while (hq.online() < kStores && Clock::now() - t0 < std::chrono::minutes(1))
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -212,7 +225,7 @@ int main() {
     for (pid_t p : stores) idleKb = std::max(idleKb, StatusKb(p, "VmRSS:"));
     const long brokerIdleKb = StatusKb(broker, "VmRSS:");
 
-    double bestOne = 1e9, bestAll = 1e9, brokerCpu = 0, storesCpu = 0, benchCpu = 0;
+    double bestOne = 1e9, bestAll = 1e9, bestTaken = 1e9, brokerCpu = 0, storesCpu = 0, benchCpu = 0;
     size_t jobBytes = 0, reports = 0, reportBytes = 0;
     for (int round = 0; round < kRounds; ++round) {
         const std::string one = "one-" + std::to_string(round), all = "all-" + std::to_string(round);
@@ -228,7 +241,9 @@ int main() {
         for (pid_t p : stores) s0 += CpuSeconds(p);
         t = Clock::now();
         hq.publish("vandd/v1/bench/jobs/all", payload);
-        const double allS = Until(hq, all, kStores, t);
+        double takenS = 0;
+        const double allS = Until(hq, all, kStores, t, &takenS);
+        bestTaken = std::min(bestTaken, takenS);
         // The last reports still in flight are a few; what a store sends after done is none.
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         brokerCpu = CpuSeconds(broker) - b0;
@@ -237,7 +252,8 @@ int main() {
         for (pid_t p : stores) storesCpu += CpuSeconds(p);
         std::tie(reports, reportBytes) = hq.reports(all);
         bestAll = std::min(bestAll, allS);
-        std::printf("round %d: one store %.3f s, %u stores %.3f s\n", round + 1, oneS, kStores, allS);
+        std::printf("round %d: one store %.3f s, %u stores %.3f s (every store had taken it after %.3f s)\n", round + 1,
+                    oneS, kStores, allS, takenS);
     }
     long peakKb = 0, sumKb = 0;
     for (pid_t p : stores) {
@@ -247,6 +263,7 @@ int main() {
     }
     std::printf("%u lines to %u stores x %u scales (2 ms replies): one store %.3f s, every store %.3f s: %.2fx\n",
                 kLines, kStores, kScales, bestOne, bestAll, bestAll / bestOne);
+    std::printf("the job reached and was stored by every store within %.3f s\n", bestTaken);
     std::printf("the job %zu bytes; %zu reports heard on it, %zu bytes (%.1f a store)\n", jobBytes, reports,
                 reportBytes, static_cast<double>(reports) / kStores);
     std::printf("the last job for every store: broker %.2f s of processor, the vandds %.2f s (%.3f s a store), "
@@ -255,6 +272,7 @@ int main() {
     std::printf("resident memory: broker idle %ld kB, peak %ld kB; a vandd idle up to %ld kB, peak up to %ld kB, "
                 "mean peak %ld kB\n",
                 brokerIdleKb, StatusKb(broker, "VmHWM:"), idleKb, peakKb, sumKb / static_cast<long>(kStores));
+    office.reset();
     for (pid_t p : stores) kill(p, SIGTERM);
     for (pid_t p : stores) waitpid(p, nullptr, 0);
     kill(broker, SIGTERM);

@@ -235,6 +235,31 @@ TEST(ChainFaults, TheBrokerRestartedMidJobKeepsSessionsAndTheJobCompletes) {
     EXPECT_GT(claims.checked.load(), 0);
 }
 
+// A job left waiting for scales that do not answer: the store's report on
+// it is gone from the broker while the store is down, and the store that
+// starts again and resumes the job says so at once, no scale having ended.
+TEST(ChainFaults, AStoreStartedAgainReportsTheJobsItResumed) {
+    const std::string dir = Scratch("chain-resumed");
+    Broker broker(dir, "allow_anonymous true\n", true);
+    StoreProcess store(dir, "s0", broker.port());
+    HeadOffice hq(broker.port());
+    ASSERT_TRUE(WaitFor([&] { return hq.online("s0") == "online"; }));
+    store.fleet().stop();
+    const PriceJob job{"resumed", 100, 300};
+    const std::string topic = "vandd/v1/north/stores/s0/jobs/resumed/status";
+    hq.publish(kAll, job.payload());
+    ASSERT_TRUE(WaitFor([&] { return hq.last(topic).is_object(); }));
+    store.stop(SIGKILL);
+    hq.clear(topic);
+    ASSERT_TRUE(WaitFor([&] { return !hq.last(topic).is_object(); }));
+    store.start();
+    ASSERT_TRUE(WaitFor([&] { return hq.last(topic).is_object(); }));
+    const json report = hq.last(topic);
+    EXPECT_EQ(report["id"], job.id);
+    ASSERT_EQ(report["scales"].size(), kScalesPerStore);
+    for (const json& s : report["scales"]) EXPECT_NE(s["state"], "done") << s.dump();
+}
+
 // A CA, a server certificate signed by it for 127.0.0.1 and a client one.
 void MakeCa(const std::string& dir, const std::string& ca) {
     const std::string key = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes ";

@@ -47,6 +47,8 @@ public:
     void send(const std::string& topic, const std::string& payload) {
         ASSERT_TRUE(client_->publish(topic, payload, 1, false));
     }
+    // Deletes the broker's retained message on the topic.
+    void clear(const std::string& topic) { ASSERT_TRUE(client_->publish(topic, "", 1, true)); }
     // Returns once the broker has it: the head office hears its own job.
     void publish(const std::string& topic, const std::string& payload) {
         const int before = count(topic);
