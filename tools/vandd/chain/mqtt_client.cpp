@@ -64,11 +64,8 @@ void MqttClient::start() {
         std::lock_guard<std::mutex> hold(waitLock_);
         stopping_ = false;
     }
-    // A first connect that fails is tried again by the thread, as a dropped link is.
+    // A first connect that fails is said and tried again by the thread, as a dropped link is.
     const int rc = mosquitto_connect_async(m_, options_.host.c_str(), options_.port, options_.keepaliveS);
-    if (rc != MOSQ_ERR_SUCCESS)
-        Log("chain: broker " + options_.host + ":" + std::to_string(options_.port) + ": " + mosquitto_strerror(rc) +
-            ", trying again");
     thread_ = std::thread([this, rc] { run(rc); });
     running_ = true;
 }

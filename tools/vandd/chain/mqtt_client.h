@@ -49,8 +49,9 @@ public:
 
     // Starts the network thread, which connects.
     void start();
-    // Disconnects and ends the thread; what is not sent yet is dropped, but
-    // for what was published before it and fits the socket.
+    // Waits, while the link is up and for at most 2 s, until what was
+    // published is acknowledged, then disconnects and ends the thread; what
+    // is not sent by then is dropped.
     void stop();
     // false when libmosquitto refuses it (not when the link is down).
     bool publish(const std::string& topic, const std::string& payload, int qos, bool retain);
