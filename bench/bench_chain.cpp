@@ -7,7 +7,7 @@
 // the broker's and the daemons' processor time and resident memory, from
 // /proc, the messages the head office heard and their sizes. Alternating
 // rounds; the best of each counts. BENCH_STORES and BENCH_SCALES change the
-// chain's size.
+// chain's size, BENCH_REPLY_MS the scales' reply time.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -47,7 +47,7 @@ using nlohmann::json;
 
 constexpr unsigned kLines = 500;
 constexpr int kRounds = 3;
-unsigned kStores = 50, kScales = 8;
+unsigned kStores = 50, kScales = 8, kReplyMs = 2;
 
 pid_t Spawn(std::vector<std::string> args, const std::string& errPath) {
     std::vector<char*> argv;
@@ -183,6 +183,7 @@ int main() {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (const char* n = std::getenv("BENCH_STORES")) kStores = static_cast<unsigned>(std::atoi(n));
     if (const char* n = std::getenv("BENCH_SCALES")) kScales = static_cast<unsigned>(std::atoi(n));
+    if (const char* n = std::getenv("BENCH_REPLY_MS")) kReplyMs = static_cast<unsigned>(std::atoi(n));
     char scratch[] = "/tmp/bench-chain.XXXXXX";
     const std::string dir = mkdtemp(scratch);
     const uint16_t port = FreePort();
@@ -201,7 +202,7 @@ int main() {
         vandsim::FleetConfig fc;
         fc.count = kScales;
         fc.scales = {1};
-        fc.replyDelayMs = 2;
+        fc.replyDelayMs = kReplyMs;
         fleets.push_back(std::make_unique<vandsim::Fleet>(fc));
         const std::vector<uint16_t> ports = fleets.back()->start("127.0.0.1");
         const std::string name = "s" + std::to_string(s), data = dir + "/" + name;
@@ -261,8 +262,8 @@ int main() {
         peakKb = std::max(peakKb, kb);
         sumKb += kb;
     }
-    std::printf("%u lines to %u stores x %u scales (2 ms replies): one store %.3f s, every store %.3f s: %.2fx\n",
-                kLines, kStores, kScales, bestOne, bestAll, bestAll / bestOne);
+    std::printf("%u lines to %u stores x %u scales (%u ms replies): one store %.3f s, every store %.3f s: %.2fx\n",
+                kLines, kStores, kScales, kReplyMs, bestOne, bestAll, bestAll / bestOne);
     std::printf("the job reached and was stored by every store within %.3f s\n", bestTaken);
     std::printf("the job %zu bytes; %zu reports heard on it, %zu bytes (%.1f a store)\n", jobBytes, reports,
                 reportBytes, static_cast<double>(reports) / kStores);
