@@ -2,71 +2,14 @@
 // Stores of a chain, each a vandd in this process over its own simulated
 // scales, on a real mosquitto: what the head office publishes reaches every
 // scale once, an offline store catches up, a bad job is refused aloud.
-#include <atomic>
-#include <map>
-#include <mutex>
-
+#include "head_office.h"
 #include "mosquitto_broker.h"
-#include "mqtt_client.h"
 #include "store_link.h"
 
 namespace vandd_test {
 namespace {
 
 using nlohmann::json;
-
-// The head office: publishes jobs and keeps every store's last word per topic.
-class HeadOffice {
-public:
-    explicit HeadOffice(uint16_t port, const std::string& user = "", const std::string& password = "",
-                        std::vector<std::string> subscriptions = {"vandd/v1/north/#"}) {
-        static std::atomic<int> made{0};
-        vandd::chain::MqttOptions o;
-        o.host = "127.0.0.1";
-        o.port = port;
-        o.clientId = "head-office-" + std::to_string(++made) + user;
-        o.cleanSession = true;
-        o.username = user;
-        o.password = password;
-        o.subscriptions = std::move(subscriptions);
-        client_ = std::make_unique<vandd::chain::MqttClient>(o, [this](const std::string& t, const std::string& p) {
-            std::lock_guard<std::mutex> hold(lock_);
-            last_[t] = p;
-            ++count_[t];
-        });
-        client_->start();
-        EXPECT_TRUE(WaitFor([&] { return client_->subscribed(); }));
-    }
-    // Returns once it is sent; the broker may still drop it.
-    void send(const std::string& topic, const std::string& payload) {
-        ASSERT_TRUE(client_->publish(topic, payload, 1, false));
-    }
-    // Returns once the broker has it: the head office hears its own job.
-    void publish(const std::string& topic, const std::string& payload) {
-        const int before = count(topic);
-        ASSERT_TRUE(client_->publish(topic, payload, 1, false));
-        ASSERT_TRUE(WaitFor([&] { return count(topic) > before; })) << topic;
-    }
-    json last(const std::string& topic) {
-        std::lock_guard<std::mutex> hold(lock_);
-        auto it = last_.find(topic);
-        return it == last_.end() ? json() : json::parse(it->second, nullptr, false);
-    }
-    int count(const std::string& topic) {
-        std::lock_guard<std::mutex> hold(lock_);
-        return count_[topic];
-    }
-    bool reported(const std::string& store, const std::string& id, const std::string& state) {
-        const json j = last("vandd/v1/north/stores/" + store + "/jobs/" + id + "/status");
-        return j.is_object() && j.value("state", "") == state;
-    }
-
-private:
-    std::mutex lock_;
-    std::map<std::string, std::string> last_;
-    std::map<std::string, int> count_;
-    std::unique_ptr<vandd::chain::MqttClient> client_;
-};
 
 // One store: its scales, its vandd, its link to the broker.
 struct Store {

@@ -17,6 +17,7 @@ Topics topicsFor(const std::string& chain, const std::string& store) {
     t.mine = t.prefix + "jobs";
     t.status = t.prefix + "status";
     t.scales = t.prefix + "scales";
+    t.online = t.prefix + "online";
     return t;
 }
 
@@ -82,6 +83,13 @@ json refusal(const std::string& store, const std::string& id, const std::string&
     json out = {{"v", kVersion}, {"store", store}, {"state", "rejected"},
                 {"error", {{"code", code}, {"message", message}}}};
     if (!id.empty()) out["id"] = id;
+    return out;
+}
+
+json onlineReport(const std::string& store, bool online, const std::string& reason, const std::string& since) {
+    json out = {{"v", kVersion}, {"store", store}, {"state", online ? "online" : "offline"}};
+    if (!reason.empty()) out["reason"] = reason;
+    if (!since.empty()) out["since"] = since;
     return out;
 }
 

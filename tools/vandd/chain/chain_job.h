@@ -19,6 +19,7 @@ struct Topics {
     std::string mine;       // vandd/v1/CHAIN/stores/STORE/jobs
     std::string status;     // vandd/v1/CHAIN/stores/STORE/status: what could not be read as a job
     std::string scales;     // vandd/v1/CHAIN/stores/STORE/scales, retained
+    std::string online;     // vandd/v1/CHAIN/stores/STORE/online, retained; the last will's
     std::string jobStatus(const std::string& id) const;   // vandd/v1/CHAIN/stores/STORE/jobs/ID/status
     std::string prefix;     // vandd/v1/CHAIN/stores/STORE/
 };
@@ -40,6 +41,9 @@ nlohmann::json jobReport(const std::string& store, const std::string& id, const 
 // A job refused: id may be empty.
 nlohmann::json refusal(const std::string& store, const std::string& id, const std::string& code,
                        const std::string& message);
+// The store's link: "online" since a time, or "offline" with the reason
+// ("stopped" at a clean stop; "lost", the last will, when the link died).
+nlohmann::json onlineReport(const std::string& store, bool online, const std::string& reason, const std::string& since);
 nlohmann::json scalesReport(const std::string& store, const std::vector<ScaleView>& scales);
 
 }  // namespace vandd::chain

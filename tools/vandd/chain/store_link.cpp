@@ -4,6 +4,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "clock.h"
 #include "daemon.h"
 #include "log.h"
 
@@ -37,9 +38,11 @@ StoreLink::StoreLink(Daemon& daemon) : daemon_(daemon) {
     o.retryMinS = daemon.config().retryMinS;
     o.retryMaxS = daemon.config().retryMaxS;
     o.subscriptions = {topics_.all, topics_.mine};
+    o.willTopic = topics_.online;
+    o.willPayload = onlineReport(store_, false, "lost", "").dump();
     client_ = std::make_unique<MqttClient>(
         o, [this](const std::string& topic, const std::string& payload) { received(topic, payload); },
-        [this] { publishScales(); });
+        [this] { connected(); });
 }
 
 StoreLink::~StoreLink() { stop(); }
@@ -50,11 +53,31 @@ void StoreLink::start() {
         publishScales();
     });
     client_->start();
+    started_ = true;
 }
 
 void StoreLink::stop() {
+    if (!started_) return;
+    started_ = false;
     daemon_.onTargetEnded(nullptr);
+    // A goodbye: the broker keeps the last will for a link that dies.
+    publish(topics_.online, onlineReport(store_, false, "stopped", Rfc3339(NowMs())), true);
     client_->stop();
+}
+
+void StoreLink::connected() {
+    publish(topics_.online, onlineReport(store_, true, "", Rfc3339(NowMs())), true);
+    publishScales();
+    reportOpenJobs();
+}
+
+// A job resumed after a restart, or one whose report a dead process or link
+// may not have sent: each store's last word on it again.
+void StoreLink::reportOpenJobs() {
+    constexpr int64_t kRecentMs = 24 * 3600 * 1000;
+    const int64_t since = NowMs() - kRecentMs;
+    for (const JobRow& j : daemon_.store().jobs())
+        if (!j.publisherId.empty() && (!j.ended || *j.ended >= since)) report(j.id);
 }
 
 void StoreLink::publish(const std::string& topic, const nlohmann::json& body, bool retain) {

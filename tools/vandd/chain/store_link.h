@@ -32,6 +32,8 @@ private:
     void received(const std::string& topic, const std::string& payload);
     void report(int64_t job);
     void publishScales();
+    void connected();
+    void reportOpenJobs();
     void publish(const std::string& topic, const nlohmann::json& body, bool retain);
 
     Daemon& daemon_;
@@ -41,6 +43,7 @@ private:
     // later report never goes out before an earlier one.
     std::mutex reportLock_;
     std::unique_ptr<MqttClient> client_;
+    bool started_ = false;
 };
 
 // The broker password from the file's first line; "" when none is named.
