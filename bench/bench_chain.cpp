@@ -35,12 +35,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench_process.h"
 #include "mqtt_client.h"
 #include "vandsim/fleet.h"
 
-extern char** environ;
-
 namespace {
+
+using bench::CpuSeconds;
+using bench::Spawn;
+using bench::StatusKb;
 
 using Clock = std::chrono::steady_clock;
 using nlohmann::json;
@@ -49,39 +52,8 @@ constexpr unsigned kLines = 500;
 constexpr int kRounds = 3;
 unsigned kStores = 50, kScales = 8, kReplyMs = 2;
 
-pid_t Spawn(std::vector<std::string> args, const std::string& errPath) {
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&fa);
-    return pid;
-}
 
-// utime + stime in seconds.
-double CpuSeconds(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (all.empty()) return 0;
-    std::istringstream rest(all.substr(all.rfind(')') + 2));
-    std::string field;
-    double ticks = 0;
-    for (int i = 3; i <= 15 && rest >> field; ++i)
-        if (i == 14 || i == 15) ticks += std::stod(field);
-    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
 
-long StatusKb(pid_t pid, const char* key) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::strlen(key) + 1);
-    return -1;
-}
 
 // The kernel's pick for port 0, given back for the broker.
 uint16_t FreePort() {

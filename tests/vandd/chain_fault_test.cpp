@@ -161,18 +161,37 @@ std::vector<std::unique_ptr<StoreProcess>> Stores(const std::string& dir, uint16
     return stores;
 }
 
-TEST(ChainFaults, StoresKilledMidJobResumeItOnceAndTheirLastWillMarksThemOffline) {
-    const std::string dir = Scratch("chain-kill");
-    Broker broker(dir, "allow_anonymous true\n", true);
-    auto stores = Stores(dir, broker.port(), 4);
-    const PriceJob a{"kill-a", 100, 300}, b{"kill-b", 200, 500};
+// A broker that keeps its state on disk, COUNT store processes on it, and a
+// head office that holds every report of the JOBS against the scales.
+struct WatchedChain {
+    WatchedChain(const std::string& dir, unsigned count, std::initializer_list<PriceJob> jobs)
+        : broker(dir, "allow_anonymous true\n", true), stores(Stores(dir, broker.port(), count)) {
+        for (auto& s : stores) claims.add(*s);
+        for (const PriceJob& j : jobs) claims.add(j);
+        hq = std::make_unique<HeadOffice>(broker.port(), "", "", std::vector<std::string>{"vandd/v1/north/#"},
+                                          [this](const std::string& t, const std::string& p) { claims.check(t, p); });
+    }
+    // Every store has said it is online.
+    bool online() {
+        for (auto& s : stores)
+            if (!WaitFor([&] { return hq->online(s->name()) == "online"; })) {
+                ADD_FAILURE() << s->name() << " is not online";
+                return false;
+            }
+        return true;
+    }
+    Broker broker;
+    std::vector<std::unique_ptr<StoreProcess>> stores;
     Claims claims;
-    for (auto& s : stores) claims.add(*s);
-    claims.add(a);
-    claims.add(b);
-    HeadOffice hq(broker.port(), "", "", {"vandd/v1/north/#"},
-                  [&](const std::string& t, const std::string& p) { claims.check(t, p); });
-    for (auto& s : stores) ASSERT_TRUE(WaitFor([&] { return hq.online(s->name()) == "online"; })) << s->name();
+    std::unique_ptr<HeadOffice> hq;
+};
+
+TEST(ChainFaults, StoresKilledMidJobResumeItOnceAndTheirLastWillMarksThemOffline) {
+    const PriceJob a{"kill-a", 100, 300}, b{"kill-b", 200, 500};
+    WatchedChain chain(Scratch("chain-kill"), 4, {a, b});
+    ASSERT_TRUE(chain.online());
+    auto& stores = chain.stores;
+    HeadOffice& hq = *chain.hq;
 
     hq.publish(kAll, a.payload());
     // Three die as their first scale has taken the first line: the job is
@@ -199,21 +218,16 @@ TEST(ChainFaults, StoresKilledMidJobResumeItOnceAndTheirLastWillMarksThemOffline
         ExpectOnce(*s, a);
         ExpectOnce(*s, b);
     }
-    EXPECT_GT(claims.checked.load(), 0);
+    EXPECT_GT(chain.claims.checked.load(), 0);
 }
 
 TEST(ChainFaults, TheBrokerRestartedMidJobKeepsSessionsAndTheJobCompletes) {
-    const std::string dir = Scratch("chain-broker-restart");
-    Broker broker(dir, "allow_anonymous true\n", true);
-    auto stores = Stores(dir, broker.port(), 2);
     const PriceJob a{"restart-a", 100, 300}, b{"restart-b", 200, 500};
-    Claims claims;
-    for (auto& s : stores) claims.add(*s);
-    claims.add(a);
-    claims.add(b);
-    HeadOffice hq(broker.port(), "", "", {"vandd/v1/north/#"},
-                  [&](const std::string& t, const std::string& p) { claims.check(t, p); });
-    for (auto& s : stores) ASSERT_TRUE(WaitFor([&] { return hq.online(s->name()) == "online"; })) << s->name();
+    WatchedChain chain(Scratch("chain-broker-restart"), 2, {a, b});
+    ASSERT_TRUE(chain.online());
+    auto& stores = chain.stores;
+    HeadOffice& hq = *chain.hq;
+    Broker& broker = chain.broker;
     // s1 is away: the job waits for it in its session, which must outlive the broker's restart.
     stores[1]->stop(SIGKILL);
     hq.publish(kAll, a.payload());
@@ -232,7 +246,7 @@ TEST(ChainFaults, TheBrokerRestartedMidJobKeepsSessionsAndTheJobCompletes) {
         ExpectOnce(*s, b);
     }
     EXPECT_TRUE(stores[0]->logged("chain: the link to the broker dropped"));
-    EXPECT_GT(claims.checked.load(), 0);
+    EXPECT_GT(chain.claims.checked.load(), 0);
 }
 
 // A job left waiting for scales that do not answer: the store's report on

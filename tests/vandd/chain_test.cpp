@@ -2,50 +2,20 @@
 // Stores of a chain, each a vandd in this process over its own simulated
 // scales, on a real mosquitto: what the head office publishes reaches every
 // scale once, an offline store catches up, a bad job is refused aloud.
+#include "chain_store_fixture.h"
 #include "head_office.h"
-#include "mosquitto_broker.h"
-#include "store_link.h"
 
 namespace vandd_test {
 namespace {
 
 using nlohmann::json;
 
-// One store: its scales, its vandd, its link to the broker.
-struct Store {
+// One store, whose jobs are bounded small enough for a test to pass the bound.
+struct Store : ChainStore {
     Store(const std::string& dir, const std::string& name, uint16_t broker, vandsim::Fleet& fleet,
-          const std::string& credentials = "") {
-        const std::string path = dir + "/" + name + ".toml";
-        std::string text = ConfigText(dir + "/" + name, fleet.ports(),
-                                      "[chain]\nhost = \"127.0.0.1\"\nport = " + std::to_string(broker) +
-                                          "\nchain = \"north\"\nstore = \"" + name + "\"\n" + credentials);
-        text.replace(0, std::string("[service]\n").size(), "[service]\nmax_body = 4096\n");
-        std::ofstream(path) << text;
-        std::string error;
-        EXPECT_TRUE(vandd::LoadConfig(path, config, error)) << error;
-        daemon = std::make_unique<vandd::Daemon>(config, "");
-        daemon->start();
-        link = std::make_unique<vandd::chain::StoreLink>(*daemon);
-        link->start();
-        EXPECT_TRUE(WaitFor([&] { return link->subscribed(); })) << name << " did not subscribe";
-    }
-    ~Store() {
-        link->stop();
-        daemon->stop();
-    }
-    vandd::Config config;
-    std::unique_ptr<vandd::Daemon> daemon;
-    std::unique_ptr<vandd::chain::StoreLink> link;
+          const std::string& credentials = "")
+        : ChainStore(dir, name, broker, fleet, credentials, 4096) {}
 };
-
-std::unique_ptr<vandsim::Fleet> Scales(unsigned count) {
-    vandsim::FleetConfig fc;
-    fc.count = count;
-    fc.scales = {kScale};
-    auto fleet = std::make_unique<vandsim::Fleet>(fc);
-    fleet->start("127.0.0.1");
-    return fleet;
-}
 
 std::string Job(const std::string& id, unsigned first, unsigned price) {
     std::string text;
@@ -69,7 +39,7 @@ TEST(Chain, AJobPublishedTwiceReachesEveryScaleOfEveryStoreOnce) {
     std::vector<std::unique_ptr<vandsim::Fleet>> fleets;
     std::vector<std::unique_ptr<Store>> stores;
     for (int i = 0; i < 3; ++i) {
-        fleets.push_back(Scales(2));
+        fleets.push_back(ChainScales(2));
         stores.push_back(std::make_unique<Store>(dir, "s" + std::to_string(i), broker.port(), *fleets.back()));
     }
     hq.publish(kAll, Job("prices-1", 10, 300));
@@ -106,7 +76,7 @@ TEST(Chain, AStoreOfflineWhenTheJobIsPublishedGetsItWhenItComesBack) {
     const std::string dir = Scratch("chain-offline");
     Broker broker(dir);
     HeadOffice hq(broker.port());
-    auto onFleet = Scales(2), laterFleet = Scales(2);
+    auto onFleet = ChainScales(2), laterFleet = ChainScales(2);
     Store on(dir, "on", broker.port(), *onFleet);
     // It has its session on the broker, then goes away.
     std::make_unique<Store>(dir, "later", broker.port(), *laterFleet).reset();
@@ -122,7 +92,7 @@ TEST(Chain, ABadJobIsRefusedOnTheStoresStatusTopicAndTheStoreGoesOn) {
     const std::string dir = Scratch("chain-bad");
     Broker broker(dir);
     HeadOffice hq(broker.port());
-    auto fleet = Scales(1);
+    auto fleet = ChainScales(1);
     Store store(dir, "s0", broker.port(), *fleet);
     const std::string status = "vandd/v1/north/stores/s0/status";
     struct Case {
@@ -175,7 +145,7 @@ TEST(Chain, AStoresCredentialsCannotWriteAnotherStoresReportsNorReadItsJobs) {
     Broker broker(dir, "allow_anonymous false\npassword_file " + passwd + "\nacl_file " VANDD_ACL_EXAMPLE "\n");
     HeadOffice hq(broker.port(), "hq", "pw-hq");
     std::ofstream(dir + "/s1-password") << "pw-s1\n";
-    auto fleet = Scales(1);
+    auto fleet = ChainScales(1);
     // The store's own jobs, reports and scales are allowed it.
     Store s1(dir, "s1", broker.port(), *fleet, "username = \"s1\"\npassword_file = \"" + dir + "/s1-password\"\n");
     hq.publish("vandd/v1/north/stores/s1/jobs", Job("acl-1", 60, 200));
