@@ -35,6 +35,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench_prices.h"
 #include "bench_process.h"
 #include "mqtt_client.h"
 #include "vandsim/fleet.h"
@@ -71,14 +72,8 @@ uint16_t FreePort() {
 }
 
 std::string JobPayload(const std::string& id, unsigned round) {
-    std::string text;
-    for (unsigned i = 1; i <= kLines; ++i) {
-        char line[96];
-        std::snprintf(line, sizeof line, "S 01 %06u 0 0 BENCH ITEM %-13u %06u 01 00000205 1 0 0 0\r\n", 1000 + i, i,
-                      (100 + i + round) % 999999);
-        text += line;
-    }
-    return json{{"v", 1}, {"id", id}, {"kind", "write"}, {"targets", {"shop"}}, {"text", text}}.dump();
+    return json{{"v", 1}, {"id", id}, {"kind", "write"}, {"targets", {"shop"}}, {"text", bench::PluText(kLines, round)}}
+        .dump();
 }
 
 // The head office: when each store's report on a job says done.

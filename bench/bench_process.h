@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
-// The benchmarks' child processes: started with their output set aside, and
-// what they cost read from /proc.
+// The benchmarks' processes: a child started with its output set aside, and
+// what a process costs in time and memory.
 #pragma once
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -54,6 +56,24 @@ inline long StatusKb(pid_t pid, const char* key) {
     for (std::string line; std::getline(in, line);)
         if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::strlen(key) + 1);
     return -1;
+}
+
+// This process's resident memory now, in MiB.
+inline double ResidentMiB() {
+    long pages = 0, resident = 0;
+    FILE* f = fopen("/proc/self/statm", "r");
+    if (f == nullptr) return 0;
+    if (fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    fclose(f);
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// The peak resident memory of this process (RUSAGE_SELF) or of its waited-for
+// children (RUSAGE_CHILDREN), in MiB.
+inline double PeakResidentMiB(int who = RUSAGE_SELF) {
+    rusage usage{};
+    getrusage(who, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // KiB on Linux
 }
 
 }  // namespace bench

@@ -15,28 +15,19 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench_process.h"
 #include "core/link_settings.h"
 #include "trace/monitor_thread.h"
 #include "trace/trace.h"
 
 namespace {
 
+using bench::PeakResidentMiB;
+using bench::ResidentMiB;
+
 double g_startRssMiB = 0;
 
-double ResidentMiB() {
-    long pages = 0, resident = 0;
-    FILE* f = fopen("/proc/self/statm", "r");
-    if (f == nullptr) return 0;
-    if (fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    fclose(f);
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
 
-double PeakResidentMiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // KiB on Linux
-}
 
 bool PointLogAt(const char* target) {
     unlink("DezavOdod.log");

@@ -21,9 +21,13 @@
 #include <string>
 #include <vector>
 
+#include "bench_process.h"
 #include "trace_log.h"
 
 namespace {
+
+using bench::PeakResidentMiB;
+using bench::ResidentMiB;
 
 struct Line {
     const char* marker;
@@ -32,20 +36,7 @@ struct Line {
     std::string text;
 };
 
-double ResidentMiB() {
-    long pages = 0, resident = 0;
-    FILE* f = fopen("/proc/self/statm", "r");
-    if (f == nullptr) return 0;
-    if (fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    fclose(f);
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
 
-double PeakResidentMiB(int who) {
-    rusage usage{};
-    getrusage(who, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
 
 double CpuSeconds() {
     rusage usage{};

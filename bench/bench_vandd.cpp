@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_prices.h"
 #include "bench_process.h"
 #include "vandsim/fleet.h"
 
@@ -40,16 +41,7 @@ unsigned kIdleS = 60;
 constexpr int kRounds = 3;
 using Clock = std::chrono::steady_clock;
 
-std::string PluText(unsigned round) {
-    std::string text;
-    for (unsigned i = 1; i <= kLines; ++i) {
-        char line[96];
-        std::snprintf(line, sizeof line, "S 01 %06u 0 0 BENCH ITEM %-13u %06u 01 00000205 1 0 0 0\r\n", 1000 + i, i,
-                      (100 + i + round) % 999999);
-        text += line;
-    }
-    return text;
-}
+std::string PluText(unsigned round) { return bench::PluText(kLines, round); }
 
 
 bool Exists(const std::string& p) {
