@@ -169,7 +169,18 @@ TEST_P(Replayed, TheCallerGetsWhatTheRecordedSessionGave) {
     for (size_t i = 0; i < recorded.size(); ++i) EXPECT_EQ(replayed[i], recorded[i]) << calls[i].what;
     EXPECT_EQ(replay.reports(), std::vector<std::string>{});
     EXPECT_EQ(replay.counters().lost, 0u);
-    EXPECT_EQ(replay.counters().rebuilt, GetParam() == ReplayLink::Gateway ? 1u : 2u);
+    // Every reply the log hides is rebuilt: the password's (twice for Direct,
+    // its bad checksum retried, unless a loaded machine made the recording
+    // take another turn), each served once.
+    size_t hidden = 0;
+    for (const vandsim::ReplayStep& step : script.steps)
+        for (const vandsim::ReplayPiece& piece : step.reply)
+            if (piece.bytes.anyHidden()) {
+                ++hidden;
+                break;
+            }
+    EXPECT_GE(hidden, 1u);
+    EXPECT_EQ(replay.counters().rebuilt, hidden);
 
     // A read the session never made: no scale answers it. One send is enough
     // to see that (UDP counts the first among its sends).
