@@ -14,7 +14,7 @@ if(WIN32)
 else()
   set_target_properties(vand PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR}
                                         LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/libvand.map)
-  target_link_options(vand PRIVATE -Wl,--no-undefined -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/libvand.map)
+  target_link_options(vand PRIVATE ${VANDDLL_NO_UNDEFINED} -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/libvand.map)
 
   add_library(vand_static STATIC ${VAND_API_SOURCES} $<TARGET_OBJECTS:vand_objects>)
   target_include_directories(vand_static PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
@@ -34,8 +34,15 @@ else()
   # The partial link settles the section groups inside the library, so that
   # what becomes local is never a copy the caller's link would pick instead.
   set(vand_static_object ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/vand_static.dir/libvand.o)
+  # --force-group-allocation is GNU ld's: where the compiler brings lld (clang
+  # does), the partial link takes GNU ld all the same.
+  set(vand_partial_linker ${CMAKE_LINKER})
+  if(CMAKE_LINKER MATCHES "lld")
+    find_program(VANDDLL_GNU_LINKER NAMES ld.bfd REQUIRED)
+    set(vand_partial_linker ${VANDDLL_GNU_LINKER})
+  endif()
   add_custom_command(TARGET vand_static POST_BUILD
-                     COMMAND ${CMAKE_LINKER} -r --force-group-allocation -o ${vand_static_object}
+                     COMMAND ${vand_partial_linker} -r --force-group-allocation -o ${vand_static_object}
                              --whole-archive $<TARGET_FILE:vand_static>
                      COMMAND ${CMAKE_OBJCOPY} --wildcard --keep-global-symbol=vand_* ${vand_static_object}
                      COMMAND ${CMAKE_COMMAND} -E rm -f $<TARGET_FILE:vand_static>
