@@ -8,6 +8,7 @@
 #include <atomic>
 
 #include "chain_store_fixture.h"
+#include "head_office.h"
 #include "mqtt_client.h"
 
 namespace vandd_test {
@@ -141,6 +142,35 @@ TEST(ChainCli, StatusTellsASilentStoreAndAFailedJobApartFromDone) {
     EXPECT_EQ(failed.status, 8) << failed.out << failed.err;
     EXPECT_NE(failed.out.find("refused: unknown_scale"), std::string::npos) << failed.out;
     EXPECT_NE(failed.out.find("0 done, 0 waiting, 2 failed, 0 silent, of 2 stores"), std::string::npos) << failed.out;
+}
+
+// More stores than the broker queues messages for one client (mosquitto:
+// 1000): every store's retained reports reach chain status, and the one
+// store still under way keeps the job from being everywhere.
+TEST(ChainCli, StatusHearsEveryStoreOfALargeChain) {
+    const std::string dir = Scratch("chain-cli-large");
+    Broker broker(dir);
+    HeadOffice hq(broker.port());
+    constexpr int kStores = 1100;
+    for (int i = 0; i < kStores; ++i) {
+        const std::string store = "st" + std::to_string(i), topic = "vandd/v1/north/stores/" + store;
+        hq.send(topic + "/scales", json{{"v", 1}, {"store", store}, {"scales", json::array()}}.dump(), true);
+        const std::string report = json{{"v", 1}, {"id", "big"}, {"store", store}, {"job", 1}, {"kind", "write"},
+                                        {"state", i == kStores - 1 ? "running" : "done"}, {"scales", json::array()}}
+                                       .dump();
+        // In batches the head office's own queue takes whole: the broker has
+        // a batch once the head office hears its last message.
+        if (i % 100 == 99 || i == kStores - 1)
+            hq.publish(topic + "/jobs/big/status", report, true);
+        else
+            hq.send(topic + "/jobs/big/status", report, true);
+    }
+    const Ran all = Vandctl(dir, "chain status " + BrokerArgs(broker.port()) + " --json big");
+    EXPECT_EQ(all.status, 7) << all.err;
+    const json j = json::parse(all.out, nullptr, false);
+    ASSERT_TRUE(j.is_object()) << all.out.substr(0, 400);
+    EXPECT_EQ(j["counts"], json({{"done", kStores - 1}, {"waiting", 1}, {"failed", 0}, {"silent", 0}}));
+    EXPECT_EQ(j["everywhere"], false);
 }
 
 // The broker decides who publishes what: its refusal is vandctl's exit status 5.

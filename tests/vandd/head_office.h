@@ -44,15 +44,15 @@ public:
         EXPECT_TRUE(WaitFor([&] { return client_->subscribed(); }));
     }
     // Returns once it is sent; the broker may still drop it.
-    void send(const std::string& topic, const std::string& payload) {
-        ASSERT_TRUE(client_->publish(topic, payload, 1, false));
+    void send(const std::string& topic, const std::string& payload, bool retain = false) {
+        ASSERT_TRUE(client_->publish(topic, payload, 1, retain));
     }
     // Deletes the broker's retained message on the topic.
     void clear(const std::string& topic) { ASSERT_TRUE(client_->publish(topic, "", 1, true)); }
     // Returns once the broker has it: the head office hears its own job.
-    void publish(const std::string& topic, const std::string& payload) {
+    void publish(const std::string& topic, const std::string& payload, bool retain = false) {
         const int before = count(topic);
-        ASSERT_TRUE(client_->publish(topic, payload, 1, false));
+        ASSERT_TRUE(client_->publish(topic, payload, 1, retain));
         ASSERT_TRUE(WaitFor([&] { return count(topic) > before; })) << topic;
     }
     json last(const std::string& topic) {

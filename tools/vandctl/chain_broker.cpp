@@ -126,7 +126,12 @@ void BrokerSession::subscribe(const std::vector<std::string>& topics) {
     std::vector<std::string> copies(topics);
     for (std::string& t : copies) names.push_back(t.data());
     int mid = 0;
-    const int rc = mosquitto_subscribe_multiple(m_, &mid, static_cast<int>(names.size()), names.data(), 1, 0, nullptr);
+    // QoS 0: a broker holds back QoS 1 messages beyond its queue limit
+    // (mosquitto: 1000 a client) and drops them, so that of a large chain's
+    // retained reports some would never come, and their stores never be
+    // known. QoS 0 to a connected client is not queued that way; a report
+    // lost with the link is told as the link lost.
+    const int rc = mosquitto_subscribe_multiple(m_, &mid, static_cast<int>(names.size()), names.data(), 0, 0, nullptr);
     if (rc != MOSQ_ERR_SUCCESS) throw BrokerError(kExitNoLink, "subscribing: " + MosquittoWhy(rc));
     awaitedMid_ = mid;
     granted_.clear();
