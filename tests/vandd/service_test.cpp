@@ -48,6 +48,25 @@ TEST_F(Service, AShopWideFileReachesEveryScaleUnderItsOwnNumber) {
     }
 }
 
+// A job's text is UTF-8; the scale keeps its names in its OEM code page
+// (850: É 0x90, È 0xD4), one byte a letter, so the accented name fills its
+// field as the plain one does and the price after it stays in its column.
+TEST_F(Service, AnAccentedNameReachesTheScaleInItsOwnCharacters) {
+    vandsim::FleetConfig fc;
+    fc.scales = {kScale};
+    vandsim::Fleet fleet(fc);
+    Start("accents", fleet.start("127.0.0.1"));
+    const std::string plain = PluLine(kScale, 7, 1234);
+    std::string utf8 = plain, oem = plain;
+    utf8.replace(16, 10, "CAF\xC3\x89 CR\xC3\x88ME");
+    oem.replace(16, 10, "CAF\x90 CR\xD4ME");
+    vandd::JobRequest r;
+    r.kind = "write";
+    r.text = utf8 + "\r\n";
+    EXPECT_EQ(Finished(Submit(r)).state, "done");
+    EXPECT_EQ(fleet.engine(0).record(kScale, kPluFile, 7), Stored(oem));
+}
+
 TEST_F(Service, AnOfflineScaleThatComesBackGetsItsJob) {
     vandsim::FleetConfig fc;
     fc.scales = {kScale};
