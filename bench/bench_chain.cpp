@@ -38,6 +38,7 @@
 #include "bench_prices.h"
 #include "bench_process.h"
 #include "mqtt_client.h"
+#include "support/free_port.h"
 #include "vandsim/fleet.h"
 
 namespace {
@@ -56,20 +57,6 @@ unsigned kStores = 50, kScales = 8, kReplyMs = 2;
 
 
 
-// The kernel's pick for port 0, given back for the broker.
-uint16_t FreePort() {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    uint16_t port = 0;
-    if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    close(s);
-    return port;
-}
 
 std::string JobPayload(const std::string& id, unsigned round) {
     return json{{"v", 1}, {"id", id}, {"kind", "write"}, {"targets", {"shop"}}, {"text", bench::PluText(kLines, round)}}

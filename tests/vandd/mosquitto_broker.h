@@ -16,23 +16,10 @@
 #include <string>
 
 #include "service_fixture.h"
+#include "support/free_port.h"
 
 namespace vandd_test {
 
-// A port nothing listens on now: the kernel's pick for port 0.
-inline uint16_t FreePort() {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    uint16_t port = 0;
-    if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    close(s);
-    return port;
-}
 
 inline bool Accepts(uint16_t port) {
     const int s = socket(AF_INET, SOCK_STREAM, 0);
