@@ -71,6 +71,8 @@ for secrets in hidden shown; do
   extra=()
   [ "$secrets" = shown ] && extra=(--show-secrets)
   log=$scratch/frames-$secrets.log
+  # This simulator's address, not the one before's read ahead of the redirection.
+  rm -f "$scratch/sim.out"
   "$sim" --udp 127.0.0.1:0 --scale 5 --quiet --frame-log "$log" "${extra[@]}" >"$scratch/sim.out" 2>&1 &
   pid=$!
   for _ in $(seq 100); do grep -q '^udp: ' "$scratch/sim.out" && break; sleep 0.1; done
@@ -89,7 +91,7 @@ done
 waitfor() { for _ in $(seq 100); do grep -q "^$1: " "$2" && break; sleep 0.1; done; sed -n "s/^$1: //p" "$2"; }
 (
   cd "$scratch" || exit 1
-  rm -f DezavOdod.log
+  rm -f DezavOdod.log sim.out replay.out
   "$sim" --udp 127.0.0.1:0 --data "$(dirname "$0")/../../tools/sim/data" --scale 5 --quiet --fault nack@2 \
     >sim.out 2>&1 &
   pid=$!
