@@ -119,19 +119,19 @@ std::string JobText(const std::string& path) {
 }
 
 int ChainPublish(const ChainOptions& o, const BrokerOptions& b) {
-    ChainJobSpec spec;
-    spec.id = o.id.empty() ? NewChainJobId() : o.id;
-    if (!vandd::chain::validJobId(spec.id))
-        throw UsageError("--id: '" + spec.id + "' must be 1-128 letters, digits, - _ . :");
+    ChainJobOrder order;
+    order.id = o.id.empty() ? NewChainJobId() : o.id;
+    if (!vandd::chain::validJobId(order.id))
+        throw UsageError("--id: '" + order.id + "' must be 1-128 letters, digits, - _ . :");
     if (!o.all && o.stores.empty()) throw UsageError("give --stores S1,S2,... or --all");
     if (!o.file.empty() && !o.csv.empty()) throw UsageError("give --file or --csv, not both");
-    spec.kind = o.kind;
-    spec.targets = o.targets;
-    if (!o.file.empty()) spec.text = JobText(o.file);
-    if (!o.csv.empty()) spec.csv = JobText(o.csv);
-    spec.deadline = o.deadline;
-    spec.start = o.start;
-    const std::string payload = ChainJobPayload(spec);
+    order.kind = o.kind;
+    order.targets = o.targets;
+    if (!o.file.empty()) order.text = JobText(o.file);
+    if (!o.csv.empty()) order.csv = JobText(o.csv);
+    order.deadline = o.deadline;
+    order.start = o.start;
+    const std::string payload = ChainJobPayload(order);
 
     std::vector<std::string> topics;
     if (o.all) topics.push_back(vandd::chain::topicsFor(o.chain, "-").all);
@@ -149,15 +149,15 @@ int ChainPublish(const ChainOptions& o, const BrokerOptions& b) {
             std::fprintf(stderr,
                          "vandctl chain publish: job %s reached %zu of %zu stores' topics; publish it again with "
                          "--id %s (a store runs it once)\n",
-                         spec.id.c_str(), sent, topics.size(), spec.id.c_str());
+                         order.id.c_str(), sent, topics.size(), order.id.c_str());
         return e.status;
     }
-    std::printf("%s\n", spec.id.c_str());
+    std::printf("%s\n", order.id.c_str());
     std::fflush(stdout);
     if (!o.quiet) {
         const std::string whom = o.all ? "every store of " + o.chain
                                        : std::to_string(o.stores.size()) + (o.stores.size() == 1 ? " store" : " stores");
-        std::fprintf(stderr, "vandctl chain publish: job %s for %s, acknowledged by the broker\n", spec.id.c_str(),
+        std::fprintf(stderr, "vandctl chain publish: job %s for %s, acknowledged by the broker\n", order.id.c_str(),
                      whom.c_str());
     }
     return kExitDone;

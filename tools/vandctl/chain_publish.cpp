@@ -32,13 +32,13 @@ bool ValidChainName(const std::string& name) {
     return true;
 }
 
-std::string ChainJobPayload(const ChainJobSpec& spec) {
-    nlohmann::json job = {{"v", vandd::chain::kVersion}, {"id", spec.id}, {"kind", spec.kind}};
-    if (!spec.targets.empty()) job["targets"] = spec.targets;
-    if (!spec.text.empty()) job["text"] = spec.text;
-    if (!spec.csv.empty()) job["csv"] = spec.csv;
-    if (!spec.deadline.empty()) job["deadline"] = spec.deadline;
-    if (!spec.start.empty()) job["start"] = spec.start;
+std::string ChainJobPayload(const ChainJobOrder& order) {
+    nlohmann::json job = {{"v", vandd::chain::kVersion}, {"id", order.id}, {"kind", order.kind}};
+    if (!order.targets.empty()) job["targets"] = order.targets;
+    if (!order.text.empty()) job["text"] = order.text;
+    if (!order.csv.empty()) job["csv"] = order.csv;
+    if (!order.deadline.empty()) job["deadline"] = order.deadline;
+    if (!order.start.empty()) job["start"] = order.start;
     const std::string payload = job.dump();
     const vandd::chain::ChainJob parsed = vandd::chain::parseChainJob(payload, std::numeric_limits<size_t>::max());
     if (!parsed.parse.ok) {

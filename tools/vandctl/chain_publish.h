@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-struct ChainJobSpec {
+struct ChainJobOrder {
     std::string id;                    // empty: NewChainJobId()
     std::string kind = "write";
     std::vector<std::string> targets;  // scale or group names, alike in every store
@@ -20,7 +20,7 @@ struct ChainJobSpec {
 std::string NewChainJobId();
 
 // The job's payload. Throws UsageError naming what the stores would refuse.
-std::string ChainJobPayload(const ChainJobSpec& spec);
+std::string ChainJobPayload(const ChainJobOrder& order);
 
 // Whether a chain's or a store's id can be one (it stands in the topics):
 // 1-64 letters, digits, - _ . as the stores' configuration takes them.

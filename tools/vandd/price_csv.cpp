@@ -57,7 +57,7 @@ std::string Trim(const std::string& s) {
 }
 
 // value fitted to its field, or a reason.
-bool Fit(const FieldSpec& f, std::string value, std::string& out, std::string& why) {
+bool Fit(const FieldShape& f, std::string value, std::string& out, std::string& why) {
     const size_t width = f.width - f.zeros;
     if (f.kind == 't') {
         if (value.empty()) value = f.fallback;
@@ -95,7 +95,7 @@ bool Fit(const FieldSpec& f, std::string value, std::string& out, std::string& w
 }  // namespace
 
 bool CsvToLines(const std::string& csv, const std::string& op, std::string& text, std::string& error) {
-    const std::vector<FieldSpec> fields = RecordFields(op);
+    const std::vector<FieldShape> fields = RecordFields(op);
     if (fields.empty()) {
         error = "a CSV price list is for PLU records (plw), not " + op;
         return false;
@@ -141,7 +141,7 @@ bool CsvToLines(const std::string& csv, const std::string& op, std::string& text
         if (cells.size() == 1 && Trim(cells[0]).empty()) continue;
         std::string line;
         for (size_t f = 0; f < fields.size(); ++f) {
-            const FieldSpec& wanted = fields[f];
+            const FieldShape& wanted = fields[f];
             const int c = column[f];
             if (f > 0 && !fields[f - 1].joinsNext) line += ' ';
             if (wanted.kind == 'z') {

@@ -7,14 +7,14 @@
 
 namespace vandd {
 
-std::vector<FieldSpec> RecordFields(const std::string& op) {
-    std::vector<FieldSpec> out;
+std::vector<FieldShape> RecordFields(const std::string& op) {
+    std::vector<FieldShape> out;
     const vand_field* fields = nullptr;
     size_t count = 0;
     if (vand_record_fields(op.c_str(), 0, &fields, &count) != VAND_OK) return out;
     for (size_t i = 0; i < count; ++i) {
         const vand_field& f = fields[i];
-        FieldSpec s;
+        FieldShape s;
         s.name = f.name;
         switch (f.kind) {
             case VAND_FIELD_TEXT:
@@ -37,7 +37,7 @@ std::vector<FieldSpec> RecordFields(const std::string& op) {
     return out;
 }
 
-std::vector<std::pair<std::string, std::string>> SplitRecord(const std::vector<FieldSpec>& fields,
+std::vector<std::pair<std::string, std::string>> SplitRecord(const std::vector<FieldShape>& fields,
                                                              const std::string& line) {
     std::vector<size_t> starts;
     for (size_t i = 0; i < line.size(); ++i)
@@ -45,7 +45,7 @@ std::vector<std::pair<std::string, std::string>> SplitRecord(const std::vector<F
     starts.push_back(line.size());
     auto at = [&](size_t column) { return column < starts.size() ? starts[column] : line.size(); };
     std::vector<std::pair<std::string, std::string>> out;
-    for (const FieldSpec& f : fields) {
+    for (const FieldShape& f : fields) {
         const size_t from = at(f.column + f.zeros), to = at(f.column + f.width);
         std::string v = line.substr(from, to - from);
         if (f.kind == 't')

@@ -10,7 +10,7 @@
 
 namespace vandd {
 
-struct FieldSpec {
+struct FieldShape {
     std::string name;
     char kind;            // 'd' decimal digits, 'h' hexadecimal digits (and six bits), 't' text, 'z' zeros
     size_t column;        // from 0, in the line
@@ -22,11 +22,11 @@ struct FieldSpec {
 
 // The fields of op's lines ("plw" and "plr" alike), in line order; empty for
 // an operation without a layout (its lines are then taken whole).
-std::vector<FieldSpec> RecordFields(const std::string& op);
+std::vector<FieldShape> RecordFields(const std::string& op);
 // The line's value of each field, without its zeros (text fields without
 // their padding). Columns count characters: a UTF-8 name's character of
 // several bytes is one.
-std::vector<std::pair<std::string, std::string>> SplitRecord(const std::vector<FieldSpec>& fields,
+std::vector<std::pair<std::string, std::string>> SplitRecord(const std::vector<FieldShape>& fields,
                                                              const std::string& line);
 // The read operation that gives back what a write stores ("plw" -> "plr").
 std::string ReadOpFor(const std::string& writeOp);

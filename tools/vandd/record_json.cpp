@@ -8,7 +8,7 @@
 namespace vandd {
 
 nlohmann::json RecordJson(const std::string& op, const std::string& line) {
-    const std::vector<FieldSpec> fields = RecordFields(op);
+    const std::vector<FieldShape> fields = RecordFields(op);
     nlohmann::json out = nlohmann::json::object();
     if (fields.empty()) {
         out["line"] = line;

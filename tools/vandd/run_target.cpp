@@ -189,7 +189,7 @@ RunResult RunVerify(RunContext& c) {
         for (const std::string& line : got.lines) held[RecordOf(line)] = line;
         it = next;
     }
-    const std::vector<FieldSpec> fields = RecordFields(op);
+    const std::vector<FieldShape> fields = RecordFields(op);
     json differences = json::array();
     for (const auto& [record, p] : master) {
         json d{{"record", record}, {"line", p->line}};
